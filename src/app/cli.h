@@ -1,0 +1,26 @@
+// kalvio-cli: the program's commands without a window.
+// Exit status: 0 success, 1 a file could not be read or a command failed on it, 2 bad usage.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include <QStringList>
+
+namespace kalvio::cli {
+
+enum Exit { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
+
+// One French line on stderr.
+void error(const QString& message);
+int usage(const QString& message);
+
+std::string jsonString(const std::string& s);
+
+// Parses a non-negative integer option value; false when it is not one.
+bool parseCount(const QString& text, uint32_t& value);
+
+int runFrames(const QStringList& args);
+int runAvi(const QStringList& args);
+
+} // namespace kalvio::cli

@@ -1,0 +1,63 @@
+#include "cli.h"
+
+#include <QCoreApplication>
+
+namespace kalvio::cli {
+
+void error(const QString& message)
+{
+    std::fprintf(stderr, "kalvio-cli: %s\n", message.toUtf8().constData());
+}
+
+int usage(const QString& message)
+{
+    error(message);
+    std::fprintf(stderr,
+                 "usage: kalvio-cli frames FICHIER [--from N] [--count N]\n"
+                 "       kalvio-cli avi FICHIER\n");
+    return EXIT_USAGE;
+}
+
+std::string jsonString(const std::string& s)
+{
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        default:
+            if (c < 0x20 || c >= 0x7F) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+bool parseCount(const QString& text, uint32_t& value)
+{
+    bool ok = false;
+    const qulonglong v = text.toULongLong(&ok);
+    if (!ok || v > 0xFFFFFFFFull) return false;
+    value = uint32_t(v);
+    return true;
+}
+
+} // namespace kalvio::cli
+
+int main(int argc, char** argv)
+{
+    using namespace kalvio::cli;
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    if (args.isEmpty()) return usage(QStringLiteral("commande manquante"));
+    const QString command = args.takeFirst();
+    if (command == QLatin1String("frames")) return runFrames(args);
+    if (command == QLatin1String("avi")) return runAvi(args);
+    return usage(QStringLiteral("commande inconnue: %1").arg(command));
+}

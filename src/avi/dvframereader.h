@@ -1,0 +1,94 @@
+// The DV frames of a file, by number: an AVI file of type 1 or 2 (through its OpenDML indexes,
+// its legacy idx1, or a walk of its movi lists when neither is usable) or a raw .dv file.
+// Memory stays bounded whatever the file's length: indexes are read a batch at a time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QString>
+
+namespace kalvio {
+
+struct DVFrameLocation {
+    uint64_t offset = 0; // file offset of the frame's first byte
+    uint32_t size = 0;
+};
+
+class TDVFrameReader {
+public:
+    enum class Source { None, RawDV, OpenDML, LegacyIndex, MoviWalk };
+
+    TDVFrameReader() = default;
+    ~TDVFrameReader();
+    TDVFrameReader(const TDVFrameReader&) = delete;
+    TDVFrameReader& operator=(const TDVFrameReader&) = delete;
+
+    bool open(const QString& path);
+    void close();
+    Source source() const { return m_source; }
+    const QString& lastError() const { return m_error; }
+
+    // Positions the reader so that next() answers frame `number`; false past the last frame.
+    bool seek(uint32_t number);
+    // The location of the next frame, in order; false after the last one.
+    bool next(DVFrameLocation& location);
+    // Reads `bytes` bytes of a frame from its start (at most its size).
+    bool read(const DVFrameLocation& location, uint8_t* buffer, size_t bytes) const;
+    // Convenience: frame `number`, whole.
+    bool readFrame(uint32_t number, std::vector<uint8_t>& frame);
+
+    uint64_t fileSize() const { return m_fileSize; }
+
+private:
+    struct Form { uint64_t moviData; uint64_t moviEnd; }; // movi list body, after its type
+    struct SuperEntry { uint64_t offset; uint32_t size; uint32_t duration; };
+
+    bool readAt(uint64_t offset, void* buffer, size_t bytes) const;
+    bool parseAvi();
+    bool parseHeaderList(uint64_t begin, uint64_t end);
+    bool chooseSource();
+    bool openStandardIndex(size_t superIndex);
+    bool refill();
+    bool refillOpenDML();
+    bool refillLegacy();
+    bool refillWalk();
+    void restart();
+    bool isVideoChunk(uint32_t id) const;
+
+    int m_fd = -1;
+    QString m_error;
+    uint64_t m_fileSize = 0;
+    Source m_source = Source::None;
+
+    // Raw DV
+    uint32_t m_rawFrameSize = 0;
+
+    // AVI structure
+    int m_videoStream = -1;
+    uint64_t m_indxData = 0;   // data of the video stream's indx chunk
+    uint32_t m_indxSize = 0;
+    uint64_t m_idx1Data = 0;
+    uint32_t m_idx1Size = 0;
+    bool m_hasIdx1 = false;
+    bool m_idx1Absolute = false;
+    std::vector<Form> m_forms;
+    std::vector<SuperEntry> m_super;
+
+    // Iteration state
+    std::vector<DVFrameLocation> m_batch;
+    size_t m_batchPos = 0;
+    uint32_t m_nextNumber = 0;      // number of the frame next() answers
+    // OpenDML
+    size_t m_superPos = 0;
+    uint64_t m_ixEntries = 0, m_ixBase = 0;
+    uint32_t m_ixDone = 0, m_ixCount = 0;
+    // idx1
+    uint32_t m_idx1Done = 0;
+    // movi walk
+    size_t m_formPos = 0;
+    uint64_t m_walkPos = 0;
+    std::vector<uint64_t> m_walkEnds; // ends of the lists being walked
+};
+
+} // namespace kalvio
