@@ -1,0 +1,382 @@
+#include "analysis/buildlist.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include "avi/aviinfo.h"
+#include "avi/avipatch.h"
+#include "avi/riff.h"
+#include "media/filters/elements.h"
+#include "media/filters/framemeta.h"
+#include "media/pipeline.h"
+
+namespace kalvio {
+
+namespace {
+
+using riff::fourcc;
+using riff::le16;
+using riff::le32;
+
+// One demultiplexed stream, as the pipeline showed it.
+struct StreamPad {
+    int streamIndex = -1;       // in the AVI's stream list
+    GstPad* pad = nullptr;      // the splitter's pad (referenced)
+    bool toDetector = false;
+    bool interleaved = false;   // an iavs stream
+    bool interleavedLinked = false;
+    std::vector<GstPad*> dvPads; // the DV splitter's outputs (referenced)
+};
+
+// What the streaming threads report while the pipeline prerolls.
+struct ProbeState {
+    std::mutex lock;
+    const TAviParam* header = nullptr;
+    TPipeline* pipeline = nullptr;
+    GstElement* detector = nullptr;
+    bool detectorUsed = false;
+    bool firstFrameSeen = false;
+    TDVFrameInfo firstFrame;
+    std::vector<StreamPad> streams;
+    int splittersBusy = 1; // splitters that have not yet shown all their pads
+
+    static void noMorePads(GstElement*, gpointer self)
+    {
+        auto* state = static_cast<ProbeState*>(self);
+        std::lock_guard<std::mutex> g(state->lock);
+        --state->splittersBusy;
+    }
+    int busy()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return splittersBusy;
+    }
+
+    ~ProbeState()
+    {
+        for (auto& s : streams) {
+            if (s.pad) gst_object_unref(s.pad);
+            for (GstPad* p : s.dvPads) gst_object_unref(p);
+        }
+    }
+};
+
+// The n-th stream of the header whose type is among `types`.
+int nthStream(const TAviParam& header, int n, std::initializer_list<uint32_t> types)
+{
+    for (size_t i = 0; i < header.streams().size(); ++i)
+        for (uint32_t t : types)
+            if (header.streams()[i].type() == t && n-- == 0) return int(i);
+    return -1;
+}
+
+GstElement* addSyncedSink(TPipeline& p)
+{
+    GstElement* sink = p.Add("fakesink");
+    if (sink) g_object_set(sink, "sync", FALSE, nullptr);
+    return sink;
+}
+
+// queue ! [next…] chained, each element added and brought to the pipeline's state; returns the
+// queue, or null.
+GstElement* branch(TPipeline& p, std::initializer_list<GstElement*> chain)
+{
+    GstElement* queue = p.Add("queue");
+    if (!queue) return nullptr;
+    GstElement* prev = queue;
+    for (GstElement* e : chain) {
+        if (!e || !TPipeline::Link(prev, e)) return nullptr;
+        prev = e;
+    }
+    return queue;
+}
+
+void syncAll(std::initializer_list<GstElement*> elements)
+{
+    for (GstElement* e : elements)
+        if (e) gst_element_sync_state_with_parent(e);
+}
+
+GstPadProbeReturn firstFrameProbe(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto* state = static_cast<ProbeState*>(data);
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    std::lock_guard<std::mutex> g(state->lock);
+    if (!state->firstFrameSeen && buffer) {
+        if (const KalvioFrameMeta* m = GetFrameMeta(buffer)) {
+            state->firstFrame = m->info;
+            state->firstFrameSeen = true;
+        }
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+void linkDvDemuxPad(ProbeState* state, size_t streamSlot, GstPad* pad)
+{
+    TPipeline& p = *state->pipeline;
+    GstElement* sink = addSyncedSink(p);
+    GstElement* queue = branch(p, {sink});
+    if (!queue || !TPipeline::LinkPad(pad, queue)) return;
+    syncAll({sink, queue});
+    std::lock_guard<std::mutex> g(state->lock);
+    state->streams[streamSlot].dvPads.push_back(GST_PAD(gst_object_ref(pad)));
+}
+
+// A pad of the AVI splitter: to the detector when it takes the caps, else to a null sink; an
+// interleaved stream goes on through a DV splitter.
+void linkSplitterPad(ProbeState* state, GstPad* pad)
+{
+    TPipeline& p = *state->pipeline;
+    gchar* name = gst_pad_get_name(pad);
+    int n = -1;
+    int streamIndex = -1;
+    if (std::sscanf(name, "video_%d", &n) == 1)
+        streamIndex = nthStream(*state->header, n, {fourcc("vids"), fourcc("iavs")});
+    else if (std::sscanf(name, "audio_%d", &n) == 1)
+        streamIndex = nthStream(*state->header, n, {fourcc("auds")});
+    g_free(name);
+
+    StreamPad s;
+    s.streamIndex = streamIndex;
+    s.pad = GST_PAD(gst_object_ref(pad));
+    s.interleaved = streamIndex >= 0 && state->header->streams()[size_t(streamIndex)].type() == fourcc("iavs");
+
+    GstCaps* caps = TPipeline::PadCaps(pad);
+    const GstStructure* st = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+    const bool isDV = st && gst_structure_has_name(st, "video/x-dv");
+    gboolean systemStream = FALSE;
+    if (st) gst_structure_get_boolean(st, "systemstream", &systemStream);
+    if (caps) gst_caps_unref(caps);
+
+    size_t slot;
+    bool useDetector;
+    {
+        std::lock_guard<std::mutex> g(state->lock);
+        useDetector = isDV && !state->detectorUsed;
+        if (useDetector) state->detectorUsed = true;
+        slot = state->streams.size();
+        s.toDetector = useDetector;
+        state->streams.push_back(s);
+    }
+
+    GstElement* head = nullptr;
+    std::vector<GstElement*> made;
+    if (s.interleaved && isDV && systemStream) {
+        GstElement* demux = p.Add("dvdemux");
+        if (demux) {
+            std::lock_guard<std::mutex> g(state->lock);
+            ++state->splittersBusy;
+            g_signal_connect(demux, "no-more-pads", G_CALLBACK(&ProbeState::noMorePads), state);
+        }
+        GstElement* queue = useDetector ? branch(p, {state->detector, demux}) : branch(p, {demux});
+        if (demux) {
+            p.OnPad(demux, [state, slot](GstPad* out) { linkDvDemuxPad(state, slot, out); });
+            std::lock_guard<std::mutex> g(state->lock);
+            state->streams[slot].interleavedLinked = queue != nullptr;
+        }
+        head = queue;
+        made = {demux, queue};
+    } else {
+        GstElement* sink = addSyncedSink(p);
+        head = useDetector ? branch(p, {state->detector, sink}) : branch(p, {sink});
+        made = {sink, head};
+    }
+    if (useDetector) made.push_back(state->detector);
+    for (GstElement* e : made)
+        if (e) gst_element_sync_state_with_parent(e);
+    if (!head || !TPipeline::LinkPad(pad, head)) {
+        std::lock_guard<std::mutex> g(state->lock);
+        state->streams[slot].toDetector = false;
+    }
+}
+
+int64_t padDuration(GstPad* pad)
+{
+    gint64 ns = -1;
+    if (pad && gst_pad_query_duration(pad, GST_FORMAT_TIME, &ns) && ns >= 0) return HnsFromNs(GstClockTime(ns));
+    return -1;
+}
+
+int64_t headerDuration(const TAvistream& s)
+{
+    if (s.rate() == 0) return 0;
+    return int64_t(std::llround(double(s.length()) * double(s.scale()) * 1e7 / double(s.rate())));
+}
+
+bool videoFromBitmap(const TAvistream& s, TVideoFormat& v)
+{
+    if (s.formatSize < 40) return false;
+    const uint8_t* b = s.format.data();
+    v.width = int32_t(le32(b + 4));
+    v.height = std::abs(int32_t(le32(b + 8)));
+    v.bitCount = le16(b + 14);
+    v.compression = le32(b + 16);
+    v.sizeImage = le32(b + 20);
+    v.avgTimePerFrame = s.rate() ? int64_t(std::llround(1e7 * double(s.scale()) / double(s.rate()))) : 0;
+    v.bitRate = 0;
+    return true;
+}
+
+bool waveFromFormat(const TAvistream& s, TWaveFormat& w)
+{
+    if (s.formatSize < 16) return false;
+    const uint8_t* b = s.format.data();
+    w.formatTag = le16(b);
+    w.channels = le16(b + 2);
+    w.samplesPerSec = le32(b + 4);
+    w.avgBytesPerSec = le32(b + 8);
+    w.blockAlign = le16(b + 12);
+    w.bitsPerSample = le16(b + 14);
+    w.cbSize = s.formatSize >= 18 ? le16(b + 16) : 0;
+    return true;
+}
+
+// The formats a DV splitter gives: dvsd video, 16-bit PCM at the frame's audio rate.
+void formatFromDvPad(GstPad* pad, TProbeResults& r)
+{
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps) return;
+    const GstStructure* st = gst_caps_get_structure(caps, 0);
+    gint a = 0, b = 0;
+    if (gst_structure_has_name(st, "video/x-dv") && !r.videoFound) {
+        TVideoFormat v;
+        gst_structure_get_int(st, "width", &v.width);
+        gst_structure_get_int(st, "height", &v.height);
+        if (gst_structure_get_fraction(st, "framerate", &a, &b) && a > 0)
+            v.avgTimePerFrame = int64_t(std::llround(1e7 * b / a));
+        v.compression = fourcc("dvsd");
+        v.bitCount = 24;
+        r.video = v;
+        r.videoFound = true;
+    } else if (gst_structure_has_name(st, "audio/x-raw") && !r.audioFound) {
+        TWaveFormat w;
+        gint rate = 0, channels = 0;
+        gst_structure_get_int(st, "rate", &rate);
+        gst_structure_get_int(st, "channels", &channels);
+        w.formatTag = 1;
+        w.channels = uint16_t(channels);
+        w.samplesPerSec = uint32_t(rate);
+        w.bitsPerSample = 16;
+        w.blockAlign = uint16_t(channels * 2);
+        w.avgBytesPerSec = w.samplesPerSec * w.blockAlign;
+        r.audio = w;
+        r.audioFound = true;
+    }
+    gst_caps_unref(caps);
+}
+
+} // namespace
+
+TdmList::TdmList() : m_detector(std::make_unique<Tdv_sceneDetect>()) {}
+
+TdmList::~TdmList() = default;
+
+bool TdmList::Probe(const QString& path, uint32_t handlerOverride)
+{
+    m_results = TProbeResults{};
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) return false;
+
+    const TAviParam header(path);
+    TPipeline pipeline;
+    ProbeState state;
+    state.header = &header;
+    state.pipeline = &pipeline;
+
+    GstElement* source;
+    if (handlerOverride) {
+        source = pipeline.Add(PATCHSRC_FACTORY);
+        const TAviFieldPositions at = LocateAviFields(path);
+        if (source)
+            g_object_set(source, "patch-offset", gint64(at.codecPosition), "patch-offset-2",
+                         gint64(at.compressionPosition), "patch-fourcc", guint(handlerOverride), nullptr);
+    } else {
+        source = pipeline.Add("filesrc");
+    }
+    GstElement* splitter = pipeline.Add("avidemux");
+    state.detector = pipeline.Add(DETECTOR_FACTORY, "SceneDetect");
+    if (!source || !splitter || !state.detector) return false;
+    g_object_set(state.detector, "detector", m_detector.get(), nullptr);
+    TPipeline::SetLocation(source, path);
+    if (!TPipeline::Link(source, splitter)) return false;
+
+    GstPad* detectorOut = gst_element_get_static_pad(state.detector, "src");
+    gst_pad_add_probe(detectorOut, GST_PAD_PROBE_TYPE_BUFFER, firstFrameProbe, &state, nullptr);
+    gst_object_unref(detectorOut);
+    pipeline.OnPad(splitter, [&state](GstPad* pad) { linkSplitterPad(&state, pad); });
+
+    g_signal_connect(splitter, "no-more-pads", G_CALLBACK(&ProbeState::noMorePads), &state);
+
+    // Sinks only come with the streams, so the pipeline counts as paused before they exist:
+    // wait for every splitter to show its pads (or for an error), then for the preroll, all
+    // within the bound.
+    QElapsedTimer clock;
+    clock.start();
+    pipeline.Pause();
+    GstBus* bus = gst_element_get_bus(pipeline.pipeline());
+    while (state.busy() > 0 && clock.elapsed() < PREROLL_TIMEOUT_MS) {
+        GstMessage* m = gst_bus_timed_pop_filtered(bus, 5 * GST_MSECOND, GST_MESSAGE_ERROR);
+        if (m) {
+            gst_message_unref(m);
+            break;
+        }
+    }
+    gst_object_unref(bus);
+    const qint64 left = PREROLL_TIMEOUT_MS - clock.elapsed();
+    if (left > 0) gst_element_get_state(pipeline.pipeline(), nullptr, nullptr, GstClockTime(left) * GST_MSECOND);
+
+    // Everything is read while prerolled (or after the bounded wait), then taken down.
+    bool ok = true;
+    {
+        std::lock_guard<std::mutex> g(state.lock);
+        m_results.streamCount = int32_t(state.streams.size());
+        if (state.firstFrameSeen) {
+            const TDVFrameInfo& f = state.firstFrame;
+            m_results.firstDateValid = f.dateValid != 0;
+            m_results.firstDateTime = f.dateValid ? f.dateTime : 0;
+            m_results.firstTimecodeValid = f.timecodeValid != 0;
+            m_results.firstTimecode = f.timecode;
+            m_results.firstWide = f.wide != 0;
+        }
+        std::vector<StreamPad*> ordered;
+        for (auto& s : state.streams) ordered.push_back(&s);
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const StreamPad* a, const StreamPad* b) { return a->streamIndex < b->streamIndex; });
+        for (StreamPad* s : ordered) {
+            if (s->toDetector) m_results.dvFound = true;
+            if (s->streamIndex < 0) continue;
+            const TAvistream& st = header.streams()[size_t(s->streamIndex)];
+            int64_t duration = padDuration(s->pad);
+            if (duration < 0) duration = headerDuration(st);
+            if (st.type() == fourcc("vids") && !m_results.videoFound && videoFromBitmap(st, m_results.video)) {
+                m_results.videoFound = true;
+                m_results.videoDuration = duration;
+            } else if (st.type() == fourcc("auds") && !m_results.audioFound && waveFromFormat(st, m_results.audio)) {
+                m_results.audioFound = true;
+                m_results.audioDuration = duration;
+            } else if (st.type() == fourcc("iavs") && !m_results.interleavedFound) {
+                if (st.formatSize >= 32) {
+                    std::memcpy(m_results.dvFormatBlock, st.format.data(), 32);
+                    m_results.interleavedFound = true;
+                    m_results.videoDuration = m_results.audioDuration = duration;
+                }
+                if (!s->interleavedLinked) {
+                    ok = false; // the DV splitter cannot take this stream
+                    continue;
+                }
+                for (GstPad* dv : s->dvPads) formatFromDvPad(dv, m_results);
+            }
+        }
+    }
+    pipeline.Reset(); // stops the detector, which resets it for the next file
+    return ok;
+}
+
+} // namespace kalvio

@@ -1,0 +1,30 @@
+// The file probe: plays the first frame of each stream of a file through a datecode detector
+// and reads the streams' formats and durations. One probe at a time (the caller holds the entry
+// lock); the results stay until the next probe.
+#pragma once
+
+#include <memory>
+
+#include "analysis/dv_scenedetect.h"
+#include "analysis/probeformats.h"
+
+namespace kalvio {
+
+class TdmList : public IFileProbe {
+public:
+    // How long a probe waits for the first frames.
+    static constexpr int PREROLL_TIMEOUT_MS = 1000;
+
+    TdmList();
+    ~TdmList() override;
+
+    bool Probe(const QString& path, uint32_t handlerOverride = 0) override;
+    const TProbeResults& Results() const override { return m_results; }
+    Tdv_sceneDetect& Detector() { return *m_detector; }
+
+private:
+    std::unique_ptr<Tdv_sceneDetect> m_detector; // kept for the program's life
+    TProbeResults m_results;
+};
+
+} // namespace kalvio

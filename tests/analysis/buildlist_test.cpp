@@ -1,0 +1,235 @@
+// The file probe on generated clips and on files it must survive.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "analysis/buildlist.h"
+#include "avi/aviwriter.h"
+#include "avi/avipatch.h"
+#include "avi/riff.h"
+#include "dvclip.h"
+#include "testtools.h"
+
+using namespace kalvio;
+using namespace kalvio::fixtures;
+
+namespace {
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(&f);
+    return h.result();
+}
+
+TEST(FileProbe, DVType2)
+{
+    QTemporaryDir dir;
+    ClipSpec spec;
+    spec.frames = 30;
+    spec.wide = true;
+    spec.timecodeStart = {1, 2, 3, 4};
+    const QString path = dir.filePath("t2.avi");
+    ASSERT_TRUE(WriteDVClip(path, spec));
+    TdmList probe;
+    ASSERT_TRUE(probe.Probe(path));
+    const TProbeResults& r = probe.Results();
+    EXPECT_TRUE(r.dvFound);
+    EXPECT_EQ(r.streamCount, 2);
+    ASSERT_TRUE(r.videoFound);
+    EXPECT_EQ(r.video.width, 720);
+    EXPECT_EQ(r.video.height, 576);
+    EXPECT_EQ(r.video.compression, riff::fourcc("dvsd"));
+    EXPECT_EQ(r.video.avgTimePerFrame, 400000);
+    EXPECT_EQ(r.videoDuration, 30 * 400000);
+    ASSERT_TRUE(r.audioFound);
+    EXPECT_EQ(r.audio.formatTag, 1);
+    EXPECT_EQ(r.audio.samplesPerSec, 48000u);
+    EXPECT_EQ(r.audio.avgBytesPerSec, 192000u);
+    EXPECT_EQ(r.audio.channels, 2);
+    EXPECT_EQ(r.audioDuration, 30 * 400000);
+    EXPECT_FALSE(r.interleavedFound);
+    EXPECT_TRUE(r.firstDateValid);
+    TDateTime expected;
+    ASSERT_TRUE(TryEncodeDateTime(2024, 7, 8, 19, 55, 58, 0, expected));
+    EXPECT_DOUBLE_EQ(r.firstDateTime, expected);
+    EXPECT_TRUE(r.firstTimecodeValid);
+    EXPECT_EQ(r.firstTimecode.hours, 1);
+    EXPECT_EQ(r.firstTimecode.frames, 4);
+    EXPECT_TRUE(r.firstWide);
+}
+
+TEST(FileProbe, DVType1ThroughTheDVSplitter)
+{
+    QTemporaryDir dir;
+    ClipSpec spec;
+    spec.dvType = 1;
+    spec.pal = false;
+    spec.audioRate = 32000;
+    spec.frames = 20;
+    const QString path = dir.filePath("t1.avi");
+    ASSERT_TRUE(WriteDVClip(path, spec));
+    TdmList probe;
+    ASSERT_TRUE(probe.Probe(path));
+    const TProbeResults& r = probe.Results();
+    EXPECT_TRUE(r.dvFound);
+    EXPECT_TRUE(r.interleavedFound);
+    EXPECT_EQ(r.streamCount, 1);
+    const uint32_t videoSource = riff::le32(r.dvFormatBlock + 16);
+    EXPECT_EQ(videoSource & (1u << 21), 0u); // 525/60
+    EXPECT_NE(videoSource, 0u);
+    ASSERT_TRUE(r.videoFound);
+    EXPECT_EQ(r.video.height, 480);
+    EXPECT_EQ(r.video.compression, riff::fourcc("dvsd"));
+    ASSERT_TRUE(r.audioFound);
+    EXPECT_EQ(r.audio.samplesPerSec, 32000u);
+    EXPECT_EQ(r.audio.bitsPerSample, 16);
+    EXPECT_EQ(r.videoDuration, r.audioDuration);
+    EXPECT_NEAR(double(r.videoDuration), 20 * 333667.0, 20);
+    EXPECT_TRUE(r.firstDateValid);
+    EXPECT_FALSE(r.firstWide);
+}
+
+TEST(FileProbe, NonDVStreamsAndStaleFirstFrames)
+{
+    QTemporaryDir dir;
+    ClipSpec dated;
+    dated.frames = 5;
+    const QString dv = dir.filePath("dated.avi");
+    ASSERT_TRUE(WriteDVClip(dv, dated));
+    const QString mjpeg = dir.filePath("mjpeg.avi");
+    const RunResult made = RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25",
+                                                 "-t", "0.4", "-c:v", "mjpeg", mjpeg});
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+    ClipSpec undated;
+    undated.frames = 5;
+    undated.noDate = {{0, 5}};
+    const QString plain = dir.filePath("undated.avi");
+    ASSERT_TRUE(WriteDVClip(plain, undated));
+
+    TdmList probe;
+    ASSERT_TRUE(probe.Probe(dv));
+    ASSERT_TRUE(probe.Results().firstDateValid);
+    ASSERT_TRUE(probe.Probe(mjpeg));
+    const TProbeResults& m = probe.Results();
+    EXPECT_FALSE(m.dvFound);
+    EXPECT_TRUE(m.videoFound);
+    EXPECT_EQ(m.video.compression, riff::fourcc("MJPG"));
+    EXPECT_FALSE(m.firstDateValid);
+    EXPECT_FALSE(m.firstTimecodeValid);
+    EXPECT_EQ(m.firstDateTime, 0);
+
+    ASSERT_TRUE(probe.Probe(dv));
+    ASSERT_TRUE(probe.Probe(plain));
+    EXPECT_TRUE(probe.Results().dvFound);
+    EXPECT_FALSE(probe.Results().firstDateValid);
+    EXPECT_TRUE(probe.Results().firstTimecodeValid);
+}
+
+TEST(FileProbe, FilesItMustSurvive)
+{
+    QTemporaryDir dir;
+    ClipSpec spec;
+    spec.frames = 10;
+    const QString good = dir.filePath("good.avi");
+    ASSERT_TRUE(WriteDVClip(good, spec));
+    QFile g(good);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    const QByteArray bytes = g.readAll();
+
+    auto write = [&](const char* name, const QByteArray& data) {
+        const QString p = dir.filePath(name);
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        f.write(data);
+        return p;
+    };
+    TdmList probe;
+    const struct { QString path; bool ok; } cases[] = {
+        {write("text.avi", QByteArray(5000, 'x')), true},
+        {write("empty.avi", {}), true},
+        {write("cut-header.avi", bytes.left(300)), true},
+        {write("cut-data.avi", bytes.left(bytes.size() / 2)), true},
+        {write("cut-first-frame.avi", bytes.left(10000)), true},
+        {dir.filePath("absent.avi"), false},
+        {dir.path(), false},
+    };
+    for (const auto& c : cases) {
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(probe.Probe(c.path), c.ok) << qPrintable(c.path);
+        EXPECT_LT(t.elapsed(), 5000) << qPrintable(c.path);
+        if (c.path.endsWith("text.avi") || c.path.endsWith("empty.avi")) {
+            EXPECT_FALSE(probe.Results().videoFound);
+            EXPECT_FALSE(probe.Results().audioFound);
+            EXPECT_FALSE(probe.Results().dvFound);
+        }
+    }
+}
+
+TEST(FileProbe, UnknownInterleavedHandlerIsReadThroughTheOverride)
+{
+    QTemporaryDir dir;
+    ClipSpec spec;
+    spec.dvType = 1;
+    spec.frames = 8;
+    const QString path = dir.filePath("odd.avi");
+    ASSERT_TRUE(WriteDVClip(path, spec));
+    ASSERT_TRUE(WriteAviCodec(path, riff::fourcc("zzdv")));
+    const QByteArray before = fileHash(path);
+
+    TdmList probe;
+    EXPECT_FALSE(probe.Probe(path));
+    ASSERT_TRUE(probe.Probe(path, riff::fourcc("dvsd")));
+    EXPECT_TRUE(probe.Results().dvFound);
+    EXPECT_TRUE(probe.Results().interleavedFound);
+    EXPECT_TRUE(probe.Results().firstDateValid);
+    EXPECT_EQ(fileHash(path), before);
+    EXPECT_EQ(ReadAviCodec(path), riff::fourcc("zzdv"));
+}
+
+// All the video first, then all the audio, and no index: the splitter has to find its way
+// through the file; the probe still ends within its bound with both formats.
+TEST(FileProbe, UnindexedNonInterleavedFileEndsWithinItsBound)
+{
+    QTemporaryDir dir;
+    ClipSpec spec;
+    spec.frames = 150;
+    spec.pictureCycle = 10;
+    const auto frames = EncodeClipFrames(spec, 0, 10);
+    ASSERT_EQ(frames.size(), 10u);
+    const QString path = dir.filePath("stall.avi");
+    {
+        AviWriterOptions opt;
+        opt.dvType = 2;
+        opt.audio = {{48000, 2, 16}};
+        TAviWriter w;
+        ASSERT_TRUE(w.open(path, opt));
+        for (uint32_t i = 0; i < spec.frames; ++i) ASSERT_TRUE(w.writeVideoFrame(frames[i % 10].data(), frames[i % 10].size()));
+        const std::vector<uint8_t> silence(1920 * 4, 0);
+        for (uint32_t i = 0; i < spec.frames; ++i) ASSERT_TRUE(w.writeAudio(0, silence.data(), silence.size()));
+        ASSERT_TRUE(w.finish());
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    for (const char* id : {"indx", "idx1"})
+        for (qsizetype at = bytes.indexOf(id); at >= 0; at = bytes.indexOf(id, at + 1)) bytes.replace(at, 4, "JUNK");
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    TdmList probe;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(probe.Probe(path));
+    EXPECT_LT(t.elapsed(), TdmList::PREROLL_TIMEOUT_MS + 2000);
+    EXPECT_TRUE(probe.Results().videoFound);
+    EXPECT_TRUE(probe.Results().audioFound);
+}
+
+} // namespace
