@@ -17,6 +17,10 @@ int usage(const QString& message);
 
 std::string jsonString(const std::string& s);
 
+// Applies and removes every "--set NAME=VALUE" pair of args (anywhere among them) to the
+// shared settings; false after printing the error of the first bad one.
+bool applySettings(QStringList& args);
+
 // Parses a non-negative integer option value; false when it is not one.
 bool parseCount(const QString& text, uint32_t& value);
 

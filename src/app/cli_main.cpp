@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "files/settings.h"
+
 namespace kalvio::cli {
 
 void error(const QString& message)
@@ -13,8 +15,8 @@ int usage(const QString& message)
 {
     error(message);
     std::fprintf(stderr,
-                 "usage: kalvio-cli frames FICHIER [--from N] [--count N]\n"
-                 "       kalvio-cli avi FICHIER\n");
+                 "usage: kalvio-cli [--set NOM=VALEUR]... frames FICHIER [--from N] [--count N]\n"
+                 "       kalvio-cli [--set NOM=VALEUR]... avi FICHIER\n");
     return EXIT_USAGE;
 }
 
@@ -38,6 +40,33 @@ std::string jsonString(const std::string& s)
     return out + "\"";
 }
 
+bool applySettings(QStringList& args)
+{
+    for (int i = 0; i < args.size();) {
+        if (args[i] != QLatin1String("--set")) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            error(QStringLiteral("valeur manquante après --set"));
+            return false;
+        }
+        const QString assignment = args[i + 1];
+        const int eq = assignment.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            error(QStringLiteral("--set attend NOM=VALEUR : %1").arg(assignment));
+            return false;
+        }
+        QString message;
+        if (!Settings().SetByScriptName(assignment.left(eq), assignment.mid(eq + 1), &message)) {
+            error(message);
+            return false;
+        }
+        args.remove(i, 2);
+    }
+    return true;
+}
+
 bool parseCount(const QString& text, uint32_t& value)
 {
     bool ok = false;
@@ -55,6 +84,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
+    if (!applySettings(args)) return EXIT_USAGE;
     if (args.isEmpty()) return usage(QStringLiteral("commande manquante"));
     const QString command = args.takeFirst();
     if (command == QLatin1String("frames")) return runFrames(args);
