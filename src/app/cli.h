@@ -15,7 +15,11 @@ enum Exit { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 void error(const QString& message);
 int usage(const QString& message);
 
-std::string jsonString(const std::string& s);
+// A JSON string of UTF-8 text.
+std::string jsonString(const std::string& utf8);
+std::string jsonString(const QString& text);
+// A JSON string of raw bytes (four-character codes), each byte one character.
+std::string jsonBytes(const std::string& bytes);
 
 // Applies and removes every "--set NAME=VALUE" pair of args (anywhere among them) to the
 // shared settings; false after printing the error of the first bad one.
@@ -26,5 +30,6 @@ bool parseCount(const QString& text, uint32_t& value);
 
 int runFrames(const QStringList& args);
 int runAvi(const QStringList& args);
+int runInfo(const QStringList& args);
 
 } // namespace kalvio::cli

@@ -25,8 +25,8 @@ int runAvi(const QStringList& args)
     for (size_t i = 0; i < avi.streams().size(); ++i) {
         const TAvistream& s = avi.streams()[i];
         if (i) out += ",";
-        out += "{\"type\":" + jsonString(riff::fourccText(s.type())) + ",\"handler\":"
-             + jsonString(riff::fourccText(s.handler())) + ",\"scale\":" + std::to_string(s.scale())
+        out += "{\"type\":" + jsonBytes(riff::fourccText(s.type())) + ",\"handler\":"
+             + jsonBytes(riff::fourccText(s.handler())) + ",\"scale\":" + std::to_string(s.scale())
              + ",\"rate\":" + std::to_string(s.rate()) + ",\"length\":" + std::to_string(s.length())
              + ",\"has_index\":" + (s.hasIndex() ? "true" : "false") + "}";
     }
@@ -35,7 +35,7 @@ int runAvi(const QStringList& args)
     out += ",\"index_kind\":" + std::to_string(avi.indexKind());
     out += std::string(",\"has_extended_header\":") + (avi.hasExtendedHeader() ? "true" : "false");
     out += ",\"total_frames\":" + std::to_string(avi.mainHeader().totalFrames());
-    out += ",\"codec\":" + (avi.videoStreamIndex() >= 0 ? jsonString(avi.videoCodec()) : std::string("null"));
+    out += ",\"codec\":" + (avi.videoStreamIndex() >= 0 ? jsonBytes(avi.videoCodec()) : std::string("null"));
     out += "}\n";
     std::fputs(out.c_str(), stdout);
     if (!avi.valid()) {

@@ -16,19 +16,20 @@ int usage(const QString& message)
     error(message);
     std::fprintf(stderr,
                  "usage: kalvio-cli [--set NOM=VALEUR]... frames FICHIER [--from N] [--count N]\n"
-                 "       kalvio-cli [--set NOM=VALEUR]... avi FICHIER\n");
+                 "       kalvio-cli [--set NOM=VALEUR]... avi FICHIER\n"
+                 "       kalvio-cli [--set NOM=VALEUR]... info FICHIER...\n");
     return EXIT_USAGE;
 }
 
-std::string jsonString(const std::string& s)
+std::string jsonString(const std::string& utf8)
 {
     std::string out = "\"";
-    for (unsigned char c : s) {
+    for (unsigned char c : utf8) {
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
         default:
-            if (c < 0x20 || c >= 0x7F) {
+            if (c < 0x20 || c == 0x7F) {
                 char buf[8];
                 std::snprintf(buf, sizeof buf, "\\u%04x", c);
                 out += buf;
@@ -39,6 +40,10 @@ std::string jsonString(const std::string& s)
     }
     return out + "\"";
 }
+
+std::string jsonString(const QString& text) { return jsonString(text.toStdString()); }
+
+std::string jsonBytes(const std::string& bytes) { return jsonString(QString::fromLatin1(bytes.data(), qsizetype(bytes.size()))); }
 
 bool applySettings(QStringList& args)
 {
@@ -89,5 +94,6 @@ int main(int argc, char** argv)
     const QString command = args.takeFirst();
     if (command == QLatin1String("frames")) return runFrames(args);
     if (command == QLatin1String("avi")) return runAvi(args);
+    if (command == QLatin1String("info")) return runInfo(args);
     return usage(QStringLiteral("commande inconnue: %1").arg(command));
 }
