@@ -1,13 +1,14 @@
 #include "analysis/buildlist.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include "avi/aviinfo.h"
@@ -46,17 +47,31 @@ struct ProbeState {
     TDVFrameInfo firstFrame;
     std::vector<StreamPad> streams;
     int splittersBusy = 1; // splitters that have not yet shown all their pads
+    bool failed = false;   // an error came on the bus
+    std::condition_variable changed;
 
     static void noMorePads(GstElement*, gpointer self)
     {
         auto* state = static_cast<ProbeState*>(self);
         std::lock_guard<std::mutex> g(state->lock);
         --state->splittersBusy;
+        state->changed.notify_all();
     }
-    int busy()
+    static GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer self)
     {
-        std::lock_guard<std::mutex> g(lock);
-        return splittersBusy;
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            auto* state = static_cast<ProbeState*>(self);
+            std::lock_guard<std::mutex> g(state->lock);
+            state->failed = true;
+            state->changed.notify_all();
+        }
+        return GST_BUS_PASS;
+    }
+    // Until every splitter showed its pads, an error, or the deadline.
+    void waitForPads(std::chrono::steady_clock::time_point deadline)
+    {
+        std::unique_lock<std::mutex> g(lock);
+        changed.wait_until(g, deadline, [this] { return splittersBusy <= 0 || failed; });
     }
 
     ~ProbeState()
@@ -317,20 +332,14 @@ bool TdmList::Probe(const QString& path, uint32_t handlerOverride)
     // Sinks only come with the streams, so the pipeline counts as paused before they exist:
     // wait for every splitter to show its pads (or for an error), then for the preroll, all
     // within the bound.
-    QElapsedTimer clock;
-    clock.start();
-    pipeline.Pause();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(PREROLL_TIMEOUT_MS);
     GstBus* bus = gst_element_get_bus(pipeline.pipeline());
-    while (state.busy() > 0 && clock.elapsed() < PREROLL_TIMEOUT_MS) {
-        GstMessage* m = gst_bus_timed_pop_filtered(bus, 5 * GST_MSECOND, GST_MESSAGE_ERROR);
-        if (m) {
-            gst_message_unref(m);
-            break;
-        }
-    }
-    gst_object_unref(bus);
-    const qint64 left = PREROLL_TIMEOUT_MS - clock.elapsed();
-    if (left > 0) gst_element_get_state(pipeline.pipeline(), nullptr, nullptr, GstClockTime(left) * GST_MSECOND);
+    gst_bus_set_sync_handler(bus, &ProbeState::busMessage, &state, nullptr);
+    pipeline.Pause();
+    state.waitForPads(deadline);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() > 0)
+        gst_element_get_state(pipeline.pipeline(), nullptr, nullptr, GstClockTime(left.count()) * GST_MSECOND);
 
     // Everything is read while prerolled (or after the bounded wait), then taken down.
     bool ok = true;
@@ -376,6 +385,8 @@ bool TdmList::Probe(const QString& path, uint32_t handlerOverride)
         }
     }
     pipeline.Reset(); // stops the detector, which resets it for the next file
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
     return ok;
 }
 
