@@ -31,5 +31,8 @@ bool parseCount(const QString& text, uint32_t& value);
 int runFrames(const QStringList& args);
 int runAvi(const QStringList& args);
 int runInfo(const QStringList& args);
+int runList(const QStringList& args);
+// Any other first word: the script name of a catalogue command.
+int runCommand(const QString& scriptName, const QStringList& args);
 
 } // namespace kalvio::cli

@@ -17,7 +17,9 @@ int usage(const QString& message)
     std::fprintf(stderr,
                  "usage: kalvio-cli [--set NOM=VALEUR]... frames FICHIER [--from N] [--count N]\n"
                  "       kalvio-cli [--set NOM=VALEUR]... avi FICHIER\n"
-                 "       kalvio-cli [--set NOM=VALEUR]... info FICHIER...\n");
+                 "       kalvio-cli [--set NOM=VALEUR]... info FICHIER...\n"
+                 "       kalvio-cli [--set NOM=VALEUR]... list DOSSIER|PLAYLIST... [--sort CLE]\n"
+                 "       kalvio-cli [--set NOM=VALEUR]... COMMANDE [--value V] [--yes|--no] FICHIER...\n");
     return EXIT_USAGE;
 }
 
@@ -95,5 +97,6 @@ int main(int argc, char** argv)
     if (command == QLatin1String("frames")) return runFrames(args);
     if (command == QLatin1String("avi")) return runAvi(args);
     if (command == QLatin1String("info")) return runInfo(args);
-    return usage(QStringLiteral("commande inconnue: %1").arg(command));
+    if (command == QLatin1String("list")) return runList(args);
+    return runCommand(command, args);
 }

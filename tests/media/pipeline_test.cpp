@@ -183,12 +183,12 @@ TEST(PipelineServices, DurationSeekAndErrors)
     GstElement* src = p.Add("filesrc");
     GstElement* demux = p.Add("avidemux");
     GstElement* sink = p.Add("fakesink");
-    EXPECT_EQ(p.Add("filesrc", gst_element_get_name(src)), nullptr); // a name is taken once
+    EXPECT_EQ(p.Add("filesrc", GST_ELEMENT_NAME(src)), nullptr); // a name is taken once
     EXPECT_EQ(p.Add("no-such-element"), nullptr);
     TPipeline::SetLocation(src, path);
     ASSERT_TRUE(TPipeline::Link(src, demux));
     p.OnPad(demux, [sink](GstPad* pad) {
-        if (gst_pad_get_name(pad) == std::string("video_0")) TPipeline::LinkPad(pad, sink);
+        if (std::string(GST_PAD_NAME(pad)) == "video_0") TPipeline::LinkPad(pad, sink);
     });
     ASSERT_TRUE(p.Preroll(5000));
     int64_t duration = 0;

@@ -1,0 +1,283 @@
+// kalvio-cli COMMAND [--value V] [--yes|--no] FILE...: runs the catalogue command that the action
+// of that script name runs, over the files given, as the desktop program would over the list.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <iostream>
+#include <string>
+
+#include <unistd.h>
+
+#include <QFileInfo>
+
+#include "analysis/buildlist.h"
+#include "cli.h"
+#include "commands/commandengine.h"
+#include "commands/listadapter.h"
+#include "commands/udmaction.h"
+#include "files/avifichier.h"
+#include "files/entryprobe.h"
+#include "files/fichierlistbox.h"
+
+namespace kalvio::cli {
+
+namespace {
+
+enum class TReplyMode { Ask, YesToAll, NoToAll, No };
+
+QString OneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+QString PlainCaption(TAnswer answer) { return AnswerCaption(answer).remove(QLatin1Char('&')); }
+
+// The confirmations: from the flags, else from the terminal, else "&Non".
+class TCliQuestions : public IUserQuestions {
+public:
+    explicit TCliQuestions(TReplyMode mode) : mode_(mode) {}
+
+    TAnswer Confirm(const QString& caption, const QString& text, const std::vector<TAnswer>& buttons) override
+    {
+        const TAnswer answer = Reply(caption, text, buttons);
+        if (answer != TAnswer::Yes && answer != TAnswer::YesToAll) refused = true;
+        return answer;
+    }
+    void ShowMessage(const QString& text) override { std::printf("%s\n", OneLine(text).toUtf8().constData()); }
+    void ShowError(const QString& text) override { error(OneLine(text)); }
+
+    // A file was skipped or the command cancelled by an answer.
+    bool refused = false;
+
+private:
+    static bool Offers(const std::vector<TAnswer>& buttons, TAnswer answer)
+    {
+        return std::find(buttons.begin(), buttons.end(), answer) != buttons.end();
+    }
+
+    TAnswer Reply(const QString& caption, const QString& text, const std::vector<TAnswer>& buttons)
+    {
+        switch (mode_) {
+        case TReplyMode::YesToAll: return Offers(buttons, TAnswer::YesToAll) ? TAnswer::YesToAll : TAnswer::Yes;
+        case TReplyMode::NoToAll: return Offers(buttons, TAnswer::NoToAll) ? TAnswer::NoToAll : TAnswer::No;
+        case TReplyMode::No: return TAnswer::No;
+        case TReplyMode::Ask: break;
+        }
+        QString prompt = caption + QLatin1Char('\n') + QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                                                       .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                       + QLatin1Char('\n');
+        for (size_t i = 0; i < buttons.size(); ++i)
+            prompt += QStringLiteral("  %1. %2").arg(i + 1).arg(PlainCaption(buttons[i]));
+        std::fprintf(stderr, "%s\n", prompt.toUtf8().constData());
+        for (;;) {
+            std::fprintf(stderr, "Votre choix : ");
+            std::fflush(stderr);
+            std::string line;
+            if (!std::getline(std::cin, line)) return TAnswer::Cancel; // the question dismissed
+            const QString reply = QString::fromUtf8(line).trimmed();
+            bool isNumber = false;
+            const int number = reply.toInt(&isNumber);
+            if (isNumber && number >= 1 && number <= int(buttons.size())) return buttons[size_t(number - 1)];
+            for (TAnswer b : buttons)
+                if (reply.compare(PlainCaption(b), Qt::CaseInsensitive) == 0) return b;
+        }
+    }
+
+    TReplyMode mode_;
+};
+
+// The gauge: a bar on stderr when it is a terminal, nothing otherwise.
+class TCliProgress {
+public:
+    TCliProgress() : shown_(::isatty(STDERR_FILENO)) {}
+
+    void Start(int maximum)
+    {
+        max_ = maximum;
+        Draw(0);
+    }
+    void Set(int position) { Draw(position); }
+    void End()
+    {
+        if (drawn_) std::fputc('\n', stderr);
+        drawn_ = false;
+    }
+    // Before another line is printed.
+    void Break() { End(); }
+
+private:
+    void Draw(int position)
+    {
+        if (!shown_) return;
+        const int width = 40;
+        const double part = max_ > 0 ? std::clamp(double(position) / max_, 0.0, 1.0) : 0.0;
+        const int filled = int(part * width);
+        std::string bar(size_t(filled), '#');
+        bar.append(size_t(width - filled), '.');
+        std::fprintf(stderr, "\r[%s] %3d %%", bar.c_str(), int(part * 100));
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+
+    bool shown_;
+    bool drawn_ = false;
+    int max_ = 0;
+};
+
+// The parameter line of the action's value, as the desktop program writes it; false when the
+// text is no such value.
+bool ParameterLine(TActionValue kind, const QString& text, QString& line)
+{
+    switch (kind) {
+    case TActionValue::None: return false;
+    case TActionValue::Text:
+        line = text;
+        return !text.isEmpty();
+    case TActionValue::Integer: {
+        bool ok = false;
+        const int value = text.trimmed().toInt(&ok);
+        if (ok) line = QString::number(value);
+        return ok;
+    }
+    case TActionValue::Float: {
+        // A point or a comma, whichever the user typed.
+        QString t = text.trimmed();
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double value = t.toDouble(&ok);
+        if (!ok || !std::isfinite(value)) return false;
+        line = FloatParameter(value);
+        return true;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+int runCommand(const QString& scriptName, const QStringList& args)
+{
+    TdmAction catalogue;
+    const TCommandAction* action = catalogue.ActionByScriptName(scriptName);
+    if (!action) return usage(QStringLiteral("commande inconnue: %1").arg(scriptName));
+    tCustomCmd* command = action->command;
+
+    TReplyMode mode = ::isatty(STDIN_FILENO) ? TReplyMode::Ask : TReplyMode::No;
+    bool yes = false, no = false, hasValue = false;
+    QString value;
+    QStringList files;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--value")) {
+            if (i + 1 >= args.size()) return usage(QStringLiteral("valeur manquante après --value"));
+            value = args[++i];
+            hasValue = true;
+        } else if (a == QLatin1String("--yes")) {
+            yes = true;
+        } else if (a == QLatin1String("--no")) {
+            no = true;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return usage(QStringLiteral("argument inattendu: %1").arg(a));
+        } else {
+            files.append(a);
+        }
+    }
+    if (yes && no) return usage(QStringLiteral("--yes et --no s'excluent"));
+    if (yes) mode = TReplyMode::YesToAll;
+    if (no) mode = TReplyMode::NoToAll;
+
+    QStringList params;
+    if (action->value != TActionValue::None) {
+        if (!hasValue) return usage(QStringLiteral("la commande %1 attend --value").arg(scriptName));
+        QString line;
+        if (!ParameterLine(action->value, value, line))
+            return usage(QStringLiteral("valeur invalide pour %1 : %2").arg(scriptName, value));
+        params.append(line);
+    } else if (hasValue) {
+        return usage(QStringLiteral("la commande %1 ne prend pas de valeur").arg(scriptName));
+    }
+    if (command->Nombre == fnNone && !files.isEmpty())
+        return usage(QStringLiteral("la commande %1 ne prend pas de fichier").arg(scriptName));
+    if (command->Nombre != fnNone && files.isEmpty()) return usage(QStringLiteral("fichier manquant"));
+
+    static TdmList probe; // one probe module for the program's life
+    SetFileProbe(&probe);
+
+    std::atomic<bool> failed{false};
+    TCliQuestions questions(mode);
+    TCliProgress progress;
+    {
+        TCustomFichierListBox2 list;
+        list.Pool().SetDefaultClass(FichierClassOf<TAfficherFichier>());
+        TEngineListAdapter adapter(list);
+
+        // The files, listed, then selected (or the first made active) when the command applies.
+        bool first = true;
+        for (const QString& file : files) {
+            const QString path = QFileInfo(file).absoluteFilePath();
+            const TFichierPtr entry = QFileInfo(path).isFile() ? list.AddPath(path) : nullptr;
+            if (!entry) {
+                error(QStringLiteral("Impossible de lire le fichier %1").arg(path));
+                failed = true;
+                continue;
+            }
+            if (command->Nombre == fnSingle && !first) continue;
+            first = false;
+            bool visible = false, enabled = false;
+            command->CheckFile(entry.get(), visible, enabled);
+            if (!enabled) {
+                error(QStringLiteral("La commande %1 ne s'applique pas à %2").arg(scriptName, path));
+                failed = true;
+                continue;
+            }
+            const int index = list.IndexOf(entry.get());
+            if (command->Nombre == fnSingle)
+                list.Activate(index);
+            else
+                list.SetSelected(index, true);
+        }
+
+        const bool nothing = command->Nombre == fnSingle ? list.ItemIndex() < 0
+                           : command->Nombre != fnNone   ? list.SelectedCount() == 0
+                                                         : false;
+        if (!nothing) {
+            TCommandEngine engine;
+            engine.SourceFichierListbox = &adapter;
+            engine.DestFichierListbox = &adapter;
+            engine.Questions = &questions;
+            engine.OnMessageCommand = [&](const QString& text) {
+                progress.Break();
+                std::printf("%s\n", OneLine(text).toUtf8().constData());
+                std::fflush(stdout);
+            };
+            engine.OnErrorCommand = [&](const QString& text, TErrorType kind) {
+                progress.Break();
+                error(OneLine(CommandErrorText(text, kind)));
+                if (kind != etNoError) failed = true;
+            };
+            engine.OnStartProgress = [&](int maximum) { progress.Start(maximum); };
+            engine.OnSetProgress = [&](int position) { progress.Set(position); };
+            engine.OnEndProgress = [&] { progress.End(); };
+            catalogue.OnIgnoredFailure = [&](const QString& text) {
+                error(OneLine(text));
+                failed = true;
+            };
+
+            if (engine.Run(command, params.isEmpty() ? nullptr : &params)) {
+                engine.WaitForIdle(-1);
+            } else {
+                error(QStringLiteral("La commande %1 ne peut pas être lancée").arg(scriptName));
+                failed = true;
+            }
+            catalogue.OnIgnoredFailure = nullptr;
+        }
+    }
+    std::fflush(stdout);
+    SetFileProbe(nullptr);
+    return failed || questions.refused ? EXIT_FAILED : EXIT_OK;
+}
+
+} // namespace kalvio::cli

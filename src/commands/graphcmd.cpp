@@ -1,0 +1,192 @@
+#include "commands/graphcmd.h"
+
+#include <limits>
+#include <mutex>
+
+#include <gst/gst.h>
+
+#include "commands/commandengine.h"
+#include "media/pipeline.h"
+
+namespace kalvio {
+
+namespace {
+
+int ToProgress(int64_t value)
+{
+    if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return int(value);
+}
+
+// Listens to the pipeline's bus while it runs: the end of the stream and an error each signal
+// the engine, from whatever thread posts them; the error's text is kept.
+class TGraphWatch {
+public:
+    TGraphWatch(TPipeline& graph, TCommandEngine& engine) : graph_(graph), engine_(engine)
+    {
+        bus_ = gst_element_get_bus(graph.pipeline());
+        gst_bus_enable_sync_message_emission(bus_);
+        handler_ = g_signal_connect(bus_, "sync-message", G_CALLBACK(&TGraphWatch::Posted), this);
+    }
+    ~TGraphWatch()
+    {
+        // The pipeline is stopped first: no streaming thread posts any more.
+        graph_.Stop();
+        g_signal_handler_disconnect(bus_, handler_);
+        gst_bus_disable_sync_message_emission(bus_);
+        gst_object_unref(bus_);
+    }
+    TGraphWatch(const TGraphWatch&) = delete;
+    TGraphWatch& operator=(const TGraphWatch&) = delete;
+
+    // An error already waiting on the bus (a source that could not be read fails its preroll).
+    bool ErrorBefore(QString& text)
+    {
+        QString queued;
+        if (graph_.WaitForEnd(0, &queued) == TPipeline::Outcome::Error) {
+            text = queued;
+            return true;
+        }
+        return Failed(text);
+    }
+    bool Failed(QString& text) const
+    {
+        std::lock_guard lock(mutex_);
+        if (failed_) text = error_;
+        return failed_;
+    }
+
+private:
+    static void Posted(GstBus*, GstMessage* message, gpointer data)
+    {
+        auto* self = static_cast<TGraphWatch*>(data);
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            GError* err = nullptr;
+            gst_message_parse_error(message, &err, nullptr);
+            {
+                std::lock_guard lock(self->mutex_);
+                if (!self->failed_) self->error_ = QString::fromUtf8(err ? err->message : "");
+                self->failed_ = true;
+            }
+            if (err) g_error_free(err);
+            self->engine_.Signal();
+        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+            self->engine_.Signal();
+        }
+    }
+
+    TPipeline& graph_;
+    TCommandEngine& engine_;
+    GstBus* bus_ = nullptr;
+    gulong handler_ = 0;
+    mutable std::mutex mutex_;
+    bool failed_ = false;
+    QString error_;
+};
+
+// Clears the running pipeline however the run ends.
+struct TRunningMark {
+    std::atomic<TPipeline*>& slot;
+    ~TRunningMark() { slot = nullptr; }
+};
+
+} // namespace
+
+// ---- TGraphCmd -------------------------------------------------------------------------------
+
+void TGraphCmd::ExecuteFile(TEntry* entry, const QStringList& params, int pass, TCommandEngine& engine)
+{
+    if (!OnBuildGraph) return;
+    try {
+        ReportStart(entry, pass, engine);
+        Duree = 0;
+        Debut = 0;
+        TPipeline* graph = OnBuildGraph(entry, Destination, params, pass);
+        if (graph && !RunGraph(*graph, engine)) return;
+        UpdateList(engine, Destination);
+    } catch (...) {
+        ReportFailure(entry, pass, engine);
+    }
+}
+
+bool TGraphCmd::RunGraph(TPipeline& graph, TCommandEngine& engine)
+{
+    TGraphWatch watch(graph, engine);
+    QString error;
+    if (watch.ErrorBefore(error)) throw ECommandError(error);
+    // A preroll that failed (a source that cannot be read) fails the pass; its error message
+    // may reach the bus only a moment later.
+    GstState state = GST_STATE_VOID_PENDING, pending = GST_STATE_VOID_PENDING;
+    if (gst_element_get_state(graph.pipeline(), &state, &pending, 0) == GST_STATE_CHANGE_FAILURE)
+        throw ECommandError(QStringLiteral("Le pipeline ne peut pas démarrer"));
+
+    if (Duree == 0) {
+        int64_t duration = 0;
+        if (graph.Duration(duration)) Duree = duration;
+    }
+    if (Duree == 0) return false;
+
+    // As fast as the data flows, not in real time.
+    graph.UseNoClock();
+    engine.StartProgress(ToProgress(Duree / 1024));
+    engine.WaitSignal(0); // a signal left over from before belongs to no run of this pipeline
+    running_ = &graph;
+    TRunningMark mark{running_};
+    bool played = graph.Play();
+    while (played) {
+        if (engine.Aborted()) break;
+        int64_t position = 0;
+        if (graph.Position(position)) engine.SetProgress(ToProgress((position - Debut) / 1024));
+        if (engine.WaitSignal(200)) break;
+    }
+    engine.EndProgress();
+    graph.Stop();
+    if (!played) throw ECommandError(QStringLiteral("Le pipeline ne peut pas démarrer"));
+    if (watch.Failed(error)) throw ECommandError(error);
+    return true;
+}
+
+// ---- TRenameCmd ------------------------------------------------------------------------------
+
+TRenameCmd::TRenameCmd()
+{
+    UpdateDisplay = udNone;
+    NbPasses = 0;
+}
+
+QString TRenameCmd::DestinationOf(TEntry* entry, const QStringList& params, int pass)
+{
+    if (OnDestination) Destination = OnDestination(entry, params, pass);
+    return Destination;
+}
+
+bool TRenameCmd::VerifyFile(TEntry* entry, const QStringList& params, int pass, TCommandEngine& engine)
+{
+    const QString destination = DestinationOf(entry, params, pass);
+    return OnFileVerification ? OnFileVerification(destination, entry, params, engine, pass) : true;
+}
+
+TAnswer TRenameCmd::ConfirmFile(TEntry* entry, const QStringList& params, int pass, TCommandEngine& engine)
+{
+    const QString destination = DestinationOf(entry, params, pass);
+    QString text = QStringLiteral("Voulez-vous renommer ") + (entry ? entry->FileName() : QString())
+        + QStringLiteral(" en ") + destination + QStringLiteral(" ?");
+    if (engine.FileCount() >= 2)
+        text += QStringLiteral("\r\nSi vous répondez \"Tous\", alors plus aucune confirmation ne sera demandée.");
+    return engine.AskConfirmation(text);
+}
+
+void TRenameCmd::ExecuteFile(TEntry* entry, const QStringList& params, int pass, TCommandEngine& engine)
+{
+    try {
+        ReportStart(entry, pass, engine);
+        const QString destination = DestinationOf(entry, params, pass);
+        if (OnExecution) OnExecution(entry, destination, params, engine, pass);
+        if (!destination.isEmpty()) engine.RenameFile(destination);
+    } catch (...) {
+        ReportFailure(entry, pass, engine);
+    }
+}
+
+} // namespace kalvio
