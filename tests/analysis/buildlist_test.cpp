@@ -18,15 +18,6 @@ using namespace kalvio::fixtures;
 
 namespace {
 
-QByteArray fileHash(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QCryptographicHash h(QCryptographicHash::Sha1);
-    h.addData(&f);
-    return h.result();
-}
-
 TEST(FileProbe, DVType2)
 {
     QTemporaryDir dir;
@@ -142,13 +133,7 @@ TEST(FileProbe, FilesItMustSurvive)
     ASSERT_TRUE(g.open(QIODevice::ReadOnly));
     const QByteArray bytes = g.readAll();
 
-    auto write = [&](const char* name, const QByteArray& data) {
-        const QString p = dir.filePath(name);
-        QFile f(p);
-        f.open(QIODevice::WriteOnly);
-        f.write(data);
-        return p;
-    };
+    auto write = [&](const char* name, const QByteArray& data) { return WriteTestFile(QDir(dir.path()), name, data); };
     TdmList probe;
     const struct { QString path; bool ok; } cases[] = {
         {write("text.avi", QByteArray(5000, 'x')), true},
@@ -181,7 +166,7 @@ TEST(FileProbe, UnknownInterleavedHandlerIsReadThroughTheOverride)
     const QString path = dir.filePath("odd.avi");
     ASSERT_TRUE(WriteDVClip(path, spec));
     ASSERT_TRUE(WriteAviCodec(path, riff::fourcc("zzdv")));
-    const QByteArray before = fileHash(path);
+    const QByteArray before = FileSha1(path);
 
     TdmList probe;
     EXPECT_FALSE(probe.Probe(path));
@@ -189,7 +174,7 @@ TEST(FileProbe, UnknownInterleavedHandlerIsReadThroughTheOverride)
     EXPECT_TRUE(probe.Results().dvFound);
     EXPECT_TRUE(probe.Results().interleavedFound);
     EXPECT_TRUE(probe.Results().firstDateValid);
-    EXPECT_EQ(fileHash(path), before);
+    EXPECT_EQ(FileSha1(path), before);
     EXPECT_EQ(ReadAviCodec(path), riff::fourcc("zzdv"));
 }
 

@@ -112,30 +112,19 @@ TEST(CliInfo, UnknownInterleavedHandlerIsRetriedWithoutTouchingTheFile)
     const QString path = dir.filePath("odd.avi");
     ASSERT_TRUE(WriteDVClip(path, spec));
     ASSERT_TRUE(WriteAviCodec(path, riff::fourcc("zzdv")));
-    auto hash = [&] {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
-    };
-    const QByteArray before = hash();
+    const QByteArray before = FileSha1(path);
     const auto entries = infoOf({path});
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_TRUE(entries[0]["is_dv"].toBool());
     EXPECT_EQ(entries[0]["dv_type"].toInt(), 1);
     EXPECT_EQ(entries[0]["key_stem"].toString(), "20240708195558");
-    EXPECT_EQ(hash(), before);
+    EXPECT_EQ(FileSha1(path), before);
 }
 
 TEST(CliInfo, FilesThatAreNotDV)
 {
     QTemporaryDir dir;
-    auto write = [&](const char* name, const QByteArray& data) {
-        const QString p = dir.filePath(name);
-        QFile f(p);
-        f.open(QIODevice::WriteOnly);
-        f.write(data);
-        return p;
-    };
+    auto write = [&](const char* name, const QByteArray& data) { return WriteTestFile(QDir(dir.path()), name, data); };
     ClipSpec spec;
     spec.frames = 10;
     const QString good = dir.filePath("good.avi");
