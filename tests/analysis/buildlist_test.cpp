@@ -21,12 +21,12 @@ namespace {
 TEST(FileProbe, DVType2)
 {
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.frames = 30;
-    spec.wide = true;
-    spec.timecodeStart = {1, 2, 3, 4};
+    ClipSpec clipSpec;
+    clipSpec.frames = 30;
+    clipSpec.wide = true;
+    clipSpec.timecodeStart = {1, 2, 3, 4};
     const QString path = dir.filePath("t2.avi");
-    ASSERT_TRUE(WriteDVClip(path, spec));
+    ASSERT_TRUE(WriteDVClip(path, clipSpec));
     TdmList probe;
     ASSERT_TRUE(probe.Probe(path));
     const TProbeResults& r = probe.Results();
@@ -58,13 +58,13 @@ TEST(FileProbe, DVType2)
 TEST(FileProbe, DVType1ThroughTheDVSplitter)
 {
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.dvType = 1;
-    spec.pal = false;
-    spec.audioRate = 32000;
-    spec.frames = 20;
+    ClipSpec clipSpec;
+    clipSpec.dvType = 1;
+    clipSpec.pal = false;
+    clipSpec.audioRate = 32000;
+    clipSpec.frames = 20;
     const QString path = dir.filePath("t1.avi");
-    ASSERT_TRUE(WriteDVClip(path, spec));
+    ASSERT_TRUE(WriteDVClip(path, clipSpec));
     TdmList probe;
     ASSERT_TRUE(probe.Probe(path));
     const TProbeResults& r = probe.Results();
@@ -125,10 +125,10 @@ TEST(FileProbe, NonDVStreamsAndStaleFirstFrames)
 TEST(FileProbe, FilesItMustSurvive)
 {
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.frames = 10;
+    ClipSpec clipSpec;
+    clipSpec.frames = 10;
     const QString good = dir.filePath("good.avi");
-    ASSERT_TRUE(WriteDVClip(good, spec));
+    ASSERT_TRUE(WriteDVClip(good, clipSpec));
     QFile g(good);
     ASSERT_TRUE(g.open(QIODevice::ReadOnly));
     const QByteArray bytes = g.readAll();
@@ -160,11 +160,11 @@ TEST(FileProbe, FilesItMustSurvive)
 TEST(FileProbe, UnknownInterleavedHandlerIsReadThroughTheOverride)
 {
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.dvType = 1;
-    spec.frames = 8;
+    ClipSpec clipSpec;
+    clipSpec.dvType = 1;
+    clipSpec.frames = 8;
     const QString path = dir.filePath("odd.avi");
-    ASSERT_TRUE(WriteDVClip(path, spec));
+    ASSERT_TRUE(WriteDVClip(path, clipSpec));
     ASSERT_TRUE(WriteAviCodec(path, riff::fourcc("zzdv")));
     const QByteArray before = FileSha1(path);
 
@@ -183,10 +183,10 @@ TEST(FileProbe, UnknownInterleavedHandlerIsReadThroughTheOverride)
 TEST(FileProbe, UnindexedNonInterleavedFileEndsWithinItsBound)
 {
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.frames = 150;
-    spec.pictureCycle = 10;
-    const auto frames = EncodeClipFrames(spec, 0, 10);
+    ClipSpec clipSpec;
+    clipSpec.frames = 150;
+    clipSpec.pictureCycle = 10;
+    const auto frames = EncodeClipFrames(clipSpec, 0, 10);
     ASSERT_EQ(frames.size(), 10u);
     const QString path = dir.filePath("stall.avi");
     {
@@ -195,9 +195,9 @@ TEST(FileProbe, UnindexedNonInterleavedFileEndsWithinItsBound)
         opt.audio = {{48000, 2, 16}};
         TAviWriter w;
         ASSERT_TRUE(w.open(path, opt));
-        for (uint32_t i = 0; i < spec.frames; ++i) ASSERT_TRUE(w.writeVideoFrame(frames[i % 10].data(), frames[i % 10].size()));
+        for (uint32_t i = 0; i < clipSpec.frames; ++i) ASSERT_TRUE(w.writeVideoFrame(frames[i % 10].data(), frames[i % 10].size()));
         const std::vector<uint8_t> silence(1920 * 4, 0);
-        for (uint32_t i = 0; i < spec.frames; ++i) ASSERT_TRUE(w.writeAudio(0, silence.data(), silence.size()));
+        for (uint32_t i = 0; i < clipSpec.frames; ++i) ASSERT_TRUE(w.writeAudio(0, silence.data(), silence.size()));
         ASSERT_TRUE(w.finish());
     }
     QFile f(path);

@@ -58,16 +58,16 @@ TEST(CliInfo, GeneratedClipsShowTheirTexts)
     QTemporaryDir dir;
     QStringList files;
     for (const auto& c : cases) {
-        ClipSpec spec;
-        spec.dvType = c.type;
-        spec.pal = c.pal;
-        spec.wide = c.wide;
-        spec.audioRate = c.rate;
-        spec.frames = c.pal ? 50 : 60;
-        spec.timecodeStart = {1, 2, 3, 4};
-        if (!c.dated) spec.noDate = {{0, spec.frames}};
+        ClipSpec clipSpec;
+        clipSpec.dvType = c.type;
+        clipSpec.pal = c.pal;
+        clipSpec.wide = c.wide;
+        clipSpec.audioRate = c.rate;
+        clipSpec.frames = c.pal ? 50 : 60;
+        clipSpec.timecodeStart = {1, 2, 3, 4};
+        if (!c.dated) clipSpec.noDate = {{0, clipSpec.frames}};
         files << dir.filePath(QString(c.name) + ".avi");
-        ASSERT_TRUE(WriteDVClip(files.back(), spec));
+        ASSERT_TRUE(WriteDVClip(files.back(), clipSpec));
     }
     int exit = -1;
     const auto entries = infoOf(files, &exit);
@@ -106,11 +106,11 @@ TEST(CliInfo, GeneratedClipsShowTheirTexts)
 TEST(CliInfo, UnknownInterleavedHandlerIsRetriedWithoutTouchingTheFile)
 {
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.dvType = 1;
-    spec.frames = 10;
+    ClipSpec clipSpec;
+    clipSpec.dvType = 1;
+    clipSpec.frames = 10;
     const QString path = dir.filePath("odd.avi");
-    ASSERT_TRUE(WriteDVClip(path, spec));
+    ASSERT_TRUE(WriteDVClip(path, clipSpec));
     ASSERT_TRUE(WriteAviCodec(path, riff::fourcc("zzdv")));
     const QByteArray before = FileSha1(path);
     const auto entries = infoOf({path});
@@ -125,10 +125,10 @@ TEST(CliInfo, FilesThatAreNotDV)
 {
     QTemporaryDir dir;
     auto write = [&](const char* name, const QByteArray& data) { return WriteTestFile(QDir(dir.path()), name, data); };
-    ClipSpec spec;
-    spec.frames = 10;
+    ClipSpec clipSpec;
+    clipSpec.frames = 10;
     const QString good = dir.filePath("good.avi");
-    ASSERT_TRUE(WriteDVClip(good, spec));
+    ASSERT_TRUE(WriteDVClip(good, clipSpec));
     QFile g(good);
     ASSERT_TRUE(g.open(QIODevice::ReadOnly));
     const QByteArray bytes = g.readAll();

@@ -92,12 +92,12 @@ TEST(Cli, RealCamcorderFrames)
 TEST(Cli, GeneratedClipGapsAndNulls)
 {
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.frames = 12;
-    spec.noDate = {{4, 6}};
-    spec.aspect = {{8, true}};
+    ClipSpec clipSpec;
+    clipSpec.frames = 12;
+    clipSpec.noDate = {{4, 6}};
+    clipSpec.aspect = {{8, true}};
     const QString path = dir.filePath("clip.avi");
-    ASSERT_TRUE(WriteDVClip(path, spec));
+    ASSERT_TRUE(WriteDVClip(path, clipSpec));
     const auto lines = frameLines(RunProgram(CLI, {"frames", path}).out);
     ASSERT_EQ(lines.size(), 12u);
     for (int i = 0; i < 12; ++i) {

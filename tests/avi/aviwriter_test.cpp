@@ -27,7 +27,7 @@ struct ReadBack {
 
 // Reads every frame through the frame reader, checks each one's packs against the clip's
 // description and hashes the frames' bytes.
-ReadBack readBack(const QString& path, const ClipSpec& spec, TDVFrameReader::Source* source = nullptr)
+ReadBack readBack(const QString& path, const ClipSpec& clipSpec, TDVFrameReader::Source* source = nullptr)
 {
     ReadBack r;
     TDVFrameReader reader;
@@ -41,13 +41,13 @@ ReadBack readBack(const QString& path, const ClipSpec& spec, TDVFrameReader::Sou
         if (!reader.read(loc, frame.data(), loc.size)) break;
         hash.addData(QByteArrayView(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size())));
         const DVFrameMeta m = DecodeFrameMeta(frame.data(), DVSequenceCount(frame.size()));
-        const TDVTimecode tc = ClipFrameTimecode(spec, r.frames);
-        const QDateTime date = ClipFrameDate(spec, r.frames);
+        const TDVTimecode tc = ClipFrameTimecode(clipSpec, r.frames);
+        const QDateTime date = ClipFrameDate(clipSpec, r.frames);
         const bool ok = m.hasTimecode && m.timecode.seconds == tc.seconds && m.timecode.frames == tc.frames
                      && m.timecode.minutes == tc.minutes && m.hasDatecode == date.isValid()
                      && (!date.isValid() || (m.recDateTime.second == date.time().second()
                                              && m.recDateTime.day == date.date().day()))
-                     && m.wide == ClipFrameWide(spec, r.frames);
+                     && m.wide == ClipFrameWide(clipSpec, r.frames);
         if (!ok && r.packsMatch) {
             r.packsMatch = false;
             r.mismatch = QString("frame %1").arg(r.frames);
@@ -105,32 +105,32 @@ TEST_P(WrittenClips, ReadBackFrameForFrameByEveryReader)
 {
     const Case& c = GetParam();
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.dvType = c.type;
-    spec.pal = c.pal;
-    spec.wide = c.wide;
-    spec.audioRate = c.rate;
-    spec.audioStreams = c.audioStreams;
-    spec.frames = 40;
-    spec.jumps = {{20, QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59))}};
-    spec.noDate = {{30, 33}};
-    spec.aspect = {{35, !c.wide}};
-    spec.timecodeStart = {1, 2, 3, 4};
+    ClipSpec clipSpec;
+    clipSpec.dvType = c.type;
+    clipSpec.pal = c.pal;
+    clipSpec.wide = c.wide;
+    clipSpec.audioRate = c.rate;
+    clipSpec.audioStreams = c.audioStreams;
+    clipSpec.frames = 40;
+    clipSpec.jumps = {{20, QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59))}};
+    clipSpec.noDate = {{30, 33}};
+    clipSpec.aspect = {{35, !c.wide}};
+    clipSpec.timecodeStart = {1, 2, 3, 4};
     const QString path = dir.filePath("clip.avi");
     QString error;
-    ASSERT_TRUE(WriteDVClip(path, spec, &error)) << qPrintable(error);
+    ASSERT_TRUE(WriteDVClip(path, clipSpec, &error)) << qPrintable(error);
 
     TDVFrameReader::Source source;
-    const ReadBack ours = readBack(path, spec, &source);
+    const ReadBack ours = readBack(path, clipSpec, &source);
     EXPECT_EQ(source, TDVFrameReader::Source::OpenDML);
-    EXPECT_EQ(ours.frames, spec.frames);
+    EXPECT_EQ(ours.frames, clipSpec.frames);
     EXPECT_TRUE(ours.packsMatch) << qPrintable(ours.mismatch);
 
     qint64 bytes = 0;
     EXPECT_EQ(avidemuxHash(path, "video_0", &bytes), ours.hash);
-    EXPECT_EQ(bytes, qint64(spec.frames) * (c.pal ? DV_FRAME_SIZE_625 : DV_FRAME_SIZE_525));
+    EXPECT_EQ(bytes, qint64(clipSpec.frames) * (c.pal ? DV_FRAME_SIZE_625 : DV_FRAME_SIZE_525));
     qint64 expectedAudio = 0;
-    for (uint32_t i = 0; i < spec.frames; ++i) expectedAudio += 4 * ClipAudioSamples(spec, i);
+    for (uint32_t i = 0; i < clipSpec.frames; ++i) expectedAudio += 4 * ClipAudioSamples(clipSpec, i);
     for (int a = 0; a < (c.type == 2 ? c.audioStreams : 0); ++a) {
         qint64 audio = 0;
         EXPECT_FALSE(avidemuxHash(path, QString("audio_%1").arg(a), &audio).isEmpty());
@@ -147,7 +147,7 @@ TEST_P(WrittenClips, ReadBackFrameForFrameByEveryReader)
     const QJsonObject general = MediaInfoTrack(path, "General");
     const QJsonObject video = MediaInfoTrack(path, "Video");
     EXPECT_EQ(general.value("Format").toString(), "AVI");
-    EXPECT_EQ(general.value("FrameCount").toString().toUInt(), spec.frames);
+    EXPECT_EQ(general.value("FrameCount").toString().toUInt(), clipSpec.frames);
     EXPECT_EQ(video.value("Format").toString(), "DV");
     EXPECT_EQ(video.value("Standard").toString(), c.pal ? "PAL" : "NTSC");
     EXPECT_EQ(video.value("DisplayAspectRatio").toString(), c.wide ? "1.778" : "1.333");
@@ -158,10 +158,10 @@ TEST_P(WrittenClips, ReadBackFrameForFrameByEveryReader)
     ASSERT_TRUE(hideChunk(legacy, "indx"));
     ASSERT_TRUE(QFile::copy(legacy, walk));
     ASSERT_TRUE(hideChunk(walk, "idx1"));
-    const ReadBack viaIdx1 = readBack(legacy, spec, &source);
+    const ReadBack viaIdx1 = readBack(legacy, clipSpec, &source);
     EXPECT_EQ(source, TDVFrameReader::Source::LegacyIndex);
     EXPECT_EQ(viaIdx1.hash, ours.hash);
-    const ReadBack viaWalk = readBack(walk, spec, &source);
+    const ReadBack viaWalk = readBack(walk, clipSpec, &source);
     EXPECT_EQ(source, TDVFrameReader::Source::MoviWalk);
     EXPECT_EQ(viaWalk.hash, ours.hash);
 }
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Clips, WrittenClips,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Several RIFF forms in a small file: the writer's form limit brought down to 1 MiB.
-QString writeMultiRiff(QTemporaryDir& dir, const ClipSpec& spec)
+QString writeMultiRiff(QTemporaryDir& dir, const ClipSpec& clipSpec)
 {
     AviWriterOptions opt;
     opt.dvType = 2;
@@ -185,7 +185,7 @@ QString writeMultiRiff(QTemporaryDir& dir, const ClipSpec& spec)
     const QString path = dir.filePath("multi.avi");
     TAviWriter w;
     if (!w.open(path, opt)) return {};
-    const auto frames = EncodeClipFrames(spec, 0, spec.frames);
+    const auto frames = EncodeClipFrames(clipSpec, 0, clipSpec.frames);
     const std::vector<uint8_t> silence(1920 * 4, 0);
     for (const auto& f : frames)
         if (!w.writeVideoFrame(f.data(), f.size()) || !w.writeAudio(0, silence.data(), silence.size())) return {};
@@ -195,9 +195,9 @@ QString writeMultiRiff(QTemporaryDir& dir, const ClipSpec& spec)
 TEST(AviWriter, FormsPastTheLimitContinueAsAvix)
 {
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.frames = 30;
-    const QString path = writeMultiRiff(dir, spec);
+    ClipSpec clipSpec;
+    clipSpec.frames = 30;
+    const QString path = writeMultiRiff(dir, clipSpec);
     ASSERT_FALSE(path.isEmpty());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -206,7 +206,7 @@ TEST(AviWriter, FormsPastTheLimitContinueAsAvix)
     EXPECT_TRUE(all.contains("IBRZ"));
     EXPECT_TRUE(all.contains("Datecode introduit"));
 
-    const ReadBack ours = readBack(path, spec);
+    const ReadBack ours = readBack(path, clipSpec);
     EXPECT_EQ(ours.frames, 30u);
     EXPECT_TRUE(ours.packsMatch) << qPrintable(ours.mismatch);
     EXPECT_EQ(avidemuxHash(path, "video_0"), ours.hash);
@@ -224,8 +224,8 @@ TEST(AviWriter, FormsPastTheLimitContinueAsAvix)
         ASSERT_TRUE(reader.readFrame(n, frame)) << n;
         TDVTimecode tc;
         ASSERT_TRUE(DecodeTimecode(frame.data(), 12, tc));
-        EXPECT_EQ(tc.frames, ClipFrameTimecode(spec, n).frames) << n;
-        EXPECT_EQ(tc.seconds, ClipFrameTimecode(spec, n).seconds) << n;
+        EXPECT_EQ(tc.frames, ClipFrameTimecode(clipSpec, n).frames) << n;
+        EXPECT_EQ(tc.seconds, ClipFrameTimecode(clipSpec, n).seconds) << n;
     }
     std::vector<uint8_t> frame;
     EXPECT_FALSE(reader.readFrame(30, frame));
@@ -234,9 +234,9 @@ TEST(AviWriter, FormsPastTheLimitContinueAsAvix)
 TEST(AviWriter, StoppingEarlyStillLeavesAValidFile)
 {
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.frames = 5;
-    const auto frames = EncodeClipFrames(spec, 0, spec.frames);
+    ClipSpec clipSpec;
+    clipSpec.frames = 5;
+    const auto frames = EncodeClipFrames(clipSpec, 0, clipSpec.frames);
     ASSERT_EQ(frames.size(), 5u);
     const QString path = dir.filePath("early.avi");
     {
@@ -253,7 +253,7 @@ TEST(AviWriter, StoppingEarlyStillLeavesAValidFile)
     const TFriendlyAviParam avi(path);
     EXPECT_TRUE(avi.valid());
     EXPECT_EQ(avi.streams().at(0).length(), 2u);
-    const ReadBack back = readBack(path, spec);
+    const ReadBack back = readBack(path, clipSpec);
     EXPECT_EQ(back.frames, 2u);
     EXPECT_TRUE(back.packsMatch);
 
@@ -265,13 +265,13 @@ TEST(AviWriter, StoppingEarlyStillLeavesAValidFile)
 TEST(DVFrameReader, RawDVAndFilesThatAreNeither)
 {
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.pal = false;
-    spec.frames = 12;
+    ClipSpec clipSpec;
+    clipSpec.pal = false;
+    clipSpec.frames = 12;
     const QString raw = dir.filePath("clip.dv");
-    ASSERT_TRUE(WriteRawDV(raw, spec));
+    ASSERT_TRUE(WriteRawDV(raw, clipSpec));
     TDVFrameReader::Source source;
-    const ReadBack back = readBack(raw, spec, &source);
+    const ReadBack back = readBack(raw, clipSpec, &source);
     EXPECT_EQ(source, TDVFrameReader::Source::RawDV);
     EXPECT_EQ(back.frames, 12u);
     EXPECT_TRUE(back.packsMatch) << qPrintable(back.mismatch);
@@ -293,9 +293,9 @@ TEST(DVFrameReader, RawDVAndFilesThatAreNeither)
 TEST(DVFrameReader, DamagedFilesNeitherCrashNorHang)
 {
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.frames = 16;
-    const QString path = writeMultiRiff(dir, spec);
+    ClipSpec clipSpec;
+    clipSpec.frames = 16;
+    const QString path = writeMultiRiff(dir, clipSpec);
     ASSERT_FALSE(path.isEmpty());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -356,7 +356,7 @@ TEST(DVFrameReader, DamagedFilesNeitherCrashNorHang)
             ASSERT_TRUE(reader.read(loc, frame.data(), loc.size));
             ++n;
         }
-        EXPECT_LE(n, spec.frames) << "variant " << v;
+        EXPECT_LE(n, clipSpec.frames) << "variant " << v;
         reader.seek(7);
     }
 }
@@ -366,25 +366,25 @@ TEST(DVFrameReader, DamagedFilesNeitherCrashNorHang)
 TEST(AviWriter, FilePastOneGibibyte)
 {
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.frames = 7500; // 5 minutes of PAL with one audio stream: about 1.14 GB
-    spec.pictureCycle = 50;
-    spec.jumps = {{4000, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))}};
+    ClipSpec clipSpec;
+    clipSpec.frames = 7500; // 5 minutes of PAL with one audio stream: about 1.14 GB
+    clipSpec.pictureCycle = 50;
+    clipSpec.jumps = {{4000, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))}};
     const QString path = dir.filePath("long.avi");
     QString error;
-    ASSERT_TRUE(WriteDVClip(path, spec, &error)) << qPrintable(error);
+    ASSERT_TRUE(WriteDVClip(path, clipSpec, &error)) << qPrintable(error);
     ASSERT_GT(QFileInfo(path).size(), qint64(1) << 30);
 
-    const ReadBack ours = readBack(path, spec);
-    EXPECT_EQ(ours.frames, spec.frames);
+    const ReadBack ours = readBack(path, clipSpec);
+    EXPECT_EQ(ours.frames, clipSpec.frames);
     EXPECT_TRUE(ours.packsMatch) << qPrintable(ours.mismatch);
     qint64 bytes = 0;
     EXPECT_EQ(avidemuxHash(path, "video_0", &bytes), ours.hash);
-    EXPECT_EQ(bytes, qint64(spec.frames) * DV_FRAME_SIZE_625);
-    EXPECT_EQ(MediaInfoTrack(path, "General").value("FrameCount").toString().toUInt(), spec.frames);
+    EXPECT_EQ(bytes, qint64(clipSpec.frames) * DV_FRAME_SIZE_625);
+    EXPECT_EQ(MediaInfoTrack(path, "General").value("FrameCount").toString().toUInt(), clipSpec.frames);
     const TAviParam avi(path);
     EXPECT_TRUE(avi.valid());
-    EXPECT_EQ(avi.extendedHeader().totalFrames(), spec.frames);
+    EXPECT_EQ(avi.extendedHeader().totalFrames(), clipSpec.frames);
     QFile::remove(path);
 }
 

@@ -25,19 +25,19 @@ enum class TClip {
 
 inline fixtures::ClipSpec ClipSpecOf(TClip clip)
 {
-    fixtures::ClipSpec spec;
-    spec.frames = 4;
-    spec.start = QDateTime(QDate(2024, 7, 8), QTime(19, 55, 58));
+    fixtures::ClipSpec clipSpec;
+    clipSpec.frames = 4;
+    clipSpec.start = QDateTime(QDate(2024, 7, 8), QTime(19, 55, 58));
     switch (clip) {
     case TClip::Dated: break;
     case TClip::Type1:
-        spec.dvType = 1;
-        spec.pal = false;
-        spec.start = QDateTime(QDate(1998, 8, 2), QTime(11, 30, 0));
+        clipSpec.dvType = 1;
+        clipSpec.pal = false;
+        clipSpec.start = QDateTime(QDate(1998, 8, 2), QTime(11, 30, 0));
         break;
-    case TClip::NoDate: spec.noDate = {{0, spec.frames}}; break;
+    case TClip::NoDate: clipSpec.noDate = {{0, clipSpec.frames}}; break;
     }
-    return spec;
+    return clipSpec;
 }
 
 // Copies the clip (written at the first call) to `path`.

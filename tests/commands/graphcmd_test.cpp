@@ -161,12 +161,12 @@ protected:
     {
         EnsureApp();
         dir_ = new QTemporaryDir;
-        ClipSpec spec;
-        spec.pictureCycle = 25;
-        spec.frames = 50;
-        ASSERT_TRUE(WriteDVClip(Clip("short.avi"), spec));
-        spec.frames = 75;
-        ASSERT_TRUE(WriteDVClip(Clip("long.avi"), spec));
+        ClipSpec clipSpec;
+        clipSpec.pictureCycle = 25;
+        clipSpec.frames = 50;
+        ASSERT_TRUE(WriteDVClip(Clip("short.avi"), clipSpec));
+        clipSpec.frames = 75;
+        ASSERT_TRUE(WriteDVClip(Clip("long.avi"), clipSpec));
         QByteArray junk(300000, '\0');
         uint32_t x = 12345;
         for (char& b : junk) b = char((x = x * 1103515245u + 12345u) >> 24);

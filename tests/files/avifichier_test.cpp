@@ -131,11 +131,11 @@ protected:
         clips = new QTemporaryDir;
         ASSERT_TRUE(clips->isValid());
         for (int type : {1, 2}) {
-            fixtures::ClipSpec spec;
-            spec.dvType = type;
-            spec.frames = 2;
+            fixtures::ClipSpec clipSpec;
+            clipSpec.dvType = type;
+            clipSpec.frames = 2;
             QString error;
-            ASSERT_TRUE(fixtures::WriteDVClip(clips->filePath(QString("type%1.avi").arg(type)), spec, &error))
+            ASSERT_TRUE(fixtures::WriteDVClip(clips->filePath(QString("type%1.avi").arg(type)), clipSpec, &error))
                 << error.toStdString();
         }
     }

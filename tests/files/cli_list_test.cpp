@@ -33,14 +33,14 @@ protected:
             {"a.avi", QDateTime()},
         };
         for (const auto& c : clips) {
-            ClipSpec spec;
-            spec.frames = 2;
+            ClipSpec clipSpec;
+            clipSpec.frames = 2;
             if (c.start.isValid())
-                spec.start = c.start;
+                clipSpec.start = c.start;
             else
-                spec.noDate = {{0, spec.frames}};
+                clipSpec.noDate = {{0, clipSpec.frames}};
             QString error;
-            ASSERT_TRUE(WriteDVClip(dir->filePath(c.name), spec, &error)) << error.toStdString();
+            ASSERT_TRUE(WriteDVClip(dir->filePath(c.name), clipSpec, &error)) << error.toStdString();
         }
         for (const char* name : {"0.avi", "notes.txt"}) {
             QFile f(dir->filePath(name));

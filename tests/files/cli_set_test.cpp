@@ -16,10 +16,10 @@ TEST(CliSet, AcceptedBeforeOrAfterTheCommand)
 {
     QTemporaryDir dir;
     const QString clip = dir.filePath("clip.avi");
-    ClipSpec spec;
-    spec.frames = 1;
+    ClipSpec clipSpec;
+    clipSpec.frames = 1;
     QString error;
-    ASSERT_TRUE(WriteDVClip(clip, spec, &error)) << error.toStdString();
+    ASSERT_TRUE(WriteDVClip(clip, clipSpec, &error)) << error.toStdString();
     const RunResult plain = RunProgram(CLI, {"avi", clip});
     ASSERT_EQ(plain.exitCode, 0) << plain.err.constData();
 

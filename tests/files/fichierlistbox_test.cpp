@@ -352,10 +352,10 @@ TProbeResults DVAnswer(bool dated, int year = 2020)
 TEST(FichierListBox, DatecodeOrderPutsDatedThenUndatedThenUnreadFiles)
 {
     QTemporaryDir dir;
-    fixtures::ClipSpec spec;
-    spec.frames = 1;
+    fixtures::ClipSpec clipSpec;
+    clipSpec.frames = 1;
     QString error;
-    ASSERT_TRUE(fixtures::WriteDVClip(dir.filePath("model.avi"), spec, &error)) << error.toStdString();
+    ASSERT_TRUE(fixtures::WriteDVClip(dir.filePath("model.avi"), clipSpec, &error)) << error.toStdString();
     // The names run against the expected order; "ÿ" files must not fall among the "y"s.
     const QStringList names = {"a-unreadable.avi", "b-video.avi", "c-undated.avi", "y-2023.avi", "z-2019.avi"};
     for (const QString& name : names) ASSERT_TRUE(QFile::copy(dir.filePath("model.avi"), dir.filePath(name)));

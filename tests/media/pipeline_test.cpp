@@ -52,19 +52,19 @@ TEST(DetectorPipeline, ScenesFollowTheDateRules)
 {
     QTemporaryDir dir;
     const QDateTime t0(QDate(2024, 5, 1), QTime(10, 0, 0));
-    ClipSpec spec;
-    spec.dvType = 1;
-    spec.frames = 350;
-    spec.start = t0;
-    spec.jumps = {
+    ClipSpec clipSpec;
+    clipSpec.dvType = 1;
+    clipSpec.frames = 350;
+    clipSpec.start = t0;
+    clipSpec.jumps = {
         {50, t0.addSecs(1 + 4)},   // a 4 s step: no cut
         {100, t0.addSecs(6 + 6)},  // a 6 s step: a cut
         {150, t0.addSecs(2)},      // backwards: a cut
     };
-    spec.noDate = {{200, 210}, {250, 270}}; // 10 then 20 undated frames
-    spec.aspect = {{300, true}};
+    clipSpec.noDate = {{200, 210}, {250, 270}}; // 10 then 20 undated frames
+    clipSpec.aspect = {{300, true}};
     const QString path = dir.filePath("rules.avi");
-    ASSERT_TRUE(WriteDVClip(path, spec));
+    ASSERT_TRUE(WriteDVClip(path, clipSpec));
 
     Tdv_sceneDetect detector;
     std::vector<std::pair<uint32_t, uint32_t>> scenes;
@@ -89,12 +89,12 @@ TEST(DetectorPipeline, ScenesFollowTheDateRules)
 TEST(DetectorPipeline, EachBufferCarriesItsFrameRecord)
 {
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.dvType = 1;
-    spec.frames = 30;
-    spec.timecodeStart = {0, 0, 10, 0};
+    ClipSpec clipSpec;
+    clipSpec.dvType = 1;
+    clipSpec.frames = 30;
+    clipSpec.timecodeStart = {0, 0, 10, 0};
     const QString path = dir.filePath("meta.avi");
-    ASSERT_TRUE(WriteDVClip(path, spec));
+    ASSERT_TRUE(WriteDVClip(path, clipSpec));
 
     Tdv_sceneDetect detector;
     TPipeline p;
@@ -130,10 +130,10 @@ TEST(DetectorPipeline, EachBufferCarriesItsFrameRecord)
 TEST(StamperPipeline, RecordsTheFrameNumbersOfTheSamples)
 {
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.frames = 12;
+    ClipSpec clipSpec;
+    clipSpec.frames = 12;
     const QString path = dir.filePath("stamp.avi");
-    ASSERT_TRUE(WriteDVClip(path, spec));
+    ASSERT_TRUE(WriteDVClip(path, clipSpec));
     TDV_MediaStamper stamper;
     ASSERT_TRUE(runThrough(path, STAMPER_FACTORY, "stamper", &stamper));
     EXPECT_EQ(stamper.MediaStart(), 11);
@@ -174,10 +174,10 @@ TEST(PatchedSource, ReadsTheFileWithItsBytesReplaced)
 TEST(PipelineServices, DurationSeekAndErrors)
 {
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.frames = 50;
+    ClipSpec clipSpec;
+    clipSpec.frames = 50;
     const QString path = dir.filePath("seek.avi");
-    ASSERT_TRUE(WriteDVClip(path, spec));
+    ASSERT_TRUE(WriteDVClip(path, clipSpec));
 
     TPipeline p;
     GstElement* src = p.Add("filesrc");

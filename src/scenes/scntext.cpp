@@ -1,0 +1,102 @@
+#include "scenes/scntext.h"
+
+#include "files/listfichier.h"
+#include "text/dateformat.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace kalvio {
+
+namespace {
+const QString kRule = QStringLiteral("//--------------------------------------------------");
+}
+
+QString SceneTextFileName(const QString& videoPath, const QString& destFolder)
+{
+    const QString beside = ReplaceExtension(videoPath, QStringLiteral("_scn.txt"));
+    if (destFolder.isEmpty())
+        return beside;
+    return QDir(destFolder).filePath(QFileInfo(beside).fileName());
+}
+
+bool TWriteScn_text::Open(const QString& videoPath, const QString& destFolder)
+{
+    SceneCount = 0;
+    const bool ok = OpenFile(SceneTextFileName(videoPath, destFolder));
+    WriteLine(kRule);
+    WriteLine(QStringLiteral("// Liste des scènes du fichier:"));
+    WriteLine(QStringLiteral("//"));
+    WriteLine(QStringLiteral("// ***   ") + videoPath.toLower() + QStringLiteral("   ***"));
+    WriteLine(QStringLiteral("//"));
+    WriteLine(QStringLiteral("// exportée par %1 version %2 %3")
+                  .arg(kProductName, kProductVersion, kProductLanguage));
+    WriteLine(QStringLiteral("// sous la forme:"));
+    WriteLine(QStringLiteral("// numéro de scène, début, fin, durée, datecode,timecode, titre"));
+    WriteLine(QStringLiteral("//"));
+    WriteLine(kRule);
+    WriteLine(QString());
+    return ok;
+}
+
+void TWriteScn_text::AddScene(const TSceneClass& s)
+{
+    ++SceneCount;
+    const QString sep = QStringLiteral(", ");
+    WriteLine(QStringLiteral("  ") + QString::number(SceneCount) + sep + s.StartText + sep + s.EndText +
+              sep + s.DurationText + sep + s.DatecodeText + sep + s.TimecodeText + sep + s.Title +
+              sep + s.Subtitle);
+}
+
+bool TWriteScn_text::Close()
+{
+    return Close(ToDateTime(QDateTime::currentDateTime()));
+}
+
+bool TWriteScn_text::Close(TDateTime finishedAt)
+{
+    WriteLine(QString());
+    WriteLine(kRule);
+    WriteLine(QStringLiteral("// Terminé le ") +
+              FormatDateTimeOr(QStringLiteral("dddddd 'à' hh:mm:ss"), finishedAt, QString()));
+    WriteLine(QStringLiteral("// Visitez mon site web Visitez mon site web \"") + HomePage +
+              QStringLiteral("\""));
+    WriteLine(QStringLiteral("//"));
+    return TwriteFile::Close();
+}
+
+bool ExportScenesText(const TSceneVideo& video, const QString& destFolder, TSceneList* viewList,
+                      const TExportHooks& hooks, const QString& homePage)
+{
+    TSceneList own;
+    TSceneList* list = viewList;
+    bool ok = true;
+    if (!list || list->VideoPath != video.FullPath) {
+        ok = ReadSceneFile(ReplaceExtension(video.FullPath, QStringLiteral(".scn")), own, &video);
+        own.VideoPath = video.FullPath;
+        list = &own;
+    }
+    TWriteScn_text writer;
+    writer.HomePage = homePage;
+    writer.Open(video.FullPath, destFolder);
+    if (hooks.OnCount)
+        hooks.OnCount(list->Count());
+    for (int i = 0; i < list->Count(); ++i) {
+        if (hooks.OnProgress && !hooks.OnProgress(i))
+            break;
+        TSceneClass& scene = list->Scene(i);
+        if (!scene.Prepared)
+            PrepareScene(scene);
+        if (scene.Title.isEmpty() && scene.Subtitle.isEmpty()) {
+            TSceneClass titled = scene;
+            ApplyDefaultTitles(titled, &video);
+            writer.AddScene(titled);
+        } else {
+            writer.AddScene(scene);
+        }
+    }
+    return writer.Close() && ok;
+}
+
+} // namespace kalvio
