@@ -32,6 +32,8 @@ int runFrames(const QStringList& args);
 int runAvi(const QStringList& args);
 int runInfo(const QStringList& args);
 int runList(const QStringList& args);
+// The scene list of one video as JSON lines.
+int runScenes(const QStringList& args);
 // Any other first word: the script name of a catalogue command.
 int runCommand(const QString& scriptName, const QStringList& args);
 

@@ -19,6 +19,7 @@ int usage(const QString& message)
                  "       kalvio-cli [--set NOM=VALEUR]... avi FICHIER\n"
                  "       kalvio-cli [--set NOM=VALEUR]... info FICHIER...\n"
                  "       kalvio-cli [--set NOM=VALEUR]... list DOSSIER|PLAYLIST... [--sort CLE]\n"
+                 "       kalvio-cli [--set NOM=VALEUR]... scenes FICHIER\n"
                  "       kalvio-cli [--set NOM=VALEUR]... COMMANDE [--value V] [--yes|--no] FICHIER...\n");
     return EXIT_USAGE;
 }
@@ -98,5 +99,6 @@ int main(int argc, char** argv)
     if (command == QLatin1String("avi")) return runAvi(args);
     if (command == QLatin1String("info")) return runInfo(args);
     if (command == QLatin1String("list")) return runList(args);
+    if (command == QLatin1String("scenes")) return runScenes(args);
     return runCommand(command, args);
 }

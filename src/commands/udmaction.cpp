@@ -9,6 +9,7 @@
 #include "commands/commandengine.h"
 #include "commands/filechanges.h"
 #include "commands/nametemplates.h"
+#include "commands/scangraph.h"
 #include "files/avifichier.h"
 #include "files/settings.h"
 #include "text/dateformat.h"
@@ -84,6 +85,7 @@ TdmAction::TdmAction()
     SetUpInPlaceChanges();
     SetUpDeletions();
     SetUpPrograms();
+    SetUpScenes();
 }
 
 TdmAction::~TdmAction() = default;

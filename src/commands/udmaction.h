@@ -23,6 +23,8 @@
 namespace kalvio {
 
 class TCommandEngine;
+class TScanGraph;
+class TSceneList;
 
 // The value the action that runs a command hands it, as its one parameter line.
 enum class TActionValue {
@@ -93,6 +95,15 @@ public:
     Tcmd DecalageHoraire;
     tCustomCmd DossierParent, SupprimerFichier, OpenFichierF3, OpenFichierF4, Clipvue, DefaultPlayer, ViderListe;
     tCustomCmd VisitHomePage, VisitBlog, SendMail;
+    // Scene files, subtitles and the scene text export.
+    TGraphCmd CreerScnByDate, CreerSrt;
+    Tcmd CreerScnByIntervalle, ExporterScenesTexte;
+
+    // The scene list the scene editor shows for that video, when it is open on it; the exports
+    // then take its scenes instead of those of the ".scn". Empty: no editor.
+    std::function<TSceneList*(const QString& videoPath)> SceneEditorList;
+    // The scan pipeline of the datecode commands (its detector included), made at first use.
+    TScanGraph& ScanGraph();
 
     // ---- handlers shared by several commands ----
     // Visible and enabled only for an entry with a datecode.
@@ -119,6 +130,7 @@ private:
     void SetUpInPlaceChanges();
     void SetUpDeletions();
     void SetUpPrograms();
+    void SetUpScenes();
     void IgnoredFailure(const QString& text) const;
     void Release(const QString& path) const;
 
@@ -126,6 +138,7 @@ private:
     std::vector<TCommandAction> actions_;
     QHash<QString, tCustomCmd*> byName_;
     QHash<QString, size_t> byScriptName_;
+    std::unique_ptr<TScanGraph> scan_;
 };
 
 } // namespace kalvio

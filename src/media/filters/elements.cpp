@@ -346,7 +346,8 @@ gboolean pluginInit(GstPlugin* plugin)
 {
     return gst_element_register(plugin, DETECTOR_FACTORY, GST_RANK_NONE, kalvio_dv_detect_get_type())
         && gst_element_register(plugin, STAMPER_FACTORY, GST_RANK_NONE, kalvio_stamper_get_type())
-        && gst_element_register(plugin, PATCHSRC_FACTORY, GST_RANK_NONE, kalvio_patch_src_get_type());
+        && gst_element_register(plugin, PATCHSRC_FACTORY, GST_RANK_NONE, kalvio_patch_src_get_type())
+        && gst_element_register(plugin, CONTENU_FACTORY, GST_RANK_NONE, ContenuDetectType());
 }
 
 } // namespace

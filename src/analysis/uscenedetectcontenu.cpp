@@ -1,0 +1,97 @@
+#include "analysis/uscenedetectcontenu.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace kalvio {
+
+namespace {
+
+// Counts of the last three pictures, newest first, shared by every detector of the process.
+std::array<int, 3> g_history{0, 0, 0};
+int32_t g_lastCut = 0;
+
+} // namespace
+
+TSceneDetectContenu::TSceneDetectContenu() = default;
+
+size_t TSceneDetectContenu::BottomUpLength(int width, int height)
+{
+    if (width <= 0 || height <= 0) return 0;
+    const size_t rowBytes = (size_t(width) * 3 + 3) & ~size_t(3);
+    return rowBytes * size_t(height);
+}
+
+std::array<int, 3> TSceneDetectContenu::History() { return g_history; }
+
+template <typename ByteAt> int TSceneDetectContenu::compare(size_t len, ByteAt byteAt, int64_t frameIndex)
+{
+    m_lastFrame = int32_t(uint32_t(uint64_t(frameIndex)));
+    const size_t points = std::min<size_t>(len / PointStep, MaxPoints);
+    int count = 0;
+    for (size_t k = 0; k * PointStep < len && k < size_t(MaxPoints); ++k) {
+        const uint8_t b = byteAt(k * PointStep);
+        m_current[k] = b;
+        if (std::abs(int(b) - int(m_previous[k])) > LevelTolerance) ++count;
+        m_previous[k] = b;
+    }
+    const bool cut = double(count) > double(points) * CutShare && count > 2 * g_history[0]
+                     && count > 2 * g_history[1] && count > 2 * g_history[2];
+    g_history[2] = g_history[1];
+    g_history[1] = g_history[0];
+    g_history[0] = count;
+    if (cut && OnCut) OnCut(m_lastFrame);
+    return count;
+}
+
+int TSceneDetectContenu::Transform(const uint8_t* rows, int width, int height, ptrdiff_t stride, int64_t frameIndex)
+{
+    if (!rows || width <= 0 || height <= 0 || stride < ptrdiff_t(width) * 3) return -1;
+    const size_t rowBytes = (size_t(width) * 3 + 3) & ~size_t(3);
+    const size_t pixelBytes = size_t(width) * 3;
+    return compare(BottomUpLength(width, height),
+                   [&](size_t offset) -> uint8_t {
+                       // Row r of the bottom-up picture is row height - 1 - r from the top;
+                       // the padding at the end of a bottom-up row reads as zero.
+                       const size_t r = offset / rowBytes;
+                       const size_t column = offset % rowBytes;
+                       if (column >= pixelBytes) return 0;
+                       return rows[ptrdiff_t(height - 1 - int(r)) * stride + ptrdiff_t(column)];
+                   },
+                   frameIndex);
+}
+
+int TSceneDetectContenu::TransformRaw(const uint8_t* data, size_t size, int64_t frameIndex)
+{
+    if (!data) size = 0;
+    return compare(size, [&](size_t offset) { return data[offset]; }, frameIndex);
+}
+
+void TSceneDetectContenu::Stop()
+{
+    if (OnCut) OnCut(m_lastFrame);
+    if (OnEnd) OnEnd();
+}
+
+void TSceneDetectContenu::ResetHistoryForTests()
+{
+    m_previous.fill(0);
+    m_current.fill(0);
+    m_lastFrame = 0;
+    g_history = {0, 0, 0};
+    g_lastCut = 0;
+}
+
+void TContenuScenes::Cut(int32_t frameIndex)
+{
+    if (frameIndex == 0) return;
+    const int32_t start = g_lastCut;
+    g_lastCut = frameIndex;
+    if (frameIndex != start && OnScene) OnScene(start, frameIndex - 1);
+}
+
+int32_t TContenuScenes::LastCut() { return g_lastCut; }
+
+void TContenuScenes::ResetLastCutForTests() { g_lastCut = 0; }
+
+} // namespace kalvio

@@ -1,0 +1,90 @@
+// Content scene detector: compares each decoded picture with the one before it at a fixed
+// sparse set of byte positions and reports a cut when many of them changed at once, far more
+// than in the three pictures before. Pictures are only read, never changed. Plain C++: the
+// media element that feeds it pictures is a thin wrapper.
+//
+// The positions are byte offsets into the picture as a bottom-up 24-bit DIB (blue-green-red,
+// rows padded to four bytes) would hold it; Transform receives the picture as top-down BGR rows
+// with any stride and reads the byte that bottom-up picture would hold at each offset.
+//
+// History: the previous samples (per detector) and the counts of the last three pictures and
+// the frame of the last cut (process-wide) survive from one run to the next, so the first
+// picture of a run is compared with the last picture of the run before. ResetHistoryForTests()
+// clears them all.
+//
+// Threads: Transform runs on the streaming thread, Stop on the thread that stops the pipeline;
+// callbacks run there. No lock: one stream at a time. Callbacks are set while no stream runs.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace kalvio {
+
+class TSceneDetectContenu {
+public:
+    using TCutCallback = std::function<void(int32_t frameIndex)>;
+    using TEndCallback = std::function<void()>;
+
+    static constexpr const char* FilterName = "Brezac SceneContenuDetecter";
+    static constexpr const char* ClassId = "{0172F519-B1AC-4EDB-8BAA-98A8CBEA8270}";
+
+    static constexpr int MaxPoints = 10000;    // positions compared at most per picture
+    static constexpr size_t PointStep = 397;   // bytes between two positions
+    static constexpr int LevelTolerance = 16;  // a larger difference counts as a change
+    static constexpr double CutShare = 0.3;    // share of changed positions a cut needs
+
+    TSceneDetectContenu();
+    TSceneDetectContenu(const TSceneDetectContenu&) = delete;
+    TSceneDetectContenu& operator=(const TSceneDetectContenu&) = delete;
+
+    // Called for a cut at a picture, and by Stop with the last picture's index. May be empty.
+    TCutCallback OnCut;
+    // Called by Stop after the final cut. May be empty.
+    TEndCallback OnEnd;
+
+    // Width in pixels, height in rows, stride in bytes between two top-down rows (at least
+    // width * 3). Returns the number of changed positions. A null or degenerate picture
+    // (no rows, stride too small) is skipped and returns -1.
+    int Transform(const uint8_t* rows, int width, int height, ptrdiff_t stride, int64_t frameIndex);
+    // The same rule on the bytes of a bottom-up picture given as they are (length `size`).
+    int TransformRaw(const uint8_t* data, size_t size, int64_t frameIndex);
+    // End of a run: the final cut at the last picture seen, then the end callback.
+    void Stop();
+
+    // Byte length of the bottom-up picture of that size (rows padded to four bytes).
+    static size_t BottomUpLength(int width, int height);
+    // Frame index of the last picture seen (the low 32 bits of its position).
+    int32_t LastFrame() const { return m_lastFrame; }
+    // Counts of the last three pictures, newest first (process-wide).
+    static std::array<int, 3> History();
+
+    // Clears the previous samples of this detector, the process-wide counts and the last cut.
+    void ResetHistoryForTests();
+
+private:
+    template <typename ByteAt> int compare(size_t len, ByteAt byteAt, int64_t frameIndex);
+
+    std::array<uint8_t, MaxPoints> m_previous{};
+    std::array<uint8_t, MaxPoints> m_current{};
+    int32_t m_lastFrame = 0;
+};
+
+// Turns the detector's cuts into scenes: a cut at f > 0 closes the scene that began at the
+// last cut, as (last cut, f - 1), and becomes the last cut; a cut at 0 does nothing. The last
+// cut is process-wide and survives runs (the scene file stores its first scene from 0 anyway).
+// A second cut at the frame of the last cut (a cut on the final picture, closed again by Stop)
+// reports no scene.
+class TContenuScenes {
+public:
+    using TSceneCallback = std::function<void(int32_t start, int32_t end)>;
+    TSceneCallback OnScene;
+
+    void Cut(int32_t frameIndex);
+    static int32_t LastCut();
+    static void ResetLastCutForTests();
+};
+
+} // namespace kalvio

@@ -1,0 +1,189 @@
+// The catalogue's scene commands: scene files by datecode and by interval, subtitles, and the
+// scene text export.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <QFileInfo>
+
+#include "commands/commandengine.h"
+#include "commands/nametemplates.h"
+#include "commands/scangraph.h"
+#include "commands/udmaction.h"
+#include "files/avifichier.h"
+#include "files/settings.h"
+#include "scenes/scenefile.h"
+#include "scenes/scntext.h"
+#include "scenes/writefile.h"
+
+namespace kalvio {
+
+namespace {
+
+const QString kConversion = QStringLiteral("Conversion");
+const QString kScenes = QStringLiteral("Scenes");
+
+TaviFichier* Avi(TEntry* entry) { return dynamic_cast<TaviFichier*>(entry); }
+
+TaviFichier& RequireAvi(TEntry* entry)
+{
+    TaviFichier* avi = Avi(entry);
+    if (!avi) throw ECommandError(QStringLiteral("Aucun fichier vidéo"));
+    return *avi;
+}
+
+QString Beside(TEntry* entry, const char* extension)
+{
+    return entry ? ReplaceExtension(entry->FullPath(), QString::fromLatin1(extension)) : QString();
+}
+
+void DVCondition(TEntry* entry, bool& visible, bool& enabled)
+{
+    const TaviFichier* avi = Avi(entry);
+    visible = enabled = avi && avi->IsDV();
+}
+
+} // namespace
+
+TScanGraph& TdmAction::ScanGraph()
+{
+    if (!scan_) scan_ = std::make_unique<TScanGraph>();
+    return *scan_;
+}
+
+void TdmAction::SetUpScenes()
+{
+    const auto scanCmd = [this](TGraphCmd& cmd, const QString& name, const QString& caption,
+                                const QString& scriptName, const QString& switchName, TUpdateDisplay display) {
+        cmd.ShowProgress = true;
+        cmd.Nombre = fnSelect;
+        cmd.NbPasses = 0;
+        cmd.UpdateDisplay = display;
+        cmd.UpdateFile = ufReload;
+        Register(cmd, name, caption, kConversion, scriptName, switchName);
+    };
+
+    // ---- scene file by datecode ----
+    scanCmd(CreerScnByDate, QStringLiteral("CreerScnByDate"), QStringLiteral("Créer un fichier scn selon date"),
+            QStringLiteral("createscnbydate"), QStringLiteral("cd"), udFinal);
+    CreerScnByDate.StartMessage = QStringLiteral("En train de créer un fichier scn pour %s à partir du datecode");
+    CreerScnByDate.ErrorMessage = QStringLiteral("Erreur pendant la création d'un fichier scn pour %s");
+    CreerScnByDate.OnFileCondition = &DVCondition;
+    CreerScnByDate.OnDestination = [](TEntry* entry, const QStringList&, int) { return Beside(entry, ".scn"); };
+    CreerScnByDate.OnBuildGraph = [this](TEntry* entry, const QString&, const QStringList&, int) -> TPipeline* {
+        const TaviFichier& avi = RequireAvi(entry);
+        const TSceneVideo video = TSceneVideo::FromEntry(avi);
+        return ScanGraph().BuildScanGraph(avi.FullPath(), [&video](Tdv_sceneDetect& detector) {
+            auto writer = std::make_shared<TwriteScene>();
+            if (!writer->Open(video.FullPath))
+                throw ECommandError(QStringLiteral("Impossible de créer le fichier scn de %1").arg(video.FullPath));
+            detector.OnScene = [writer, video](const TDVFrameInfo& start, const TDVFrameInfo& current) {
+                // At stop the detector reports the scene under way even when it has no frame
+                // (a cut on the last frame, or a stream without DV frames): no such scene.
+                if (current.frameNumber <= start.frameNumber) return;
+                TSceneClass scene(int32_t(start.frameNumber), int32_t(current.frameNumber), &video);
+                if (start.dateValid) scene.Datecode = start.dateTime;
+                writer->AddScene(scene);
+            };
+            detector.OnStop = [writer] { writer->Close(); };
+        });
+    };
+
+    // ---- subtitles ----
+    scanCmd(CreerSrt, QStringLiteral("CreerSrt"), QStringLiteral("Créer un fichier de sous-titres srt"),
+            QStringLiteral("createsrt"), QStringLiteral("sr"), udEach);
+    CreerSrt.StartMessage = QStringLiteral("En train de créer un fichier srt pour %s");
+    CreerSrt.ErrorMessage = QStringLiteral("Erreur pendant la création d'un fichier srt pour %s");
+    CreerSrt.OnFileCondition = [](TEntry* entry, bool& visible, bool& enabled) {
+        const TaviFichier* avi = Avi(entry);
+        visible = true;
+        enabled = avi && avi->IsDV();
+    };
+    CreerSrt.OnDestination = [](TEntry* entry, const QStringList&, int) { return Beside(entry, ".srt"); };
+    CreerSrt.OnBuildGraph = [this](TEntry* entry, const QString&, const QStringList&, int) -> TPipeline* {
+        const TaviFichier& avi = RequireAvi(entry);
+        const QString path = avi.FullPath();
+        const double fps = avi.FramesPerSecond();
+        return ScanGraph().BuildScanGraph(path, [&](Tdv_sceneDetect& detector) {
+            ApplyIncrustSettings(Settings().Values(), fps, detector);
+            auto writer = std::make_shared<TWriteSrt>();
+            if (!writer->Open(path, fps))
+                throw ECommandError(QStringLiteral("Impossible de créer le fichier srt de %1").arg(path));
+            detector.SetTextCallback([writer](const TDVFrameInfo& current, const QString& a, const QString& b) {
+                writer->TextEvent(current.frameNumber, a, b);
+            });
+            detector.OnStop = [writer] { writer->Close(); };
+        });
+    };
+
+    // ---- scene file by interval ----
+    CreerScnByIntervalle.ShowProgress = true;
+    CreerScnByIntervalle.Nombre = fnSelect;
+    CreerScnByIntervalle.UpdateDisplay = udEach;
+    CreerScnByIntervalle.UpdateFile = ufReload;
+    Register(CreerScnByIntervalle, QStringLiteral("CreerScnByIntervalle"),
+             QStringLiteral("Créer un fichier scn par intervalles"), kConversion,
+             QStringLiteral("createscnbyinterval"), QStringLiteral("ci"), TActionValue::Integer);
+    CreerScnByIntervalle.StartMessage = QStringLiteral("En train de créer un fichier scn par intervalles pour %s");
+    CreerScnByIntervalle.ErrorMessage = QStringLiteral("Erreur pendant la création d'un fichier scn pour %s");
+    CreerScnByIntervalle.OnDestination = [](TEntry* entry, const QStringList&, int) { return Beside(entry, ".scn"); };
+    CreerScnByIntervalle.OnExecution = [](TEntry* entry, const QString&, const QStringList& params,
+                                          TCommandEngine& engine, int) {
+        const TaviFichier& avi = RequireAvi(entry);
+        bool ok = false;
+        const int seconds = params.value(0).trimmed().toInt(&ok);
+        if (!ok) throw ECommandError(QStringLiteral("Intervalle illisible"));
+        const double frames = std::nearbyint(double(seconds) * avi.FramesPerSecond());
+        // No interval (and no negative one, which would never move forward): nothing written.
+        if (!std::isfinite(frames) || frames < 1) return;
+        const int64_t n = int64_t(std::min(frames, 2147483647.0));
+        const TSceneVideo video = TSceneVideo::FromEntry(avi);
+        TwriteScene writer;
+        if (!writer.Open(avi.FullPath()))
+            throw ECommandError(QStringLiteral("Impossible de créer le fichier scn de %1").arg(avi.FullPath()));
+        const int64_t count = avi.FrameCount();
+        engine.StartProgress(int(count));
+        for (int64_t c = 0; c < count; c += n) {
+            if (engine.Aborted()) break;
+            engine.SetProgress(int(c));
+            TSceneClass scene(int32_t(c), int32_t(std::min(c + n, count)), &video);
+            scene.Number = writer.Count() + 1;
+            PrepareScene(scene);
+            ApplyDefaultTitles(scene, &video);
+            writer.AddScene(scene);
+        }
+        engine.EndProgress();
+        writer.Close();
+    };
+
+    // ---- scene text export ----
+    ExporterScenesTexte.ShowProgress = true;
+    ExporterScenesTexte.Nombre = fnSelect;
+    ExporterScenesTexte.UpdateDisplay = udEach;
+    ExporterScenesTexte.UpdateFile = ufNone;
+    Register(ExporterScenesTexte, QStringLiteral("ExporterScenesTexte"), QStringLiteral("Exporter les scènes en texte"),
+             kScenes, QStringLiteral("exportscntext"), QStringLiteral("x"));
+    ExporterScenesTexte.StartMessage = QStringLiteral("En train d'exporter les scènes de %s  en texte");
+    ExporterScenesTexte.ErrorMessage = QStringLiteral("Erreur pendant l'exportation des scènes en texte");
+    ExporterScenesTexte.OnFileCondition = &TdmAction::hasScnFileCondition;
+    ExporterScenesTexte.OnDestination = [](TEntry* entry, const QStringList&, int) {
+        return entry ? ConversionDestination(entry->FullPath(), QStringLiteral("_scn.txt")) : QString();
+    };
+    ExporterScenesTexte.OnExecution = [this](TEntry* entry, const QString& destination, const QStringList&,
+                                             TCommandEngine& engine, int) {
+        const TaviFichier& avi = RequireAvi(entry);
+        const TSceneVideo video = TSceneVideo::FromEntry(avi);
+        TSceneList* editor = SceneEditorList ? SceneEditorList(avi.FullPath()) : nullptr;
+        TExportHooks hooks;
+        hooks.OnCount = [&engine](int count) { engine.StartProgress(count); };
+        hooks.OnProgress = [&engine](int index) {
+            engine.SetProgress(index);
+            return !engine.Aborted();
+        };
+        const bool done = ExportScenesText(video, QFileInfo(destination).absolutePath(), editor, hooks);
+        engine.EndProgress();
+        if (!done) throw ECommandError(QStringLiteral("Exportation impossible"));
+    };
+}
+
+} // namespace kalvio

@@ -1,0 +1,298 @@
+// kalvio-cli running the scene commands on generated clips: scene files by datecode (type 1 and
+// type 2) and by interval, subtitles, the scene text export, and `kalvio-cli scenes`.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "dvclip.h"
+#include "text/dateformat.h"
+#include "text/datetime.h"
+
+using namespace kalvio;
+using namespace kalvio::fixtures;
+
+namespace {
+
+const QString CLI = QStringLiteral(KALVIO_CLI);
+
+struct CliResult {
+    int exit = -1;
+    QString out, err;
+};
+
+struct SceneLine {
+    int number, start, end;
+    QString title, subtitle;
+    int thumbnailOffset;
+};
+
+class ScanCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(Home() + "/.local/share"));
+        ASSERT_TRUE(QDir().mkpath(Folder()));
+    }
+    QString Home() const { return dir.filePath("home"); }
+    QString Folder() const { return dir.filePath("videos"); }
+    QString Path(const QString& name) const { return Folder() + "/" + name; }
+
+    // kalvio-cli in the clips' folder, with a home (settings, trash) of its own.
+    CliResult Run(const QStringList& args) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CACHE_HOME", QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+        env.insert("HOME", Home());
+        env.insert("XDG_DATA_HOME", Home() + "/.local/share");
+        env.insert("XDG_CONFIG_HOME", Home() + "/.config");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(Folder());
+        p.start(CLI, args);
+        CliResult r;
+        if (!p.waitForStarted(30000)) return r;
+        p.closeWriteChannel();
+        if (!p.waitForFinished(600000)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    // `kalvio-cli scenes` parsed; exit status in `exit`.
+    std::vector<SceneLine> Scenes(const QString& path, int& exit) const
+    {
+        const CliResult r = Run({"scenes", path});
+        exit = r.exit;
+        std::vector<SceneLine> lines;
+        for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts)) {
+            QJsonParseError e;
+            const QJsonObject o = QJsonDocument::fromJson(line.toUtf8(), &e).object();
+            EXPECT_EQ(e.error, QJsonParseError::NoError) << line.toStdString();
+            lines.push_back({o["number"].toInt(-1), o["start"].toInt(-1), o["end"].toInt(-1), o["title"].toString(),
+                             o["subtitle"].toString(), o["thumbnail_offset"].toInt(-1)});
+        }
+        return lines;
+    }
+
+    static std::vector<std::pair<int, int>> Ranges(const std::vector<SceneLine>& lines)
+    {
+        std::vector<std::pair<int, int>> out;
+        for (const SceneLine& l : lines) out.emplace_back(l.start, l.end);
+        return out;
+    }
+
+    QTemporaryDir dir;
+};
+
+// Date of frame f of a clip as the detector's lines print it.
+QString FrameText(const ClipSpec& spec, uint32_t frame, const char* picture)
+{
+    const QDateTime d = ClipFrameDate(spec, frame);
+    TDateTime value = 0;
+    if (!TryEncodeDateTime(d.date().year(), d.date().month(), d.date().day(), d.time().hour(), d.time().minute(),
+                           d.time().second(), 0, value))
+        return QString();
+    return FormatDateTimeOr(QString::fromLatin1(picture), value, QString());
+}
+
+TEST_F(ScanCommands, SceneFileByDateFollowsTheDetectorRules)
+{
+    const QDateTime t0(QDate(2024, 5, 1), QTime(10, 0, 0));
+    for (int type : {1, 2}) {
+        SCOPED_TRACE(type);
+        ClipSpec spec;
+        spec.dvType = type;
+        spec.frames = 350;
+        spec.start = t0;
+        spec.jumps = {
+            {50, t0.addSecs(1 + 4)},  // 4 s after frame 49: no cut
+            {100, t0.addSecs(6 + 6)}, // 6 s forward: a cut
+            {150, t0.addSecs(3)},     // 10 s back: a cut
+        };
+        spec.noDate = {{200, 210}, {250, 270}}; // 10 undated frames (one cut), then 20 (two)
+        spec.aspect = {{300, true}};
+        const QString path = Path(QStringLiteral("rules%1.avi").arg(type));
+        ASSERT_TRUE(WriteDVClip(path, spec));
+
+        int exit = -1;
+        // Without a scene file: the placeholder over the whole video.
+        std::vector<SceneLine> lines = Scenes(path, exit);
+        EXPECT_EQ(exit, 0);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].number, 1);
+        EXPECT_EQ(Ranges(lines), (std::vector<std::pair<int, int>>{{0, 350}}));
+        EXPECT_EQ(lines[0].title, QStringLiteral("Scène unique"));
+
+        const CliResult r = Run({"createscnbydate", "--yes", path});
+        ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+        ASSERT_TRUE(QFile::exists(Path(QStringLiteral("rules%1.scn").arg(type))));
+
+        lines = Scenes(path, exit);
+        EXPECT_EQ(exit, 0);
+        const std::vector<std::pair<int, int>> expected = {
+            {0, 100}, {100, 150}, {150, 200}, {200, 250}, {250, 270}, {270, 300}, {300, 350},
+        };
+        EXPECT_EQ(Ranges(lines), expected);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].number, int(i + 1));
+            EXPECT_EQ(lines[i].thumbnailOffset, 0);
+        }
+
+        // Run again: the file is replaced, not extended.
+        ASSERT_EQ(Run({"createscnbydate", "--yes", path}).exit, 0);
+        EXPECT_EQ(Ranges(Scenes(path, exit)), expected);
+    }
+}
+
+TEST_F(ScanCommands, ScenesReportsDamagedFiles)
+{
+    ClipSpec spec;
+    spec.frames = 50;
+    const QString path = Path("clip.avi");
+    ASSERT_TRUE(WriteDVClip(path, spec));
+    ASSERT_EQ(Run({"createscnbyinterval", "--value", "1", "--yes", path}).exit, 0);
+    QFile scn(Path("clip.scn"));
+    ASSERT_TRUE(scn.open(QIODevice::ReadOnly));
+    const QByteArray bytes = scn.readAll();
+    scn.close();
+    ASSERT_GT(bytes.size(), 100);
+
+    // Cut inside the second scene's record: the first scene, then the error entry.
+    ASSERT_TRUE(scn.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    scn.write(bytes.left(bytes.size() * 3 / 4));
+    scn.close();
+    int exit = -1;
+    const std::vector<SceneLine> lines = Scenes(path, exit);
+    EXPECT_EQ(exit, 1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().number, 1);
+    EXPECT_EQ(lines.back().start, 0);
+    EXPECT_EQ(lines.back().end, 0);
+
+    // No file at all, and a missing argument.
+    EXPECT_EQ(Run({"scenes", Path("missing.avi")}).exit, 1);
+    EXPECT_EQ(Run({"scenes"}).exit, 2);
+}
+
+TEST_F(ScanCommands, SceneFileByInterval)
+{
+    ClipSpec spec;
+    spec.frames = 125; // 5 s
+    const QString path = Path("five.avi");
+    ASSERT_TRUE(WriteDVClip(path, spec));
+    const CliResult r = Run({"createscnbyinterval", "--value", "2", "--yes", path});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    int exit = -1;
+    const std::vector<SceneLine> lines = Scenes(path, exit);
+    EXPECT_EQ(exit, 0);
+    EXPECT_EQ(Ranges(lines), (std::vector<std::pair<int, int>>{{0, 50}, {50, 100}, {100, 125}}));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        // The default titles.
+        EXPECT_TRUE(lines[i].title.startsWith(QStringLiteral("Scène %1: ").arg(i + 1))) << lines[i].title.toStdString();
+        EXPECT_TRUE(lines[i].subtitle.startsWith(QStringLiteral("Durée = "))) << lines[i].subtitle.toStdString();
+    }
+
+    // An interval of 0 writes nothing.
+    ASSERT_TRUE(QFile::remove(Path("five.scn")));
+    EXPECT_EQ(Run({"createscnbyinterval", "--value", "0", "--yes", path}).exit, 0);
+    EXPECT_FALSE(QFile::exists(Path("five.scn")));
+}
+
+TEST_F(ScanCommands, SceneTextExport)
+{
+    ClipSpec spec;
+    spec.frames = 125;
+    const QString path = Path("export.avi");
+    ASSERT_TRUE(WriteDVClip(path, spec));
+    // Without a scene file the command has nothing to do with the file.
+    Run({"exportscntext", "--yes", path});
+    EXPECT_FALSE(QFile::exists(Path("export_scn.txt")));
+
+    ASSERT_EQ(Run({"createscnbyinterval", "--value", "2", "--yes", path}).exit, 0);
+    const CliResult r = Run({"exportscntext", "--yes", path});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    QFile text(Path("export_scn.txt"));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(text.readAll()).split(QStringLiteral("\r\n"));
+    QStringList sceneRows;
+    for (const QString& row : rows)
+        if (!row.startsWith(QLatin1String("//")) && !row.isEmpty()) sceneRows.append(row);
+    ASSERT_EQ(sceneRows.size(), 3) << rows.join('\n').toStdString();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(sceneRows[i].startsWith(QStringLiteral("  %1, ").arg(i + 1)));
+}
+
+TEST_F(ScanCommands, SubtitlesOneEntryPerSecond)
+{
+    for (int type : {1, 2}) {
+        SCOPED_TRACE(type);
+        ClipSpec spec;
+        spec.dvType = type;
+        spec.frames = 75; // the date advances one second every 25 frames
+        spec.start = QDateTime(QDate(2024, 7, 8), QTime(19, 55, 58));
+        const QString path = Path(QStringLiteral("srt%1.avi").arg(type));
+        ASSERT_TRUE(WriteDVClip(path, spec));
+        const CliResult r = Run({"--set", "WhenIncrust=0", "createsrt", "--yes", path});
+        ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+        QFile srt(Path(QStringLiteral("srt%1.srt").arg(type)));
+        ASSERT_TRUE(srt.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(srt.readAll());
+
+        QString expected;
+        const char* times[] = {"00:00:00,000", "00:00:01,000", "00:00:02,000", "00:00:03,000"};
+        for (int i = 0; i < 3; ++i) {
+            expected += QString::number(i + 1) + "\r\n" + times[i] + " --> " + times[i + 1] + "\r\n"
+                      + FrameText(spec, uint32_t(25 * i), "ddddd") + "\r\n" + FrameText(spec, uint32_t(25 * i), "tt")
+                      + "\r\n\r\n";
+        }
+        ASSERT_FALSE(FrameText(spec, 0, "tt").isEmpty());
+        EXPECT_EQ(text, expected);
+    }
+}
+
+TEST_F(ScanCommands, SubtitlesOnlyAfterEachJump)
+{
+    // Mode "at each new scene" for 1 s: the lines show from the start and after the 10 s jump,
+    // each time for 25 frames at most.
+    ClipSpec spec;
+    spec.frames = 150;
+    const QDateTime t0 = spec.start;
+    spec.jumps = {{75, t0.addSecs(3 + 10)}};
+    const QString path = Path("jump.avi");
+    ASSERT_TRUE(WriteDVClip(path, spec));
+    const CliResult r =
+        Run({"--set", "WhenIncrust=2", "--set", "DureeIncrustation=1", "createsrt", "--yes", path});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    QFile srt(Path("jump.srt"));
+    ASSERT_TRUE(srt.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(srt.readAll()).split(QStringLiteral("\r\n"));
+    QStringList starts;
+    for (const QString& line : lines) {
+        if (!line.contains(QLatin1String(" --> "))) continue;
+        const QString start = line.section(QLatin1String(" --> "), 0, 0);
+        const QString end = line.section(QLatin1String(" --> "), 1, 1);
+        starts.append(start);
+        // Both shown periods end within their second.
+        EXPECT_TRUE(end <= QLatin1String("00:00:01,000") || (end > QLatin1String("00:00:03,000") && end <= QLatin1String("00:00:04,000")))
+            << line.toStdString();
+    }
+    ASSERT_FALSE(starts.isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_EQ(starts.first(), QStringLiteral("00:00:00,000"));
+    EXPECT_TRUE(starts.contains(QStringLiteral("00:00:03,000"))) << lines.join('\n').toStdString();
+    for (const QString& start : starts)
+        EXPECT_TRUE(start < QLatin1String("00:00:01,000") || (start >= QLatin1String("00:00:03,000") && start < QLatin1String("00:00:04,000")))
+            << start.toStdString();
+}
+
+} // namespace
