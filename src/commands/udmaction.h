@@ -96,7 +96,7 @@ public:
     tCustomCmd DossierParent, SupprimerFichier, OpenFichierF3, OpenFichierF4, Clipvue, DefaultPlayer, ViderListe;
     tCustomCmd VisitHomePage, VisitBlog, SendMail;
     // Scene files, subtitles and the scene text export.
-    TGraphCmd CreerScnByDate, CreerSrt;
+    TGraphCmd CreerScnByDate, CreerSrt, CreerScnByContenu;
     Tcmd CreerScnByIntervalle, ExporterScenesTexte;
 
     // The scene list the scene editor shows for that video, when it is open on it; the exports
@@ -139,6 +139,9 @@ private:
     QHash<QString, tCustomCmd*> byName_;
     QHash<QString, size_t> byScriptName_;
     std::unique_ptr<TScanGraph> scan_;
+    struct ContentScan;                    // the content scan's pipeline, detector and stamper
+    std::shared_ptr<ContentScan> content_; // made at first use
+    ContentScan& Content();
 };
 
 } // namespace kalvio

@@ -8,7 +8,11 @@
 
 #include "commands/commandengine.h"
 #include "commands/nametemplates.h"
+#include "analysis/uscenedetectcontenu.h"
 #include "commands/scangraph.h"
+#include "media/contentscan.h"
+#include "media/filters/dv_mediastamper.h"
+#include "media/pipeline.h"
 #include "commands/udmaction.h"
 #include "files/avifichier.h"
 #include "files/settings.h"
@@ -44,6 +48,18 @@ void DVCondition(TEntry* entry, bool& visible, bool& enabled)
 }
 
 } // namespace
+
+struct TdmAction::ContentScan {
+    TPipeline graph;
+    TSceneDetectContenu detector;
+    TDV_MediaStamper stamper;
+};
+
+TdmAction::ContentScan& TdmAction::Content()
+{
+    if (!content_) content_ = std::make_shared<ContentScan>();
+    return *content_;
+}
 
 TScanGraph& TdmAction::ScanGraph()
 {
@@ -87,6 +103,44 @@ void TdmAction::SetUpScenes()
             };
             detector.OnStop = [writer] { writer->Close(); };
         });
+    };
+
+    // ---- scene file by content ----
+    scanCmd(CreerScnByContenu, QStringLiteral("CreerScnByContenu"), QStringLiteral("Créer un fichier scn par contenu"),
+            QStringLiteral("createscnbycontent"), QStringLiteral("$"), udEach);
+    CreerScnByContenu.StartMessage = QStringLiteral("En train de créer un fichier scn selon le contenu pour %s");
+    CreerScnByContenu.ErrorMessage =
+        QStringLiteral("Erreur pendant la création selon contenu d'un fichier scn pour %s");
+    CreerScnByContenu.OnFileCondition = [](TEntry* entry, bool& visible, bool& enabled) {
+        const TaviFichier* avi = Avi(entry);
+        visible = true;
+        enabled = avi && avi->PictureText() != QStringLiteral("N/A") && !avi->PictureText().isEmpty();
+    };
+    // The scene file itself is always written beside the video, so that is the file the
+    // overwrite question is about.
+    CreerScnByContenu.OnDestination = [](TEntry* entry, const QStringList&, int) { return Beside(entry, ".scn"); };
+    CreerScnByContenu.OnBuildGraph = [this](TEntry* entry, const QString&, const QStringList&, int) -> TPipeline* {
+        const TaviFichier& avi = RequireAvi(entry);
+        const TSceneVideo video = TSceneVideo::FromEntry(avi);
+        ContentScan& scan = Content();
+        scan.graph.Reset();
+        auto writer = std::make_shared<TwriteScene>();
+        if (!writer->Open(video.FullPath))
+            throw ECommandError(QStringLiteral("Impossible de créer le fichier scn de %1").arg(video.FullPath));
+        auto scenes = std::make_shared<TContenuScenes>();
+        scenes->OnScene = [writer, video](int32_t start, int32_t end) {
+            // The last cut is kept from file to file: a file's first scene starts at 0 whatever
+            // it holds. Later, a cut on the very last picture would close a scene that ends
+            // before it starts: no such scene.
+            if (writer->Count() == 0) start = 0;
+            if (end < start) return;
+            writer->AddScene(TSceneClass(start, end, &video));
+        };
+        scan.detector.OnCut = [scenes](int32_t frame) { scenes->Cut(frame); };
+        scan.detector.OnEnd = [writer] { writer->Close(); };
+        TPipeline* graph = BuildContentScanGraph(scan.graph, video.FullPath, &scan.detector, &scan.stamper);
+        if (!graph) throw ECommandError(QStringLiteral("Impossible de lire la vidéo de %1").arg(video.FullPath));
+        return graph;
     };
 
     // ---- subtitles ----

@@ -296,3 +296,31 @@ TEST_F(ScanCommands, SubtitlesOnlyAfterEachJump)
 }
 
 } // namespace
+
+namespace {
+
+// Three visibly different shots per clip; two files in one run, so that the cut kept from the
+// first file does not shift the second file's first scene.
+TEST_F(ScanCommands, SceneFileByContentCutsAtTheShotChanges)
+{
+    ClipSpec pal;
+    pal.frames = 90;
+    pal.shots = {30, 61};
+    ClipSpec ntsc = pal;
+    ntsc.dvType = 1;
+    ntsc.pal = false;
+    ntsc.shots = {20, 45};
+    const QString a = Path("a-pal.avi"), b = Path("b-ntsc.avi");
+    ASSERT_TRUE(WriteDVClip(a, pal));
+    ASSERT_TRUE(WriteDVClip(b, ntsc));
+    const CliResult r = Run({"createscnbycontent", "--yes", a, b});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    int exit = -1;
+    // Each scene ends the frame before the next cut; the last one the frame before the last.
+    EXPECT_EQ(Ranges(Scenes(a, exit)), (std::vector<std::pair<int, int>>{{0, 29}, {30, 60}, {61, 88}}));
+    EXPECT_EQ(exit, 0);
+    EXPECT_EQ(Ranges(Scenes(b, exit)), (std::vector<std::pair<int, int>>{{0, 19}, {20, 44}, {45, 88}}));
+    EXPECT_EQ(exit, 0);
+}
+
+} // namespace
