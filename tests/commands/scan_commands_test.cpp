@@ -97,9 +97,9 @@ protected:
 };
 
 // Date of frame f of a clip as the detector's lines print it.
-QString FrameText(const ClipSpec& spec, uint32_t frame, const char* picture)
+QString FrameText(const ClipSpec& clipSpec, uint32_t frame, const char* picture)
 {
-    const QDateTime d = ClipFrameDate(spec, frame);
+    const QDateTime d = ClipFrameDate(clipSpec, frame);
     TDateTime value = 0;
     if (!TryEncodeDateTime(d.date().year(), d.date().month(), d.date().day(), d.time().hour(), d.time().minute(),
                            d.time().second(), 0, value))
@@ -112,19 +112,19 @@ TEST_F(ScanCommands, SceneFileByDateFollowsTheDetectorRules)
     const QDateTime t0(QDate(2024, 5, 1), QTime(10, 0, 0));
     for (int type : {1, 2}) {
         SCOPED_TRACE(type);
-        ClipSpec spec;
-        spec.dvType = type;
-        spec.frames = 350;
-        spec.start = t0;
-        spec.jumps = {
+        ClipSpec clipSpec;
+        clipSpec.dvType = type;
+        clipSpec.frames = 350;
+        clipSpec.start = t0;
+        clipSpec.jumps = {
             {50, t0.addSecs(1 + 4)},  // 4 s after frame 49: no cut
             {100, t0.addSecs(6 + 6)}, // 6 s forward: a cut
             {150, t0.addSecs(3)},     // 10 s back: a cut
         };
-        spec.noDate = {{200, 210}, {250, 270}}; // 10 undated frames (one cut), then 20 (two)
-        spec.aspect = {{300, true}};
+        clipSpec.noDate = {{200, 210}, {250, 270}}; // 10 undated frames (one cut), then 20 (two)
+        clipSpec.aspect = {{300, true}};
         const QString path = Path(QStringLiteral("rules%1.avi").arg(type));
-        ASSERT_TRUE(WriteDVClip(path, spec));
+        ASSERT_TRUE(WriteDVClip(path, clipSpec));
 
         int exit = -1;
         // Without a scene file: the placeholder over the whole video.
@@ -158,10 +158,10 @@ TEST_F(ScanCommands, SceneFileByDateFollowsTheDetectorRules)
 
 TEST_F(ScanCommands, ScenesReportsDamagedFiles)
 {
-    ClipSpec spec;
-    spec.frames = 50;
+    ClipSpec clipSpec;
+    clipSpec.frames = 50;
     const QString path = Path("clip.avi");
-    ASSERT_TRUE(WriteDVClip(path, spec));
+    ASSERT_TRUE(WriteDVClip(path, clipSpec));
     ASSERT_EQ(Run({"createscnbyinterval", "--value", "1", "--yes", path}).exit, 0);
     QFile scn(Path("clip.scn"));
     ASSERT_TRUE(scn.open(QIODevice::ReadOnly));
@@ -188,10 +188,10 @@ TEST_F(ScanCommands, ScenesReportsDamagedFiles)
 
 TEST_F(ScanCommands, SceneFileByInterval)
 {
-    ClipSpec spec;
-    spec.frames = 125; // 5 s
+    ClipSpec clipSpec;
+    clipSpec.frames = 125; // 5 s
     const QString path = Path("five.avi");
-    ASSERT_TRUE(WriteDVClip(path, spec));
+    ASSERT_TRUE(WriteDVClip(path, clipSpec));
     const CliResult r = Run({"createscnbyinterval", "--value", "2", "--yes", path});
     ASSERT_EQ(r.exit, 0) << r.err.toStdString();
     int exit = -1;
@@ -212,10 +212,10 @@ TEST_F(ScanCommands, SceneFileByInterval)
 
 TEST_F(ScanCommands, SceneTextExport)
 {
-    ClipSpec spec;
-    spec.frames = 125;
+    ClipSpec clipSpec;
+    clipSpec.frames = 125;
     const QString path = Path("export.avi");
-    ASSERT_TRUE(WriteDVClip(path, spec));
+    ASSERT_TRUE(WriteDVClip(path, clipSpec));
     // Without a scene file the command has nothing to do with the file.
     Run({"exportscntext", "--yes", path});
     EXPECT_FALSE(QFile::exists(Path("export_scn.txt")));
@@ -237,12 +237,12 @@ TEST_F(ScanCommands, SubtitlesOneEntryPerSecond)
 {
     for (int type : {1, 2}) {
         SCOPED_TRACE(type);
-        ClipSpec spec;
-        spec.dvType = type;
-        spec.frames = 75; // the date advances one second every 25 frames
-        spec.start = QDateTime(QDate(2024, 7, 8), QTime(19, 55, 58));
+        ClipSpec clipSpec;
+        clipSpec.dvType = type;
+        clipSpec.frames = 75; // the date advances one second every 25 frames
+        clipSpec.start = QDateTime(QDate(2024, 7, 8), QTime(19, 55, 58));
         const QString path = Path(QStringLiteral("srt%1.avi").arg(type));
-        ASSERT_TRUE(WriteDVClip(path, spec));
+        ASSERT_TRUE(WriteDVClip(path, clipSpec));
         const CliResult r = Run({"--set", "WhenIncrust=0", "createsrt", "--yes", path});
         ASSERT_EQ(r.exit, 0) << r.err.toStdString();
         QFile srt(Path(QStringLiteral("srt%1.srt").arg(type)));
@@ -253,10 +253,10 @@ TEST_F(ScanCommands, SubtitlesOneEntryPerSecond)
         const char* times[] = {"00:00:00,000", "00:00:01,000", "00:00:02,000", "00:00:03,000"};
         for (int i = 0; i < 3; ++i) {
             expected += QString::number(i + 1) + "\r\n" + times[i] + " --> " + times[i + 1] + "\r\n"
-                      + FrameText(spec, uint32_t(25 * i), "ddddd") + "\r\n" + FrameText(spec, uint32_t(25 * i), "tt")
+                      + FrameText(clipSpec, uint32_t(25 * i), "ddddd") + "\r\n" + FrameText(clipSpec, uint32_t(25 * i), "tt")
                       + "\r\n\r\n";
         }
-        ASSERT_FALSE(FrameText(spec, 0, "tt").isEmpty());
+        ASSERT_FALSE(FrameText(clipSpec, 0, "tt").isEmpty());
         EXPECT_EQ(text, expected);
     }
 }
@@ -265,12 +265,12 @@ TEST_F(ScanCommands, SubtitlesOnlyAfterEachJump)
 {
     // Mode "at each new scene" for 1 s: the lines show from the start and after the 10 s jump,
     // each time for 25 frames at most.
-    ClipSpec spec;
-    spec.frames = 150;
-    const QDateTime t0 = spec.start;
-    spec.jumps = {{75, t0.addSecs(3 + 10)}};
+    ClipSpec clipSpec;
+    clipSpec.frames = 150;
+    const QDateTime t0 = clipSpec.start;
+    clipSpec.jumps = {{75, t0.addSecs(3 + 10)}};
     const QString path = Path("jump.avi");
-    ASSERT_TRUE(WriteDVClip(path, spec));
+    ASSERT_TRUE(WriteDVClip(path, clipSpec));
     const CliResult r =
         Run({"--set", "WhenIncrust=2", "--set", "DureeIncrustation=1", "createsrt", "--yes", path});
     ASSERT_EQ(r.exit, 0) << r.err.toStdString();
