@@ -2,6 +2,8 @@
 // type 2) and by interval, subtitles, the scene text export, and `kalvio-cli scenes`.
 #include <gtest/gtest.h>
 
+#include "clisandbox.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -19,57 +21,14 @@ using namespace kalvio::fixtures;
 
 namespace {
 
-const QString CLI = QStringLiteral(KALVIO_CLI);
-
-struct CliResult {
-    int exit = -1;
-    QString out, err;
-};
-
 struct SceneLine {
     int number, start, end;
     QString title, subtitle;
     int thumbnailOffset;
 };
 
-class ScanCommands : public ::testing::Test {
+class ScanCommands : public CliSandbox {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(QDir().mkpath(Home() + "/.local/share"));
-        ASSERT_TRUE(QDir().mkpath(Folder()));
-    }
-    QString Home() const { return dir.filePath("home"); }
-    QString Folder() const { return dir.filePath("videos"); }
-    QString Path(const QString& name) const { return Folder() + "/" + name; }
-
-    // kalvio-cli in the clips' folder, with a home (settings, trash) of its own.
-    CliResult Run(const QStringList& args) const
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CACHE_HOME", QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
-        env.insert("HOME", Home());
-        env.insert("XDG_DATA_HOME", Home() + "/.local/share");
-        env.insert("XDG_CONFIG_HOME", Home() + "/.config");
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(Folder());
-        p.start(CLI, args);
-        CliResult r;
-        if (!p.waitForStarted(30000)) return r;
-        p.closeWriteChannel();
-        if (!p.waitForFinished(600000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
-
     // `kalvio-cli scenes` parsed; exit status in `exit`.
     std::vector<SceneLine> Scenes(const QString& path, int& exit) const
     {
@@ -92,8 +51,6 @@ protected:
         for (const SceneLine& l : lines) out.emplace_back(l.start, l.end);
         return out;
     }
-
-    QTemporaryDir dir;
 };
 
 // Date of frame f of a clip as the detector's lines print it.
