@@ -34,6 +34,10 @@ int runInfo(const QStringList& args);
 int runList(const QStringList& args);
 // The scene list of one video as JSON lines.
 int runScenes(const QStringList& args);
+// One picture of a video as the playback view shows it, saved as PNG.
+int runFrame(const QStringList& args);
+// The AVI structure report, printed or saved.
+int runRiffHeader(const QStringList& args);
 // Any other first word: the script name of a catalogue command.
 int runCommand(const QString& scriptName, const QStringList& args);
 

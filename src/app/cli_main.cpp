@@ -1,6 +1,6 @@
 #include "cli.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "files/settings.h"
 
@@ -20,6 +20,8 @@ int usage(const QString& message)
                  "       kalvio-cli [--set NOM=VALEUR]... info FICHIER...\n"
                  "       kalvio-cli [--set NOM=VALEUR]... list DOSSIER|PLAYLIST... [--sort CLE]\n"
                  "       kalvio-cli [--set NOM=VALEUR]... scenes FICHIER\n"
+                 "       kalvio-cli [--set NOM=VALEUR]... frame FICHIER --at N [--overlay] [--deinterlace] -o IMAGE.png\n"
+                 "       kalvio-cli riffheader FICHIER [--rtf|--txt] [-o SORTIE]\n"
                  "       kalvio-cli [--set NOM=VALEUR]... COMMANDE [--value V] [--yes|--no] FICHIER...\n");
     return EXIT_USAGE;
 }
@@ -89,7 +91,10 @@ bool parseCount(const QString& text, uint32_t& value)
 int main(int argc, char** argv)
 {
     using namespace kalvio::cli;
-    QCoreApplication app(argc, argv);
+    // Pictures and overlay texts are drawn with Qt's painter, which needs a GUI application;
+    // the command-line tool never shows a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
     if (!applySettings(args)) return EXIT_USAGE;
@@ -100,5 +105,7 @@ int main(int argc, char** argv)
     if (command == QLatin1String("info")) return runInfo(args);
     if (command == QLatin1String("list")) return runList(args);
     if (command == QLatin1String("scenes")) return runScenes(args);
+    if (command == QLatin1String("frame")) return runFrame(args);
+    if (command == QLatin1String("riffheader")) return runRiffHeader(args);
     return runCommand(command, args);
 }

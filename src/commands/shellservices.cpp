@@ -53,8 +53,11 @@ bool TDesktopShellServices::RecycleFile(const QString& path)
 bool TDesktopShellServices::OpenUrl(const QUrl& url)
 {
     if (!url.isValid()) return false;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return QDesktopServices::openUrl(url);
-    // Without a desktop session of our own (kalvio-cli): the desktop's opener programs. The URL
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+        && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        return QDesktopServices::openUrl(url);
+    // Without a desktop session of our own (kalvio-cli, which draws off screen): the desktop's
+    // opener programs. The URL
     // never begins with "-", so it cannot pass for an option.
     const QString argument = url.toString(QUrl::FullyEncoded);
     return QProcess::startDetached(QStringLiteral("xdg-open"), {argument})

@@ -86,6 +86,9 @@ TdmAction::TdmAction()
     SetUpDeletions();
     SetUpPrograms();
     SetUpScenes();
+    SetUpConversions();
+    SetUpExports();
+    SetUpReport();
 }
 
 TdmAction::~TdmAction() = default;

@@ -99,6 +99,12 @@ public:
     TGraphCmd CreerScnByDate, CreerSrt, CreerScnByContenu;
     Tcmd CreerScnByIntervalle, ExporterScenesTexte;
 
+    // ---- conversions: the pipeline commands that write a new file (udmaction_convert.cpp) ----
+
+    // ---- office exports of scene lists (udmaction_export.cpp) ----
+
+    // ---- the AVI structure report (udmaction_report.cpp) ----
+
     // The scene list the scene editor shows for that video, when it is open on it; the exports
     // then take its scenes instead of those of the ".scn". Empty: no editor.
     std::function<TSceneList*(const QString& videoPath)> SceneEditorList;
@@ -131,6 +137,9 @@ private:
     void SetUpDeletions();
     void SetUpPrograms();
     void SetUpScenes();
+    void SetUpConversions();
+    void SetUpExports();
+    void SetUpReport();
     void IgnoredFailure(const QString& text) const;
     void Release(const QString& path) const;
 

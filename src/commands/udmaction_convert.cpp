@@ -1,0 +1,7 @@
+#include "commands/udmaction.h"
+
+namespace kalvio {
+
+void TdmAction::SetUpConversions() {}
+
+} // namespace kalvio
