@@ -86,6 +86,16 @@ bool parseCount(const QString& text, uint32_t& value)
     return true;
 }
 
+// Qt's note that the session has no runtime folder says nothing about the command's work; on a
+// terminal without a desktop session it would precede every French error line.
+QtMessageHandler qtHandler = nullptr;
+
+void filterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+    if (qtHandler) qtHandler(type, context, message);
+}
+
 } // namespace kalvio::cli
 
 int main(int argc, char** argv)
@@ -93,6 +103,7 @@ int main(int argc, char** argv)
     using namespace kalvio::cli;
     // Pictures and overlay texts are drawn with Qt's painter, which needs a GUI application;
     // the command-line tool never shows a window.
+    qtHandler = qInstallMessageHandler(filterQtMessages);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments();
