@@ -152,17 +152,16 @@ QString ReplaceExtension(const QString& path, const QString& extension)
 
 TwriteScene::~TwriteScene()
 {
-    Close();
+    if (file_.isOpen()) file_.cancelWriting();
 }
 
 bool TwriteScene::Open(const QString& videoPath)
 {
-    Close();
+    if (file_.isOpen()) file_.cancelWriting();
     fileName_ = ReplaceExtension(videoPath, QStringLiteral(".scn"));
     videoPath_ = CutTail(videoPath, kSceneStringMax);
     position_ = 0;
     count_ = 0;
-    QFile::remove(fileName_);
     file_.setFileName(fileName_);
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
@@ -232,10 +231,9 @@ void TwriteScene::AddScene(const TSceneClass& scene)
     }
 }
 
-void TwriteScene::Close()
+bool TwriteScene::Close()
 {
-    if (file_.isOpen())
-        file_.close();
+    return file_.isOpen() && file_.commit();
 }
 
 // ---- reader ----
@@ -332,9 +330,9 @@ bool TSceneList::Save()
     const bool opened = writer.Open(VideoPath);
     for (const TSceneEntry& e : Entries)
         writer.AddScene(*e.Scene);
-    writer.Close();
+    if (!opened || !writer.Close()) return false;
     Modified = false;
-    return opened;
+    return true;
 }
 
 } // namespace kalvio

@@ -5,6 +5,7 @@
 #include "scenes/sceneclass.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QString>
 
 #include <memory>
@@ -27,11 +28,14 @@ public:
     TwriteScene(const TwriteScene&) = delete;
     TwriteScene& operator=(const TwriteScene&) = delete;
 
-    // Replaces the ".scn" of the video with a file holding the header only. False when the file
-    // cannot be created.
+    // Starts the ".scn" of the video with the header only, in a temporary file beside it. False
+    // when the file cannot be created.
     bool Open(const QString& videoPath);
     void AddScene(const TSceneClass& scene);
-    void Close();
+    // Puts the written file in the place of the ".scn"; false when it could not be written
+    // completely, and the old ".scn" stays. A writer dropped without Close leaves the old file
+    // as it was (a scan that failed before it ended).
+    bool Close();
 
     bool IsOpen() const { return file_.isOpen(); }
     int Count() const { return count_; }
@@ -40,7 +44,7 @@ public:
 private:
     void WriteAt(const QByteArray& bytes);
 
-    QFile file_;
+    QSaveFile file_;
     QString fileName_;
     QString videoPath_; // as stored (cut to the field limit)
     int64_t position_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -110,6 +111,20 @@ TEST_F(SceneFileTest, EmptyWriterLeavesHeaderOnlyAndReadFails)
     TSceneList list;
     EXPECT_FALSE(ReadSceneFile(scn(), list));
     EXPECT_EQ(list.Count(), 0);
+}
+
+// A scan that fails stops before its writer is closed: the scene file the user had stays.
+TEST_F(SceneFileTest, WriterDroppedBeforeCloseKeepsTheOldFile)
+{
+    Write({{0, 100, "Anniversaire", ""}, {100, 250, "", ""}});
+    const QByteArray before = ReadAll(scn());
+    {
+        TwriteScene w;
+        ASSERT_TRUE(w.Open(video()));
+        w.AddScene(TSceneClass(0, 30, nullptr));
+    }
+    EXPECT_EQ(ReadAll(scn()), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"clip.scn"}) << "no temporary file left";
 }
 
 TEST_F(SceneFileTest, WrittenScenesReadBackEqual)
