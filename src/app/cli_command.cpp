@@ -8,16 +8,24 @@
 
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include "analysis/buildlist.h"
 #include "cli.h"
 #include "commands/commandengine.h"
+#include "commands/incrustsettings.h"
 #include "commands/listadapter.h"
+#include "commands/scenepreparer.h"
 #include "commands/udmaction.h"
 #include "files/avifichier.h"
 #include "files/entryprobe.h"
 #include "files/fichierlistbox.h"
+#include "files/settings.h"
+#include "files/viewsource.h"
+#include "media/filters/superposer.h"
+#include "media/viewdm.h"
+#include "text/datetime.h"
 
 namespace kalvio::cli {
 
@@ -143,6 +151,16 @@ bool ParameterLine(TActionValue kind, const QString& text, QString& line)
         return ok;
     }
     case TActionValue::Float: {
+        // A date-time written YYYY-MM-DDThh:mm:ss stands for its decimal number of days.
+        const QDateTime when = QDateTime::fromString(text.trimmed(), Qt::ISODate);
+        if (when.isValid() && text.contains(QLatin1Char('T'))) {
+            TDateTime days = 0;
+            if (!TryEncodeDateTime(when.date().year(), when.date().month(), when.date().day(), when.time().hour(),
+                                   when.time().minute(), when.time().second(), 0, days))
+                return false;
+            line = FloatParameter(days);
+            return true;
+        }
         // A point or a comma, whichever the user typed.
         QString t = text.trimmed();
         t.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -244,6 +262,10 @@ int runCommand(const QString& scriptName, const QStringList& args)
                            : command->Nombre != fnNone   ? list.SelectedCount() == 0
                                                          : false;
         if (!nothing) {
+            // The playback module in which the scene commands show a video to prepare its
+            // scenes, made at first use; it outlives the engine that uses it.
+            std::unique_ptr<Tviewdm> view;
+            std::unique_ptr<TScenePreparer> preparer;
             TCommandEngine engine;
             engine.SourceFichierListbox = &adapter;
             engine.DestFichierListbox = &adapter;
@@ -265,6 +287,25 @@ int runCommand(const QString& scriptName, const QStringList& args)
                 error(OneLine(text));
                 failed = true;
             };
+            catalogue.ShowInPlayback = [&](TEntry* entry) {
+                engine.RunOnMain([&] {
+                    const auto* avi = dynamic_cast<const TaviFichier*>(entry);
+                    if (!avi) return;
+                    if (!view) {
+                        view = std::make_unique<Tviewdm>();
+                        preparer = std::make_unique<TScenePreparer>(
+                            *view, [&engine](const std::function<void()>& work) { engine.RunOnMain(work); });
+                    }
+                    ApplyPlaybackIncrust(Settings().Values(), Tdv_Superposer::aRight, avi, avi->FramesPerSecond(),
+                                         view->Superposer(), view->Detector());
+                    view->LoadFile(ViewSourceOf(*avi));
+                });
+            };
+            catalogue.ReleasePlaybackFile = [&](const QString&) {
+                engine.RunOnMain([&] {
+                    if (view && view->Loaded()) view->ReleaseFile();
+                });
+            };
 
             if (engine.Run(command, params.isEmpty() ? nullptr : &params)) {
                 engine.WaitForIdle(-1);
@@ -273,6 +314,8 @@ int runCommand(const QString& scriptName, const QStringList& args)
                 failed = true;
             }
             catalogue.OnIgnoredFailure = nullptr;
+            catalogue.ShowInPlayback = nullptr;
+            catalogue.ReleasePlaybackFile = nullptr;
         }
     }
     std::fflush(stdout);

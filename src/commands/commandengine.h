@@ -118,11 +118,14 @@ public:
     // name: `path` was taken (a file is never replaced) or the move failed.
     void RenameFile(const QString& path);
 
+    // Runs `fn` on the main thread and waits for it (at once when called there); an exception
+    // it throws comes back to the caller.
+    void RunOnMain(const std::function<void()>& fn);
+
 private:
     enum class PassDecision { Run, Skip, Cancel };
 
     void Work();
-    void RunOnMain(const std::function<void()>& fn);
     PassDecision VerificationStep(TEntry* entry, int pass);
     bool RunPass(int pass); // false: the command stops
     void StartCommandStep();

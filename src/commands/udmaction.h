@@ -22,6 +22,7 @@
 
 namespace kalvio {
 
+class TCdm;
 class TCommandEngine;
 class TScanGraph;
 class TSceneList;
@@ -81,6 +82,11 @@ public:
     // rate, dates), so that the playback module lets go of the file it plays. Empty: nothing
     // holds any file.
     std::function<void(const QString& path)> ReleasePlaybackFile;
+    // Called on the command's thread before the scenes of a video are prepared (exports, scene
+    // files by interval): the playback module shows that video, since preparing a scene reads
+    // the frames it shows. Empty: the video shown stays (the desktop program shows the active
+    // file).
+    std::function<void(TEntry* entry)> ShowInPlayback;
     // Called on the command's thread with a French sentence when the system refuses something
     // to a command that reports nothing itself (trash, programs, in-place changes). Empty: such
     // failures pass unseen, as the desktop program wants them.
@@ -100,10 +106,34 @@ public:
     Tcmd CreerScnByIntervalle, ExporterScenesTexte;
 
     // ---- conversions: the pipeline commands that write a new file (udmaction_convert.cpp) ----
+    TGraphCmd ConvertirDV1, ConvertirDV2, RecompresserDV2, CorrigerType2, ConvertirNTSC, ConvertirPal, Incruster;
+    TGraphCmd DecalerHoraire, Convertir16x9, Convertir4x3, IntroduireDatecode, ExtraireAudio, CutScenes;
+    // The overlay's text alignment for the burned-in datecode: 0 at each start, then what the
+    // overlay dialog chose (0 left, 1 centred, 2 right, 3 subtitle).
+    int IncrustAlignment = 0;
+    // The conversion module (its pipeline and own filters), made at first use.
+    TCdm& Cdm();
+    std::shared_ptr<TCdm> cdm_;
+    std::shared_ptr<TSceneList> cutScenes_; // the scenes being cut, kept between passes
 
     // ---- office exports of scene lists (udmaction_export.cpp) ----
+    Tcmd ExporterScenesExcel, ExporterScenesWord, ExporterScenesCalc, ExporterScenesWriter;
+    // Called on the command's thread with the path of each office document once it is written:
+    // the desktop program opens it in the user's default application. Empty (kalvio-cli, tests):
+    // nothing is opened.
+    std::function<void(const QString& path)> OpenExportedDocument;
+    // LibreOffice's program for the ".xls" and ".doc" conversions; empty: found in PATH.
+    QString OfficeProgram;
 
     // ---- the AVI structure report (udmaction_report.cpp) ----
+    tCustomCmd RiffHeader;
+    // The report window, when there is one. RiffReportCancelled is polled while the report is
+    // built ("Fermer"); ShowRiffReport receives the finished report as marked-up text for its
+    // caption "En-tête du fichier %s"; CloseRiffReport closes the window after a failure or a
+    // cancel. All three are called on the command's thread.
+    std::function<bool()> RiffReportCancelled;
+    std::function<void(const QString& path, const QString& markup)> ShowRiffReport;
+    std::function<void()> CloseRiffReport;
 
     // The scene list the scene editor shows for that video, when it is open on it; the exports
     // then take its scenes instead of those of the ".scn". Empty: no editor.

@@ -181,8 +181,8 @@ void TdmAction::SetUpScenes()
     CreerScnByIntervalle.StartMessage = QStringLiteral("En train de créer un fichier scn par intervalles pour %s");
     CreerScnByIntervalle.ErrorMessage = QStringLiteral("Erreur pendant la création d'un fichier scn pour %s");
     CreerScnByIntervalle.OnDestination = [](TEntry* entry, const QStringList&, int) { return Beside(entry, ".scn"); };
-    CreerScnByIntervalle.OnExecution = [](TEntry* entry, const QString&, const QStringList& params,
-                                          TCommandEngine& engine, int) {
+    CreerScnByIntervalle.OnExecution = [this](TEntry* entry, const QString&, const QStringList& params,
+                                              TCommandEngine& engine, int) {
         const TaviFichier& avi = RequireAvi(entry);
         bool ok = false;
         const int seconds = params.value(0).trimmed().toInt(&ok);
@@ -192,6 +192,7 @@ void TdmAction::SetUpScenes()
         if (!std::isfinite(frames) || frames < 1) return;
         const int64_t n = int64_t(std::min(frames, 2147483647.0));
         const TSceneVideo video = TSceneVideo::FromEntry(avi);
+        if (ShowInPlayback) ShowInPlayback(entry);
         TwriteScene writer;
         if (!writer.Open(avi.FullPath()))
             throw ECommandError(QStringLiteral("Impossible de créer le fichier scn de %1").arg(avi.FullPath()));
@@ -227,6 +228,7 @@ void TdmAction::SetUpScenes()
                                              TCommandEngine& engine, int) {
         const TaviFichier& avi = RequireAvi(entry);
         const TSceneVideo video = TSceneVideo::FromEntry(avi);
+        if (ShowInPlayback) ShowInPlayback(entry);
         TSceneList* editor = SceneEditorList ? SceneEditorList(avi.FullPath()) : nullptr;
         TExportHooks hooks;
         hooks.OnCount = [&engine](int count) { engine.StartProgress(count); };

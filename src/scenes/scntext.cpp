@@ -66,8 +66,8 @@ bool TWriteScn_text::Close(TDateTime finishedAt)
     return TwriteFile::Close();
 }
 
-bool ExportScenesText(const TSceneVideo& video, const QString& destFolder, TSceneList* viewList,
-                      const TExportHooks& hooks, const QString& homePage)
+bool RunSceneExport(const TSceneVideo& video, TSceneList* viewList, const TExportHooks& hooks,
+                    const TSceneSink& sink)
 {
     TSceneList own;
     TSceneList* list = viewList;
@@ -77,9 +77,8 @@ bool ExportScenesText(const TSceneVideo& video, const QString& destFolder, TScen
         own.VideoPath = video.FullPath;
         list = &own;
     }
-    TWriteScn_text writer;
-    writer.HomePage = homePage;
-    writer.Open(video.FullPath, destFolder);
+    if (!sink.Open(list->Count()))
+        return false;
     if (hooks.OnCount)
         hooks.OnCount(list->Count());
     for (int i = 0; i < list->Count(); ++i) {
@@ -91,12 +90,27 @@ bool ExportScenesText(const TSceneVideo& video, const QString& destFolder, TScen
         if (scene.Title.isEmpty() && scene.Subtitle.isEmpty()) {
             TSceneClass titled = scene;
             ApplyDefaultTitles(titled, &video);
-            writer.AddScene(titled);
+            sink.Add(titled);
         } else {
-            writer.AddScene(scene);
+            sink.Add(scene);
         }
     }
-    return writer.Close() && ok;
+    return sink.Close() && ok;
+}
+
+bool ExportScenesText(const TSceneVideo& video, const QString& destFolder, TSceneList* viewList,
+                      const TExportHooks& hooks, const QString& homePage)
+{
+    TWriteScn_text writer;
+    writer.HomePage = homePage;
+    TSceneSink sink;
+    sink.Open = [&](int) {
+        writer.Open(video.FullPath, destFolder); // a file that cannot be created makes every write a no-op
+        return true;
+    };
+    sink.Add = [&](const TSceneClass& scene) { writer.AddScene(scene); };
+    sink.Close = [&] { return writer.Close(); };
+    return RunSceneExport(video, viewList, hooks, sink);
 }
 
 } // namespace kalvio

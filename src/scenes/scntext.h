@@ -38,6 +38,22 @@ struct TExportHooks {
     std::function<bool(int index)> OnProgress; // 0-based index; false stops the export
 };
 
+// What an export writes scenes into: opened once with the number of scenes, given each scene in
+// order, closed once.
+struct TSceneSink {
+    std::function<bool(int sceneCount)> Open; // false: nothing is written, the run stops
+    std::function<void(const TSceneClass& scene)> Add;
+    std::function<bool()> Close;
+};
+
+// The run every scene list export follows: the scenes of `viewList` when it is open on this
+// video, else those of the video's ".scn"; the sink opened with their number; for each scene the
+// progress (which may stop the run), its preparation when not prepared, the default titles when
+// it has none (in what is written, not in the list); then the sink closed, also after a stop.
+// False when the scene file could not be read, the sink not opened or not closed.
+bool RunSceneExport(const TSceneVideo& video, TSceneList* viewList, const TExportHooks& hooks,
+                    const TSceneSink& sink);
+
 // Exports a video's scenes: those of `viewList` when it is open on this video, else those of the
 // video's ".scn". Unprepared scenes are prepared; scenes without title get the default titles in
 // the file. False when the scene file could not be read or the text file not written.

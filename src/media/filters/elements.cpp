@@ -4,9 +4,11 @@
 #include <gst/base/gstbasetransform.h>
 
 #include "analysis/dv_scenedetect.h"
+#include "media/filters/deinter.h"
 #include "media/filters/dv_mediastamper.h"
 #include "media/filters/framemeta.h"
 #include "media/filters/patchedfile.h"
+#include "media/filters/superposer.h"
 
 #include <QFile>
 #include <algorithm>
@@ -347,7 +349,12 @@ gboolean pluginInit(GstPlugin* plugin)
     return gst_element_register(plugin, DETECTOR_FACTORY, GST_RANK_NONE, kalvio_dv_detect_get_type())
         && gst_element_register(plugin, STAMPER_FACTORY, GST_RANK_NONE, kalvio_stamper_get_type())
         && gst_element_register(plugin, PATCHSRC_FACTORY, GST_RANK_NONE, kalvio_patch_src_get_type())
-        && gst_element_register(plugin, CONTENU_FACTORY, GST_RANK_NONE, ContenuDetectType());
+        && gst_element_register(plugin, CONTENU_FACTORY, GST_RANK_NONE, ContenuDetectType())
+        && gst_element_register(plugin, OVERLAY_FACTORY, GST_RANK_NONE, SuperposerType())
+        && gst_element_register(plugin, DEINTER_FACTORY, GST_RANK_NONE, DeinterlaceType())
+        && gst_element_register(plugin, DVHEADER_FACTORY, GST_RANK_NONE, DVHeaderType())
+        && gst_element_register(plugin, WAVDEST_FACTORY, GST_RANK_NONE, WaveDestType())
+        && gst_element_register(plugin, DVMUX_FACTORY, GST_RANK_NONE, DVMuxType());
 }
 
 } // namespace

@@ -6,6 +6,17 @@
 //                    (a TDV_MediaStamper*)
 //   kalviocontenu   "Brezac SceneContenuDetecter"  in place, video/x-raw,format=BGR; property
 //                    "detector" (a TSceneDetectContenu*) — finds cuts by picture content
+//   kalviodvheader  "Brezac cf_DVHeader"  in place, video/x-dv; property "dvheader" (a
+//                    Tdv_DVheader*) — rewrites each frame's packs from the frame's own record
+//   kalviowavdest   "WavDest filter"  sink, audio/x-raw PCM; property "location" — writes a WAV
+//                    file whose header is completed at the end of the stream and on stop
+//   kalviodvmux     "Brezac DV audio mux"  sink pads "video" (video/x-dv) and "audio_0",
+//                    "audio_1" (requested; audio/x-raw S16LE stereo); src video/x-dv
+//                    systemstream=true — writes the audio into the frames' audio blocks
+//   kalviooverlay   "Brezac cf_Superposer"  in place, video/x-raw,format=BGR; property
+//                    "superposer" (a Tdv_Superposer*) — draws the datecode text from each
+//                    frame's own record (superposer.h)
+//   kalviodeinterlace "Brezac dv_deinter"  in place, video/x-raw,format=BGR (deinter.h)
 //   kalviopatchsrc  a file source that reads the file with a few bytes replaced; properties
 //                    "location", "patch-offset", "patch-offset-2",
 //                    "patch-fourcc"
@@ -19,6 +30,11 @@ constexpr const char* DETECTOR_FACTORY = "kalviodvdetect";
 constexpr const char* STAMPER_FACTORY = "kalviostamper";
 constexpr const char* PATCHSRC_FACTORY = "kalviopatchsrc";
 constexpr const char* CONTENU_FACTORY = "kalviocontenu";
+constexpr const char* OVERLAY_FACTORY = "kalviooverlay";
+constexpr const char* DEINTER_FACTORY = "kalviodeinterlace";
+constexpr const char* DVHEADER_FACTORY = "kalviodvheader";
+constexpr const char* WAVDEST_FACTORY = "kalviowavdest";
+constexpr const char* DVMUX_FACTORY = "kalviodvmux";
 
 // Class identifiers of the own filters.
 constexpr const char* DETECTOR_CLASS_ID = "{E87CC8D6-571D-4927-AC63-AEE089DF6B39}";
@@ -28,5 +44,12 @@ constexpr const char* CONTENU_CLASS_ID = "{0172F519-B1AC-4EDB-8BAA-98A8CBEA8270}
 bool RegisterOwnElements();
 // The type of the content scene detector element (dv_scenecontenu.cpp).
 GType ContenuDetectType();
+// The overlay and deinterlace elements (superposer_element.cpp, deinter.cpp).
+GType SuperposerType();
+GType DeinterlaceType();
+// The DV header filter, WAV writer and DV audio muxer elements (their own files).
+GType DVHeaderType();
+GType WaveDestType();
+GType DVMuxType();
 
 } // namespace kalvio

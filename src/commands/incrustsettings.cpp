@@ -1,0 +1,82 @@
+#include "commands/incrustsettings.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRegularExpression>
+
+#include "analysis/displaysettings.h"
+#include "commands/nametemplates.h"
+#include "commands/scangraph.h"
+#include "files/avifichier.h"
+#include "files/settings.h"
+#include "media/filters/superposer.h"
+
+namespace kalvio {
+
+namespace {
+
+// Stands for the "%" of the date codes while the file codes are replaced, so that "%D1" and
+// "%D2" come out of the file expansion untouched.
+constexpr QChar kDateMark(0xE000);
+
+QString fillFileCodes(const QString& lineTemplate, int line, const TaviFichier* entry)
+{
+    if (!entry) return lineTemplate;
+    static const QRegularExpression dateCode(QStringLiteral("%[dD]"));
+    QString protectedTemplate = lineTemplate;
+    protectedTemplate.replace(dateCode, QString(kDateMark) + QLatin1Char('D'));
+    QString expanded = ExpandOverlayTemplate(protectedTemplate, line, entry);
+    expanded.replace(kDateMark, QLatin1Char('%'));
+    return expanded;
+}
+
+} // namespace
+
+void OverlayLineTemplates(const TSettingValues& settings, const TaviFichier* entry, QString& line1, QString& line2)
+{
+    IncrustLineTemplates(settings, line1, line2);
+    if (settings.WhatIncrust != 2) return;
+    line1 = fillFileCodes(line1, 1, entry);
+    line2 = fillFileCodes(line2, 2, entry);
+}
+
+void ApplyIncrustTexts(const TSettingValues& settings, const TaviFichier* entry)
+{
+    QString line1, line2;
+    OverlayLineTemplates(settings, entry, line1, line2);
+    SetDisplayLineTemplates(line1, line2);
+    SetDisplayDateFormats(settings.FormatDatecode1, settings.FormatDatecode2);
+}
+
+void ApplyIncrustPlacement(const TSettingValues& settings, int alignment, Tdv_Superposer& overlay)
+{
+    const TIncrustFont& f = settings.IncrustFont;
+    QFont font(f.name);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    font.setUnderline(f.underline);
+    font.setStrikeOut(f.strikeOut);
+    overlay.SetFont(font, f.size, QColor::fromRgb(QRgb(f.rgb())));
+    overlay.SetPosX(settings.IncrustX);
+    overlay.SetPosY(settings.IncrustY);
+    // After the position: moving it leaves the subtitle alignment.
+    overlay.SetAlignment(alignment);
+}
+
+void ApplyIncrustSettings(const TSettingValues& settings, int alignment, Tdv_Superposer& overlay)
+{
+    ApplyIncrustPlacement(settings, alignment, overlay);
+    overlay.SetWhen(settings.WhenIncrust);
+    overlay.SetDuration(settings.DureeIncrustation);
+    overlay.SetBorderSize(settings.BorderSize);
+}
+
+void ApplyPlaybackIncrust(const TSettingValues& settings, int alignment, const TaviFichier* entry, double fps,
+                          Tdv_Superposer& overlay, Tdv_sceneDetect& detector)
+{
+    ApplyIncrustSettings(settings, fps, detector);
+    ApplyIncrustTexts(settings, entry);
+    ApplyIncrustSettings(settings, alignment, overlay);
+}
+
+} // namespace kalvio

@@ -1,0 +1,208 @@
+// The builds that copy the DV data: type 1 ↔ type 2, type 2 repair, header rewrites, scenes,
+// and the audio extraction.
+#include "media/cdm.h"
+
+#include "media/cdm_parts.h"
+#include "media/filters/dv_dvheader.h"
+#include "media/filters/dvsplitelement.h"
+#include "media/filters/elements.h"
+
+namespace kalvio {
+
+namespace {
+
+QString NoVideo(const QString& source) { return QStringLiteral("Aucun flux vidéo DV dans %1").arg(source); }
+
+// The build cannot start: the pipeline is emptied and the reason kept.
+TPipeline* Abandon(TCdm& cdm, QString& error, const QString& source)
+{
+    cdm.ResetGraph();
+    error = QStringLiteral("Impossible de construire le pipeline de conversion de %1").arg(source);
+    return nullptr;
+}
+
+// An interleaved pad → dvdemux, whose pads go to `onPad` (under the build's lock).
+bool ThroughDVSplitter(TCdm::TBuild& b, GstPad* pad, std::function<void(GstPad*)> onPad)
+{
+    GstElement* dvsplitter = b.Make(DVSPLIT_FACTORY);
+    if (!dvsplitter) return false;
+    TCdm::TBuild* build = &b;
+    b.p.OnPad(dvsplitter, [build, onPad](GstPad* out) {
+        std::lock_guard guard(build->lock);
+        onPad(out);
+    });
+    gst_element_sync_state_with_parent(dvsplitter);
+    return TPipeline::LinkPad(pad, dvsplitter);
+}
+
+} // namespace
+
+TPipeline* TCdm::BuildType2Graph(const QString& source, const QString& destination, const TSetup& setup)
+{
+    TBuild& b = Begin(destination);
+    if (!b.Writer(destination, 2)) return Abandon(*this, error_, source);
+    const bool built = b.Source(source, [&b](GstPad* pad) {
+        if (b.videoLinked || StreamKind(pad) != TStreamKind::Interleaved) return;
+        b.videoLinked = ThroughDVSplitter(b, pad, [&b](GstPad* out) {
+            const TStreamKind kind = StreamKind(out);
+            if (kind == TStreamKind::DVVideo) b.LinkToWriter(out, true);
+            else if (kind == TStreamKind::PcmAudio) b.AudioToWriter(out);
+        });
+        b.WatchEnd(pad);
+    });
+    if (!built) return Abandon(*this, error_, source);
+    b.missing = NoVideo(source);
+    return Finish(b, setup);
+}
+
+TPipeline* TCdm::BuildType1Graph(const QString& source, const QString& destination, const TSetup& setup)
+{
+    TBuild& b = Begin(destination);
+    GstElement* dvmux = b.Make(DVMUX_FACTORY, "dvmuxer");
+    if (!dvmux || !b.Writer(destination, 1)) return Abandon(*this, error_, source);
+    GstElement* out = b.WriterInput(true);
+    if (!out || !gst_element_link(dvmux, out)) return Abandon(*this, error_, source);
+    auto toMuxVideo = [&b, dvmux](GstPad* pad) {
+        GstElement* queue = b.Make("queue");
+        GstPad* video = gst_element_get_static_pad(dvmux, "video");
+        GstPad* qout = queue ? gst_element_get_static_pad(queue, "src") : nullptr;
+        const bool ok = video && qout && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(qout, video));
+        if (video) gst_object_unref(video);
+        if (qout) gst_object_unref(qout);
+        if (!ok) return false;
+        gst_element_sync_state_with_parent(queue);
+        return TPipeline::LinkPad(pad, queue);
+    };
+    const bool built = b.Source(source, [&b, dvmux, toMuxVideo](GstPad* pad) {
+        const TStreamKind kind = StreamKind(pad);
+        if (kind == TStreamKind::DVVideo && !b.videoLinked) {
+            b.videoLinked = toMuxVideo(pad);
+            b.WatchEnd(pad);
+        } else if (kind == TStreamKind::Interleaved && !b.videoLinked) {
+            // An interleaved stream: its video part, and its sound when it has no other.
+            b.videoLinked = ThroughDVSplitter(b, pad, [&b, dvmux, toMuxVideo](GstPad* part) {
+                const TStreamKind k = StreamKind(part);
+                if (k == TStreamKind::DVVideo) toMuxVideo(part);
+                else if (k == TStreamKind::PcmAudio) b.AudioToDVMux(part, dvmux);
+            });
+            b.WatchEnd(pad);
+        } else if (kind == TStreamKind::PcmAudio) {
+            b.AudioToDVMux(pad, dvmux);
+        }
+    });
+    if (!built) return Abandon(*this, error_, source);
+    b.missing = NoVideo(source);
+    return Finish(b, setup);
+}
+
+TPipeline* TCdm::BuildFixType2Graph(const QString& source, const QString& destination, const TSetup& setup)
+{
+    TBuild& b = Begin(destination);
+    if (!b.Writer(destination, 2)) return Abandon(*this, error_, source);
+    const bool built = b.Source(source, [&b](GstPad* pad) {
+        const TStreamKind kind = StreamKind(pad);
+        if (kind == TStreamKind::DVVideo && !b.videoLinked) {
+            b.videoLinked = b.LinkToWriter(pad, true);
+            b.WatchEnd(pad);
+        } else if (kind == TStreamKind::Interleaved && !b.videoLinked) {
+            b.videoLinked = ThroughDVSplitter(b, pad, [&b](GstPad* part) {
+                if (StreamKind(part) == TStreamKind::DVVideo) b.LinkToWriter(part, true);
+            });
+            b.WatchEnd(pad);
+        } else if (kind == TStreamKind::PcmAudio && b.audioLinked < 2) {
+            // Copied as it is.
+            if (b.LinkToWriter(pad, false)) b.audioLinked += PadChannels(pad) == 4 ? 2 : 1;
+        }
+    });
+    if (!built) return Abandon(*this, error_, source);
+    b.missing = NoVideo(source);
+    return Finish(b, setup);
+}
+
+TPipeline* TCdm::BuildHeaderGraph(const QString& source, const QString& destination, const TSetup& setup)
+{
+    TBuild& b = Begin(destination);
+    if (!b.Writer(destination, 0)) return Abandon(*this, error_, source);
+    Tdv_DVheader* header = header_.get();
+    const bool built = b.Source(source, [&b, header](GstPad* pad) {
+        const TStreamKind kind = StreamKind(pad);
+        if ((kind == TStreamKind::DVVideo || kind == TStreamKind::Interleaved) && !b.videoLinked) {
+            // A type 1 file stays type 1, a type 2 file type 2.
+            GstElement* filter = b.Make(DVHEADER_FACTORY, "dv_DVHeader");
+            GstElement* out = filter ? b.WriterInput(true) : nullptr;
+            if (!out) return;
+            g_object_set(filter, "dvheader", header, nullptr);
+            if (!b.Chain({filter, out}) || !TPipeline::LinkPad(pad, filter)) return;
+            b.videoLinked = true;
+            b.WatchEnd(pad);
+        } else if (kind == TStreamKind::PcmAudio) {
+            b.AudioToWriter(pad);
+        }
+    });
+    if (!built) return Abandon(*this, error_, source);
+    b.missing = NoVideo(source);
+    return Finish(b, setup);
+}
+
+TPipeline* TCdm::BuildCutGraph1(const QString& source, const QString& destination, const TSetup& setup)
+{
+    TBuild& b = Begin(destination);
+    if (!b.Writer(destination, 0)) return Abandon(*this, error_, source);
+    const bool built = b.Source(source, [&b](GstPad* pad) {
+        const TStreamKind kind = StreamKind(pad);
+        if ((kind == TStreamKind::DVVideo || kind == TStreamKind::Interleaved) && !b.videoLinked) {
+            b.videoLinked = b.LinkToWriter(pad, true);
+            b.WatchEnd(pad);
+        }
+    });
+    if (!built) return Abandon(*this, error_, source);
+    b.missing = NoVideo(source);
+    return Finish(b, setup);
+}
+
+TPipeline* TCdm::BuildCutGraph2(const QString& source, const QString& destination, const TSetup& setup)
+{
+    TBuild& b = Begin(destination);
+    if (!b.Writer(destination, 2)) return Abandon(*this, error_, source);
+    const bool built = b.Source(source, [&b](GstPad* pad) {
+        const TStreamKind kind = StreamKind(pad);
+        if (kind == TStreamKind::DVVideo && !b.videoLinked) {
+            b.videoLinked = b.LinkToWriter(pad, true);
+            b.WatchEnd(pad);
+        } else if (kind == TStreamKind::PcmAudio) {
+            b.AudioToWriter(pad);
+        }
+    });
+    if (!built) return Abandon(*this, error_, source);
+    b.missing = NoVideo(source);
+    return Finish(b, setup);
+}
+
+TPipeline* TCdm::BuildAudioGraph(const QString& source, const QString& destination, const TSetup& setup)
+{
+    TBuild& b = Begin(destination);
+    GstElement* wav = b.Make(WAVDEST_FACTORY, "dv_WaveDest");
+    if (!wav) return Abandon(*this, error_, source);
+    TPipeline::SetLocation(wav, destination);
+    const QString noAudio = QStringLiteral("Aucun flux audio dans %1").arg(source);
+    auto take = [&b, wav](GstPad* pad) {
+        if (b.audioLinked > 0) return;
+        if (b.AudioToSink(pad, wav)) {
+            b.videoLinked = true; // the build holds what it needs
+            b.WatchEnd(pad);
+        }
+    };
+    const bool built = b.Source(source, [&b, take](GstPad* pad) {
+        const TStreamKind kind = StreamKind(pad);
+        if (kind == TStreamKind::PcmAudio) take(pad);
+        else if (kind == TStreamKind::Interleaved && !b.interleaved.exchange(true))
+            ThroughDVSplitter(b, pad, [take](GstPad* part) {
+                if (StreamKind(part) == TStreamKind::PcmAudio) take(part);
+            });
+    });
+    if (!built) return Abandon(*this, error_, source);
+    b.missing = noAudio;
+    return Finish(b, setup);
+}
+
+} // namespace kalvio

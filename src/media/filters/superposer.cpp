@@ -1,0 +1,332 @@
+#include "media/filters/superposer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "analysis/displaysettings.h"
+#include "media/filters/deinter.h"
+
+namespace kalvio {
+
+namespace {
+
+// Points to pixels at 96 dots per inch; at least one pixel.
+int pointsToPixels(int size)
+{
+    const int points = size < 0 ? -size : size;
+    return std::max(1, int(std::lround(points * 96.0 / 72.0)));
+}
+
+void copyRows(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride, int width, int height)
+{
+    if (src == dst && srcStride == dstStride) return;
+    const size_t rowBytes = size_t(width) * 3;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(dst + ptrdiff_t(y) * dstStride, src + ptrdiff_t(y) * srcStride, rowBytes);
+}
+
+int dayOfMonth(TDateTime value)
+{
+    DateTimeParts parts;
+    return DecodeDateTime(value, parts) ? parts.day : -1;
+}
+
+} // namespace
+
+Tdv_Superposer::Tdv_Superposer()
+{
+    font_ = QFont(QStringLiteral("Arial"));
+    font_.setBold(true);
+    applyFontSize();
+}
+
+// ---- settings ---------------------------------------------------------------------------------
+
+void Tdv_Superposer::SetFont(const QFont& font, int size, const QColor& color)
+{
+    std::lock_guard lock(lock_);
+    font_ = font;
+    fontColor_ = color;
+    autoSize_ = size < 0;
+    // While streaming an automatic size follows the frame width at once, not from the next run.
+    fontSize_ = autoSize_ && width_ > 0 ? width_ * 21 / -720 : size;
+    applyFontSize();
+}
+
+void Tdv_Superposer::SetAlignment(int alignment)
+{
+    std::lock_guard lock(lock_);
+    alignment_ = std::clamp(alignment, int(aLeft), int(aSubtitle));
+}
+
+void Tdv_Superposer::SetPosX(int x)
+{
+    std::lock_guard lock(lock_);
+    posX_ = std::clamp(x, 0, 1000);
+    if (alignment_ == aSubtitle) alignment_ = aCentre;
+}
+
+void Tdv_Superposer::SetPosY(int y)
+{
+    std::lock_guard lock(lock_);
+    posY_ = std::clamp(y, 0, 1000);
+}
+
+void Tdv_Superposer::SetWhen(int when)
+{
+    std::lock_guard lock(lock_);
+    when_ = when;
+    remaining_ = durationFrames_ - 1;
+}
+
+void Tdv_Superposer::SetDuration(double seconds)
+{
+    std::lock_guard lock(lock_);
+    durationSeconds_ = seconds;
+    durationToFrames();
+    remaining_ = durationFrames_ - 1;
+}
+
+void Tdv_Superposer::SetActive(bool on)
+{
+    std::lock_guard lock(lock_);
+    active_ = on;
+}
+
+void Tdv_Superposer::SetBorderSize(int pixels)
+{
+    std::lock_guard lock(lock_);
+    borderSize_ = std::clamp(pixels, 0, MaxBorderSize);
+}
+
+void Tdv_Superposer::SetBorderColor(const QColor& color)
+{
+    std::lock_guard lock(lock_);
+    borderColor_ = color;
+}
+
+void Tdv_Superposer::SetDeinterlace(bool on)
+{
+    std::lock_guard lock(lock_);
+    deinterlace_ = on;
+}
+
+void Tdv_Superposer::SetFrameShownFlag(std::atomic<bool>* flag)
+{
+    std::lock_guard lock(lock_);
+    frameShown_ = flag;
+}
+
+bool Tdv_Superposer::Active() const { std::lock_guard lock(lock_); return active_; }
+int Tdv_Superposer::When() const { std::lock_guard lock(lock_); return when_; }
+int Tdv_Superposer::DurationFrames() const { std::lock_guard lock(lock_); return durationFrames_; }
+int Tdv_Superposer::Remaining() const { std::lock_guard lock(lock_); return remaining_; }
+int Tdv_Superposer::PosX() const { std::lock_guard lock(lock_); return posX_; }
+int Tdv_Superposer::PosY() const { std::lock_guard lock(lock_); return posY_; }
+int Tdv_Superposer::Alignment() const { std::lock_guard lock(lock_); return alignment_; }
+int Tdv_Superposer::BorderSize() const { std::lock_guard lock(lock_); return borderSize_; }
+QColor Tdv_Superposer::BorderColor() const { std::lock_guard lock(lock_); return borderColor_; }
+bool Tdv_Superposer::Deinterlace() const { std::lock_guard lock(lock_); return deinterlace_; }
+bool Tdv_Superposer::AutoSize() const { std::lock_guard lock(lock_); return autoSize_; }
+int Tdv_Superposer::FontSize() const { std::lock_guard lock(lock_); return fontSize_; }
+int Tdv_Superposer::FontPixels() const { std::lock_guard lock(lock_); return font_.pixelSize(); }
+QFont Tdv_Superposer::Font() const { std::lock_guard lock(lock_); return font_; }
+QColor Tdv_Superposer::FontColor() const { std::lock_guard lock(lock_); return fontColor_; }
+int64_t Tdv_Superposer::FrameCount() const { std::lock_guard lock(lock_); return frameCount_; }
+int64_t Tdv_Superposer::FrameDuration() const { std::lock_guard lock(lock_); return frameDuration_; }
+int Tdv_Superposer::Width() const { std::lock_guard lock(lock_); return width_; }
+int Tdv_Superposer::Height() const { std::lock_guard lock(lock_); return height_; }
+
+void Tdv_Superposer::applyFontSize()
+{
+    font_.setPixelSize(pointsToPixels(fontSize_));
+}
+
+void Tdv_Superposer::durationToFrames()
+{
+    if (frameDuration_ <= 0 || durationSeconds_ < 0) return;
+    // seconds × 10^7 does not fit 32 bits from 215 s on: worked out in floating point.
+    const double frames = std::round(durationSeconds_ * 10000000.0 / double(frameDuration_));
+    durationFrames_ = int(std::clamp(frames, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
+
+// ---- streaming --------------------------------------------------------------------------------
+
+bool Tdv_Superposer::Start(int width, int height, int64_t frameDuration)
+{
+    if (width <= 0 || height <= 0) return false;
+    std::lock_guard lock(lock_);
+    frameCount_ = 0;
+    width_ = width;
+    height_ = height;
+    surface_ = QImage(width, height, QImage::Format_BGR888);
+    surface_.fill(Qt::black);
+    still_ = QImage(width, height, QImage::Format_BGR888);
+    still_.fill(Qt::black);
+    if (autoSize_) {
+        fontSize_ = width * 21 / -720; // -21 for a 720-pixel frame
+        applyFontSize();
+    }
+    frameDuration_ = frameDuration > 0 ? frameDuration : 0;
+    durationToFrames();
+    remaining_ = durationFrames_ - 1;
+    return true;
+}
+
+bool Tdv_Superposer::textShown(const TDVFrameInfo* info)
+{
+    if (remaining_ > 0) --remaining_;
+    const bool dated = info && info->dateValid;
+    if (dated) {
+        const TDateTime date = info->dateTime;
+        if (when_ == wEachScene) {
+            if (date - lastDate_ > SceneJump || date < lastDate_) remaining_ = durationFrames_;
+        } else if (when_ == wEachDay) {
+            if (dayOfMonth(date) != dayOfMonth(lastDate_) || std::fabs(date - lastDate_) > DaySpan)
+                remaining_ = durationFrames_;
+        }
+    }
+    lastDate_ = info ? info->dateTime : 0;
+    return active_ && (when_ == wAlways || remaining_ > 0);
+}
+
+Tdv_Superposer::TTextPlacement Tdv_Superposer::Place(const QString& line1, const QString& line2) const
+{
+    std::lock_guard lock(lock_);
+    return placeLocked(line1, line2);
+}
+
+Tdv_Superposer::TTextPlacement Tdv_Superposer::placeLocked(const QString& line1, const QString& line2) const
+{
+    TTextPlacement p;
+    p.line1 = line1;
+    p.line2 = line2;
+    const QFontMetrics metrics = surface_.isNull() ? QFontMetrics(font_) : QFontMetrics(font_, &surface_);
+    p.h = font_.pixelSize();
+    p.w1 = metrics.horizontalAdvance(line1);
+    p.w2 = metrics.horizontalAdvance(line2);
+    const int anchorX = width_ * posX_ / 1000;
+    const int anchorY = height_ * posY_ / 1000;
+    p.y1 = anchorY - 2 * p.h;
+    p.y2 = anchorY - p.h;
+    switch (alignment_) {
+    case aLeft: p.x1 = p.x2 = anchorX - p.w2 / 2; break;
+    case aCentre:
+        p.x1 = anchorX - p.w1 / 2;
+        p.x2 = anchorX - p.w2 / 2;
+        break;
+    case aRight:
+        p.x1 = anchorX + p.w2 / 2 - p.w1;
+        p.x2 = anchorX - p.w2 / 2;
+        break;
+    default: // subtitle: centred in the picture
+        p.x1 = (width_ - p.w1) / 2;
+        p.x2 = (width_ - p.w2) / 2;
+        break;
+    }
+    return p;
+}
+
+void Tdv_Superposer::drawText(const TDVFrameInfo* info)
+{
+    QString line1, line2;
+    if (info)
+        BuildDisplayLines(DisplaySettings(), info->dateValid, info->dateTime, info->timecodeValid, info->timecode,
+                          line1, line2);
+    else
+        BuildDisplayLines(DisplaySettings(), false, 0, false, TDVTimecode{}, line1, line2);
+    if (line1.isEmpty() && line2.isEmpty()) return;
+    const TTextPlacement place = placeLocked(line1, line2);
+
+    QPainter painter(&surface_);
+    painter.setFont(font_);
+    const int ascent = QFontMetrics(font_, &surface_).ascent();
+    const int b = borderSize_;
+    const auto drawLine = [&](const QString& text, int x, int top) {
+        if (text.isEmpty()) return;
+        const int baseline = top + ascent;
+        if (b > 0) {
+            painter.setPen(borderColor_);
+            for (int dy = -b; dy <= b; ++dy)
+                for (int dx = -b; dx <= b; ++dx) painter.drawText(x + dx, baseline + dy, text);
+        }
+        painter.setPen(fontColor_);
+        painter.drawText(x, baseline, text);
+    };
+    drawLine(place.line1, place.x1, place.y1);
+    drawLine(place.line2, place.x2, place.y2);
+}
+
+void Tdv_Superposer::refreshStill()
+{
+    if (surface_.isNull()) return;
+    if (still_.size() != surface_.size()) still_ = QImage(surface_.size(), QImage::Format_BGR888);
+    DeinterlaceFrame(surface_.constBits(), int(surface_.bytesPerLine()), still_.bits(), int(still_.bytesPerLine()),
+                     width_, height_);
+}
+
+bool Tdv_Superposer::signalFrameShown(bool deinterlacedStill)
+{
+    if (!frameShown_ || frameShown_->load()) return false;
+    if (!deinterlacedStill) refreshStill();
+    frameShown_->store(true);
+    return true;
+}
+
+bool Tdv_Superposer::Transform(const uint8_t* in, int inStride, uint8_t* out, int outStride, const TDVFrameInfo* info)
+{
+    bool shown = false, ok = false;
+    {
+        std::lock_guard lock(lock_);
+        const int rowBytes = width_ * 3;
+        if (in && out && !surface_.isNull() && inStride >= rowBytes && outStride >= rowBytes) {
+            copyRows(in, inStride, surface_.bits(), int(surface_.bytesPerLine()), width_, height_);
+            if (textShown(info)) drawText(info);
+            if (deinterlace_) {
+                DeinterlaceFrame(surface_.constBits(), int(surface_.bytesPerLine()), still_.bits(),
+                                 int(still_.bytesPerLine()), width_, height_);
+                copyRows(still_.constBits(), int(still_.bytesPerLine()), out, outStride, width_, height_);
+            } else {
+                copyRows(surface_.constBits(), int(surface_.bytesPerLine()), out, outStride, width_, height_);
+            }
+            ok = true;
+        }
+        // A frame that failed releases a waiting seek all the same.
+        shown = signalFrameShown(ok && deinterlace_);
+        if (ok) ++frameCount_;
+    }
+    if (shown && OnFrameShown) OnFrameShown();
+    return ok;
+}
+
+// ---- still image ------------------------------------------------------------------------------
+
+void Tdv_Superposer::DrawStill(QImage& image)
+{
+    std::lock_guard lock(lock_);
+    if (image.isNull() || still_.isNull()) return;
+    QPainter painter(&image);
+    painter.drawImage(image.rect(), still_);
+}
+
+void Tdv_Superposer::DrawStillDeinterlaced(QImage& image)
+{
+    std::lock_guard lock(lock_);
+    if (image.isNull() || surface_.isNull()) return;
+    refreshStill();
+    QPainter painter(&image);
+    painter.drawImage(image.rect(), still_);
+}
+
+QImage Tdv_Superposer::StillImage() const
+{
+    std::lock_guard lock(lock_);
+    return still_.copy();
+}
+
+} // namespace kalvio

@@ -1,0 +1,241 @@
+// The playback module: one pipeline that shows the active file of the list, paused on a frame
+// or playing, with the datecode overlay; seeks show the requested frame before returning.
+//
+// DV files: filesrc ! avidemux, type 1 on through dvdemux, type 2 straight on, into the datecode
+// detector, the DV decoder, the overlay, videoconvert to BGR and an appsink whose pictures reach
+// the view through a callback. Other files: each stream autoplugged (no detector). Audio:
+// audioconvert ! audioresample ! volume ! autoaudiosink (fakesink when the machine has no audio
+// device).
+//
+// Threads: every method runs on the thread of the Qt application (the user-interface thread),
+// which must exist. The frame callback runs on a streaming thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <gst/gst.h>
+
+#include <QImage>
+#include <QString>
+
+#include "analysis/dvframeinfo.h"
+#include "text/datetime.h"
+
+class QObject;
+
+namespace kalvio {
+
+class Tdv_sceneDetect;
+class Tdv_Superposer;
+class TPipeline;
+
+// What the playback module needs of a list entry; the caller fills it from its entry.
+struct TViewSource {
+    QString path;
+    bool isDV = false;
+    int dvType = 0;                  // 1 or 2 for a DV file
+    bool hasVideoDescription = false; // the entry has a picture description (not "N/A")
+    bool hasAudioDescription = false; // the entry has an audio description (not "N/A")
+    double framesPerSecond = 0;
+    int64_t frameCount = 0;
+    TDateTime timeShift = 0; // display time shift of the entry, days
+};
+
+// What the playback module tells the video view and the main window. Called on the
+// user-interface thread.
+class IViewObserver {
+public:
+    virtual ~IViewObserver() = default;
+    // The picture is shown normally.
+    virtual void ShowVideo() {}
+    // A status page of that kind instead of (or, for 3 and 6, over) the picture: 1, 2, 4, 5 and
+    // 9 are failed build steps, 3 to 8 what a build rendered.
+    virtual void ShowStatus(int kind) { (void)kind; }
+    // A main-window notice: code 3027 with 1 (playing) or 0 (paused).
+    virtual void Notice(int code, int param) { (void)code, (void)param; }
+    // The position slider.
+    virtual int SliderMaximum() const { return 1000; }
+    virtual void SetSlider(int value) { (void)value; }
+};
+
+class Tviewdm {
+public:
+    static constexpr int NOTICE_PLAYSTATE = 3027;
+    // Failed build steps (the view's status page kinds).
+    enum { STEP_SOURCE = 1, STEP_DECODER = 2, STEP_SPLITTER = 4, STEP_DV_SPLITTER = 5, STEP_RELEASED = 9 };
+    // How long a build waits for the streams and the first picture.
+    static constexpr int BUILD_TIMEOUT_MS = 5000;
+
+    // A picture as the view shows it (a copy, BGR888) and its frame number, or its position in
+    // 100-ns units when the frame rate is unknown. Streaming thread.
+    using TFrameCallback = std::function<void(const QImage& picture, int64_t position)>;
+
+    Tviewdm();
+    ~Tviewdm();
+    Tviewdm(const Tviewdm&) = delete;
+    Tviewdm& operator=(const Tviewdm&) = delete;
+
+    void SetObserver(IViewObserver* observer) { m_observer = observer; }
+    // Set while nothing is loaded.
+    void SetFrameCallback(TFrameCallback callback);
+
+    // Loads and shows the range start paused; false when the file cannot be shown (the view
+    // was told why).
+    bool LoadFile(const TViewSource& source);
+
+    // Shows the frame at `position` (frames, or 100-ns units without a frame rate), clamped to
+    // the range, and returns once it was shown, the wait was interrupted, or nothing can come
+    // (no video, end of stream, error, another load or a close). True when the frame was shown.
+    bool SeekFrame(int64_t position);
+    // Relative seeks (100-ns units / frames), kept within the range; they show the frame too.
+    bool StepTime(int64_t deltaHns);
+    bool StepFrames(int64_t delta);
+    // Shows the current frame again with the current overlay settings (when not playing).
+    bool Refresh();
+    void Play();
+    void Pause();
+    // Ends a SeekFrame wait (the user's interrupt commands).
+    void Interrupt();
+
+    // Lets go of the file for a command that changes it; the next failed load reports step 9.
+    void ReleaseFile();
+    // Stops and empties the pipeline; nothing loaded.
+    void ResetGraph();
+    // Closing: ends any wait and empties the pipeline.
+    void Close();
+
+    bool Loaded() const { return m_loaded; }
+    bool HasVideo() const { return m_hasVideo; }
+    bool HasAudio() const { return m_hasAudio; }
+    bool Released() const { return m_released; }
+    bool Playing() const { return m_playing; }
+    int BuildStep() const { return m_buildStep; }
+    // 0 when the file has no video (positions are then in 100-ns units).
+    double FramesPerSecond() const { return m_fps; }
+    int64_t RangeStart() const { return m_rangeStart; }
+    int64_t RangeEnd() const { return m_rangeEnd; }
+    // Narrows the playable range; RangeEnd never goes past the last frame (or the duration).
+    void SetRange(int64_t start, int64_t end);
+    // The last position (frame count − 1, or the duration in 100-ns units).
+    int64_t LastPosition() const { return m_lastPosition; }
+    // The current position in the range's unit.
+    int64_t Position() const;
+    TDateTime DisplayShift() const { return m_displayShift; }
+
+    // 0 … 10000, linear onto the volume element.
+    void SetVolume(int volume);
+    int Volume() const { return m_volume; }
+    void SetMute(bool mute);
+    bool Muted() const { return m_muted; }
+
+    // While the overlay is edited the range plays again and again.
+    void SetOverlayEditing(bool editing) { m_overlayEditing = editing; }
+    bool OverlayEditing() const { return m_overlayEditing; }
+
+    // The last picture shown (null before the first).
+    QImage CurrentImage() const;
+    // The record of the DV frame last shown, as the detector read it; false when that picture
+    // came with none (not DV, or nothing shown yet).
+    bool CurrentRecord(TDVFrameInfo& record) const;
+    // The datecode detector of the pipeline (owned for the module's life).
+    Tdv_sceneDetect& Detector() { return *m_detector; }
+    // Whether an audio device is there (tried once per process).
+    static bool HasAudioDevice();
+
+    // Upper bound of a SeekFrame wait, in ms (0: none).
+    void SetSeekTimeout(int ms) { m_seekTimeoutMs = ms; }
+    // French text of the last pipeline error.
+    QString LastError() const;
+
+    // The overlay of the pipeline (owned for the module's life).
+    Tdv_Superposer& Superposer() { return *m_superposer; }
+
+private:
+    struct Wait;
+
+public:
+    struct Build; // the pipeline under construction (viewbuild.h)
+
+private:
+    friend struct ViewCallbacks;
+
+    // Streaming-thread entry points.
+    void pictureArrived(GstSample* sample);
+    void flushed();
+    void streamEnded();
+
+    // Construction (viewbuild.cpp); the link* functions run on streaming threads.
+    bool buildDVView();
+    bool buildOtherView();
+    bool startBuild(bool dv);
+    void finishBuild();
+    GstElement* addAudioSink(TPipeline& pipe);
+    bool linkVideo(Build* b, GstPad* pad, bool dv, bool queued);
+    bool linkAudio(Build* b, GstPad* pad, bool queued);
+    void linkDecoded(Build* b, GstPad* pad);
+    bool linkAutoplugged(Build* b, GstPad* pad);
+    void linkDVSplitterPad(Build* b, GstPad* pad);
+    void linkSplitterPad(Build* b, GstPad* pad);
+
+    void report(int kind);
+    bool showAt(int64_t position, bool moveSlider);
+    bool seekTo(int64_t position);
+    bool waitForFrame();
+    void wakeWaits();
+    void endWaits();
+    void endOfStream();
+    void notify(bool playing);
+    void applyVolume();
+    int64_t clamp(int64_t position) const;
+
+    std::unique_ptr<TPipeline> m_pipe;
+    std::unique_ptr<Tdv_sceneDetect> m_detector;
+    std::unique_ptr<Tdv_Superposer> m_superposer;
+    std::unique_ptr<Build> m_build;
+    std::unique_ptr<QObject> m_context; // receives the streaming threads' queued calls
+    IViewObserver* m_observer = nullptr;
+    TFrameCallback m_onFrame;
+
+    TViewSource m_source;
+    bool m_loaded = false;
+    bool m_hasVideo = false;
+    bool m_hasAudio = false;
+    bool m_released = false;
+    bool m_playing = false;
+    bool m_overlayEditing = false;
+    int m_buildStep = 0;
+    double m_fps = 0;
+    int64_t m_rangeStart = 0, m_rangeEnd = 0, m_lastPosition = 0;
+    int64_t m_durationNs = 0;
+    TDateTime m_displayShift = 0;
+    int m_volume = 10000;
+    bool m_muted = false;
+    int m_seekTimeoutMs = 10000;
+
+    // Shared with the streaming threads.
+    std::atomic<bool> m_frameShown{false};
+    std::atomic<bool> m_overlayDrew{false}; // set by the overlay when it drew a frame
+    std::atomic<bool> m_endOfStream{false};
+    std::atomic<bool> m_error{false};
+    std::atomic<int> m_generation{0}; // one per pipeline built
+    std::atomic<double> m_streamFps{0};
+    std::atomic<int64_t> m_minPictureNs{-1}; // earlier frames are dropped (after a seek) // the frame rate of the pipeline running
+    std::atomic<int> m_seekRequested{0}; // seeks asked for
+    std::atomic<int> m_seekFlushed{0};   // the latest of them whose flush reached the view
+    mutable std::mutex m_pictureLock;
+    QImage m_picture;
+    int64_t m_pictureNs = -1;
+    TDVFrameInfo m_record;
+    bool m_hasRecord = false;
+    QString m_errorText;
+
+    // The SeekFrame waits in progress, innermost last.
+    std::vector<Wait*> m_waits;
+};
+
+} // namespace kalvio

@@ -1,0 +1,292 @@
+// The conversion commands run by kalvio-cli on generated clips; every output is read back by the
+// project's reader, ffmpeg and mediainfo.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include <QFile>
+#include <QImage>
+
+#include "avi/dvframereader.h"
+#include "clisandbox.h"
+#include "dv/dvcodes.h"
+#include "dvclip.h"
+#include "testtools.h"
+
+using namespace kalvio;
+using namespace kalvio::fixtures;
+
+namespace {
+
+std::vector<std::vector<uint8_t>> ReadFrames(const QString& path)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    TDVFrameReader reader;
+    if (!reader.open(path)) return frames;
+    std::vector<uint8_t> frame;
+    for (uint32_t i = 0; reader.readFrame(i, frame); ++i) frames.push_back(frame);
+    return frames;
+}
+
+QByteArray Head(const QString& path, int bytes = 8192)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(bytes) : QByteArray();
+}
+
+QDateTime FrameDate(const std::vector<uint8_t>& frame)
+{
+    TDVRecDateTime dt;
+    if (!DecodeRecDateTime(frame.data(), DVSequenceCount(frame.size()), dt)) return {};
+    return QDateTime(QDate(dt.year, dt.month, dt.day), QTime(dt.hour, dt.minute, dt.second));
+}
+
+// Every reader takes the file: ours (all frames), ffmpeg (decodes it all), mediainfo (DV video).
+void ExpectReadable(const QString& path, size_t frames)
+{
+    EXPECT_EQ(ReadFrames(path).size(), frames) << path.toStdString();
+    const RunResult r = RunProgram("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_EQ(MediaInfoTrack(path, "Video").value("Format").toString(), "DV") << path.toStdString();
+}
+
+class ConvertCommands : public CliSandbox {
+protected:
+    QString Clip(const QString& name, const ClipSpec& spec)
+    {
+        QString error;
+        EXPECT_TRUE(WriteDVClip(Path(name), spec, &error)) << error.toStdString();
+        return Path(name);
+    }
+    // Runs a command with --yes; the run's output for the failure message.
+    void RunOk(const QStringList& args)
+    {
+        const CliResult r = Run(args);
+        ASSERT_EQ(r.exit, 0) << r.out.toStdString() << r.err.toStdString();
+    }
+};
+
+struct CommandCase {
+    const char* script;
+    QStringList extra;   // --value …
+    int dvType;
+    bool pal;
+    bool wide;
+    const char* suffix;  // of the file written
+    // What the output must hold; source frames and written frames given.
+    std::function<void(const QString& out, const std::vector<std::vector<uint8_t>>& in,
+                       const std::vector<std::vector<uint8_t>>& written, const ClipSpec& spec)>
+        check;
+};
+
+class ConvertCommandTable : public ConvertCommands, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(ConvertCommandTable, WritesWhatTheCommandPromises)
+{
+    const CommandCase& c = GetParam();
+    ClipSpec spec;
+    spec.dvType = c.dvType;
+    spec.pal = c.pal;
+    spec.wide = c.wide;
+    spec.frames = 30;
+    spec.start = QDateTime(QDate(2007, 1, 5), QTime(23, 30, 10));
+    const QString source = Clip("clip.avi", spec);
+    RunOk(QStringList{c.script} + c.extra + QStringList{"--yes", source});
+    const QString out = Path(QStringLiteral("clip") + c.suffix);
+    ASSERT_TRUE(QFile::exists(out)) << Names().join(' ').toStdString();
+    const auto in = ReadFrames(source), written = ReadFrames(out);
+    c.check(out, in, written, spec);
+}
+
+void SameFrameCount(const QString& out, const std::vector<std::vector<uint8_t>>& in)
+{
+    ExpectReadable(out, in.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ConvertCommandTable,
+    ::testing::Values(
+        CommandCase{"converttype1", {}, 2, true, false, "_type1.avi",
+                    [](const QString& out, const auto& in, const auto&, const ClipSpec&) {
+                        SameFrameCount(out, in);
+                        const QByteArray head = Head(out);
+                        EXPECT_TRUE(head.contains("iavs"));
+                        EXPECT_FALSE(head.contains("auds")) << "a single interleaved stream";
+                    }},
+        CommandCase{"converttype2", {}, 1, false, false, "_type2.avi",
+                    [](const QString& out, const auto& in, const auto& written, const ClipSpec&) {
+                        SameFrameCount(out, in);
+                        EXPECT_TRUE(Head(out).contains("auds"));
+                        EXPECT_EQ(written, in) << "frames copied byte for byte";
+                    }},
+        CommandCase{"settimedifference", {"--value", "0,5"}, 2, true, false, "_(+12h).avi",
+                    [](const QString& out, const auto& in, const auto& written, const ClipSpec& spec) {
+                        SameFrameCount(out, in);
+                        ASSERT_FALSE(written.empty());
+                        EXPECT_EQ(FrameDate(written[0]), ClipFrameDate(spec, 0).addSecs(12 * 3600));
+                    }},
+        CommandCase{"overwritedatecode", {"--value", "2020-01-02T03:04:05"}, 2, false, false, "_datecode.avi",
+                    [](const QString& out, const auto& in, const auto& written, const ClipSpec&) {
+                        SameFrameCount(out, in);
+                        ASSERT_FALSE(written.empty());
+                        EXPECT_EQ(FrameDate(written[0]), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+                        EXPECT_TRUE(Head(out, 1 << 16).contains("IBRZ"));
+                        EXPECT_TRUE(Head(out, 1 << 16).contains("Datecode introduit par Kalvio de Brezac le "));
+                    }},
+        CommandCase{"convert16x9", {}, 2, true, false, "_16x9.avi",
+                    [](const QString& out, const auto& in, const auto&, const ClipSpec&) {
+                        SameFrameCount(out, in);
+                        EXPECT_EQ(MediaInfoTrack(out, "Video").value("DisplayAspectRatio").toString(), "1.778");
+                    }},
+        CommandCase{"convert4x3", {}, 1, true, true, "_4x3.avi",
+                    [](const QString& out, const auto& in, const auto&, const ClipSpec&) {
+                        SameFrameCount(out, in);
+                        EXPECT_EQ(MediaInfoTrack(out, "Video").value("DisplayAspectRatio").toString(), "1.333");
+                    }},
+        CommandCase{"convertntsc", {}, 2, true, false, "_ntsc.avi",
+                    [](const QString& out, const auto&, const auto& written, const ClipSpec& spec) {
+                        ExpectReadable(out, written.size());
+                        EXPECT_NEAR(double(written.size()), 30 * 30000.0 / 1001 / 25, 1.0);
+                        const QJsonObject v = MediaInfoTrack(out, "Video");
+                        EXPECT_EQ(v.value("Height").toString(), "480");
+                        EXPECT_EQ(v.value("FrameRate").toString(), "29.970");
+                        ASSERT_FALSE(written.empty());
+                        EXPECT_EQ(FrameDate(written[0]), ClipFrameDate(spec, 0)) << "dates carried over";
+                    }},
+        CommandCase{"convertpal", {}, 1, false, false, "_pal.avi",
+                    [](const QString& out, const auto&, const auto& written, const ClipSpec&) {
+                        ExpectReadable(out, written.size());
+                        EXPECT_NEAR(double(written.size()), 30 * 25 / (30000.0 / 1001), 1.0);
+                        const QJsonObject v = MediaInfoTrack(out, "Video");
+                        EXPECT_EQ(v.value("Height").toString(), "576");
+                        EXPECT_EQ(v.value("FrameRate").toString(), "25.000");
+                        ASSERT_FALSE(written.empty());
+                        EXPECT_FALSE(FrameDate(written[0]).isValid()) << "dates dropped";
+                    }},
+        CommandCase{"extractaudio", {}, 2, true, false, ".wav",
+                    [](const QString& out, const auto&, const auto&, const ClipSpec&) {
+                        const QByteArray head = Head(out, 46);
+                        EXPECT_EQ(head.mid(12, 4), "fmt ");
+                        EXPECT_EQ(head.mid(38, 4), "data");
+                        const RunResult r = RunProgram("ffmpeg", {"-v", "error", "-i", out, "-f", "null", "-"});
+                        EXPECT_EQ(r.exitCode, 0);
+                        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+                        EXPECT_EQ(QFile(out).size(), 46 + 30 * 1920 * 4);
+                    }}),
+    [](const auto& info) { return std::string(info.param.script); });
+
+TEST_F(ConvertCommands, InlayDrawsTheDateWhereTheOverlayPutsIt)
+{
+    ClipSpec spec;
+    spec.frames = 12;
+    const QString source = Clip("clip.avi", spec);
+    RunOk({"inlay", "--yes", source});
+    const QString out = Path("clip_in.avi");
+    ExpectReadable(out, spec.frames);
+    auto picture = [this](const QString& file, const QString& png) {
+        RunProgram("ffmpeg", {"-v", "error", "-i", file, "-vf", "select=eq(n\\,6)", "-frames:v", "1", "-y", Path(png)});
+        return QImage(Path(png)).convertToFormat(QImage::Format_RGB888);
+    };
+    const QImage before = picture(source, "a.png"), after = picture(out, "b.png");
+    ASSERT_FALSE(before.isNull());
+    ASSERT_EQ(before.size(), after.size());
+    // Right-aligned lines whose anchor is at 920/1000 of the picture: the text lies left of and
+    // above (920 × 720 / 1000, 920 × 576 / 1000), reaching past the anchor on the right.
+    auto changed = [&](int x0, int y0, int x1, int y1) {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const QRgb a = before.pixel(x, y), b = after.pixel(x, y);
+                if (qRed(b) > 180 && qGreen(b) > 180 && qBlue(b) > 180
+                    && std::abs(qGreen(a) - qGreen(b)) + std::abs(qRed(a) - qRed(b)) > 120)
+                    ++count;
+            }
+        return count;
+    };
+    EXPECT_GT(changed(560, 470, 720, 535), 200) << "white text near the anchor";
+    EXPECT_LT(changed(0, 0, 300, 200), 20) << "nothing drawn far from it";
+}
+
+TEST_F(ConvertCommands, CutScenesWritesEachSceneWithItsFrames)
+{
+    ClipSpec spec;
+    spec.frames = 75;
+    const QString source = Clip("clip.avi", spec);
+    RunOk({"createscnbyinterval", "--value", "1", "--yes", source});
+    RunOk({"cutscenes", "--yes", source});
+    const auto in = ReadFrames(source);
+    for (int k = 1; k <= 3; ++k) {
+        const QString out = Path(QStringLiteral("clip_scene_%1.avi").arg(k));
+        const auto part = ReadFrames(out);
+        ASSERT_EQ(part.size(), 25u) << out.toStdString();
+        for (size_t i = 0; i < part.size(); ++i) ASSERT_EQ(part[i], in[size_t(k - 1) * 25 + i]);
+        ExpectReadable(out, 25);
+    }
+    EXPECT_FALSE(QFile::exists(Path("clip_scene_4.avi")));
+}
+
+TEST_F(ConvertCommands, FixType2RepairsAFileWithAWrongHandlerAndNoIndex)
+{
+    ClipSpec spec;
+    spec.frames = 20;
+    const QString source = Clip("clip.avi", spec);
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    // The stream header's handler becomes "xxxx"; idx1 and the OpenDML indexes become JUNK.
+    const int strh = bytes.indexOf("vidsdvsd");
+    ASSERT_GE(strh, 0);
+    bytes.replace(strh + 4, 4, "xxxx");
+    for (const char* id : {"idx1", "indx", "ix00", "ix01"})
+        for (int at = bytes.indexOf(id); at >= 0; at = bytes.indexOf(id, at + 4)) bytes.replace(at, 4, "JUNK");
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    RunOk({"fixtype2", "--yes", source});
+    const QString out = Path("clip_fixed.avi");
+    ExpectReadable(out, spec.frames);
+    EXPECT_TRUE(Head(out).contains("dvsd"));
+    EXPECT_TRUE(Head(out).contains("idx1") || Head(out, 1 << 22).contains("idx1"));
+}
+
+TEST_F(ConvertCommands, RecompressesAnMjpegFileToDvAtTheConfiguredRate)
+{
+    const QString source = Path("mjpeg.avi");
+    const RunResult made = RunProgram(
+        "ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=15", "-f", "lavfi", "-i",
+                   "sine=frequency=440:sample_rate=44100", "-t", "2", "-c:v", "mjpeg", "-c:a", "pcm_s16le", source});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    RunOk({"--set", "FrequenceDV=1", "recompressdv2", "--yes", source});
+    const QString out = Path("mjpeg_dvtype2.avi");
+    const QJsonObject v = MediaInfoTrack(out, "Video"), a = MediaInfoTrack(out, "Audio");
+    EXPECT_EQ(v.value("Format").toString(), "DV");
+    EXPECT_EQ(v.value("Width").toString(), "720");
+    EXPECT_EQ(v.value("Height").toString(), "576");
+    EXPECT_EQ(a.value("SamplingRate").toString(), "44100");
+    EXPECT_TRUE(Head(out).contains("dvsd"));
+    const auto frames = ReadFrames(out);
+    EXPECT_NEAR(double(frames.size()), 50.0, 1.0);
+    const RunResult r = RunProgram("ffmpeg", {"-v", "error", "-i", out, "-f", "null", "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+TEST_F(ConvertCommands, AnUnreadableSourceGivesTheCommandsError)
+{
+    ClipSpec spec;
+    spec.frames = 40;
+    const QString source = Clip("clip.avi", spec);
+    // The headers announce 40 frames; the second half of the file and its indexes are gone.
+    QFile f(source);
+    ASSERT_TRUE(f.resize(f.size() / 2));
+    const CliResult r = Run({"converttype1", "--yes", source});
+    // No crash: the file is refused (the list finds no length) or the conversion reports its
+    // error; the pipeline's own check of a source cut short while read is in test_cdm.
+    EXPECT_EQ(r.exit, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Une erreur est survenue pendant la conversion de")
+                || r.err.contains("ne s'applique pas"))
+        << r.err.toStdString();
+}
+
+} // namespace
