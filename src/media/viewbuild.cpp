@@ -254,6 +254,9 @@ bool Tviewdm::linkVideo(Build* b, GstPad* pad, bool dv, bool queued)
             b->dvVideo = true;
         }
         GstElement* decoder = c.Add("avdec_dvvideo");
+        // Slices of one picture decoded in parallel: frame threading would hold each picture
+        // back until the next one arrives, which a seek pays for.
+        if (decoder) gst_util_set_object_arg(G_OBJECT(decoder), "thread-type", "slice");
         if (!decoder || !c.LinkAll()) {
             std::lock_guard<std::mutex> g(b->lock);
             b->decoderFailed = true;

@@ -271,6 +271,7 @@ bool Tviewdm::seekTo(int64_t position)
         if (m_rangeEnd < m_lastPosition) stop = gint64(m_rangeEnd) * 100;
     }
     m_frameShown = false;
+    m_overlayDrew = false; // the overlay refreshes its still image with the frame it draws next
     m_endOfStream = false;
     m_error = false;
     ++m_seekRequested;

@@ -8,6 +8,9 @@
 #include <QFile>
 
 #include "dvclip.h"
+#include "scenes/scenefile.h"
+
+#include <algorithm>
 
 using namespace odftest;
 namespace fixtures = kalvio::fixtures;
@@ -22,8 +25,11 @@ protected:
         fixtures::ClipSpec clipSpec;
         clipSpec.frames = 125;
         ASSERT_TRUE(fixtures::WriteDVClip(Path("clip.avi"), clipSpec));
-        // Three scenes of two seconds at most.
-        { auto rr = Run({"createscnbyinterval", "--value", "2", "--yes", Path("clip.avi")}); ASSERT_EQ(rr.exit, 0) << rr.err.toStdString() << rr.out.toStdString(); }
+        // Three untitled scenes: 0–50, 50–100, 100–125.
+        kalvio::TwriteScene scn;
+        ASSERT_TRUE(scn.Open(Path("clip.avi")));
+        for (int start : {0, 50, 100}) scn.AddScene(kalvio::TSceneClass(start, std::min(start + 50, 125), nullptr));
+        scn.Close();
         ASSERT_TRUE(QFile::exists(Path("clip.scn")));
     }
 };
