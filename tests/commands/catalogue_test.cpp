@@ -107,7 +107,7 @@ TEST_F(Catalogue, ScriptNamesAndCommandNamesFindTheCommands)
         EXPECT_EQ(catalogue.ActionOf(c.command), action);
         EXPECT_EQ(catalogue.Command(c.command->Name.toLower()), c.command);
     }
-    EXPECT_EQ(catalogue.CommandByScriptName("convertpal"), nullptr);
+    EXPECT_EQ(catalogue.CommandByScriptName("noscriptname"), nullptr);
     EXPECT_EQ(catalogue.Command("nothing"), nullptr);
     // Each command once in the list, each findable by its own name.
     for (tCustomCmd* command : catalogue.cl()) {
