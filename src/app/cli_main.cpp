@@ -2,6 +2,9 @@
 
 #include <QGuiApplication>
 
+#include <cmath>
+
+#include "analysis/displaysettings.h"
 #include "files/settings.h"
 
 namespace kalvio::cli {
@@ -66,6 +69,21 @@ bool applySettings(QStringList& args)
         if (eq <= 0) {
             error(QStringLiteral("--set attend NOM=VALEUR : %1").arg(assignment));
             return false;
+        }
+        // The display time shift is not stored: it stands for the shift last confirmed in the
+        // time-shift dialog, which the standard conversions apply to the dates they carry over.
+        if (assignment.left(eq).compare(QLatin1String("DecalageDisplay"), Qt::CaseInsensitive) == 0) {
+            QString text = assignment.mid(eq + 1).trimmed();
+            text.replace(QLatin1Char(','), QLatin1Char('.'));
+            bool ok = false;
+            const double days = text.toDouble(&ok);
+            if (!ok || !std::isfinite(days)) {
+                error(QStringLiteral("DecalageDisplay attend un nombre de jours : %1").arg(assignment.mid(eq + 1)));
+                return false;
+            }
+            SetDisplayTimeShift(days);
+            args.remove(i, 2);
+            continue;
         }
         QString message;
         if (!Settings().SetByScriptName(assignment.left(eq), assignment.mid(eq + 1), &message)) {

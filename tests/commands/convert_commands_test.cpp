@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                         SameFrameCount(out, in);
                         EXPECT_EQ(MediaInfoTrack(out, "Video").value("DisplayAspectRatio").toString(), "1.333");
                     }},
-        CommandCase{"convertntsc", {}, 2, true, false, "_ntsc.avi",
+        CommandCase{"convertntsc", {"--set", "DecalageDisplay=0,5"}, 2, true, false, "_ntsc.avi",
                     [](const QString& out, const auto&, const auto& written, const ClipSpec& spec) {
                         ExpectReadable(out, written.size());
                         EXPECT_NEAR(double(written.size()), 30 * 30000.0 / 1001 / 25, 1.0);
@@ -153,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(v.value("Height").toString(), "480");
                         EXPECT_EQ(v.value("FrameRate").toString(), "29.970");
                         ASSERT_FALSE(written.empty());
-                        EXPECT_EQ(FrameDate(written[0]), ClipFrameDate(spec, 0)) << "dates carried over";
+                        EXPECT_EQ(FrameDate(written[0]), ClipFrameDate(spec, 0).addSecs(12 * 3600))
+                            << "dates carried over, moved by the display time shift";
                     }},
         CommandCase{"convertpal", {}, 1, false, false, "_pal.avi",
                     [](const QString& out, const auto&, const auto& written, const ClipSpec&) {
