@@ -149,15 +149,18 @@ TEST_F(ScanCommands, SceneFileByInterval)
     clipSpec.frames = 125; // 5 s
     const QString path = Path("five.avi");
     ASSERT_TRUE(WriteDVClip(path, clipSpec));
-    const CliResult r = Run({"createscnbyinterval", "--value", "2", "--yes", path});
+    const CliResult r = Run({"--set", "FormatAfficherDatecode=dd/mm/yyyy hh:nn:ss", "createscnbyinterval", "--value",
+                             "2", "--yes", path});
     ASSERT_EQ(r.exit, 0) << r.err.toStdString();
     int exit = -1;
     const std::vector<SceneLine> lines = Scenes(path, exit);
     EXPECT_EQ(exit, 0);
     EXPECT_EQ(Ranges(lines), (std::vector<std::pair<int, int>>{{0, 50}, {50, 100}, {100, 125}}));
     for (size_t i = 0; i < lines.size(); ++i) {
-        // The default titles.
-        EXPECT_TRUE(lines[i].title.startsWith(QStringLiteral("Scène %1: ").arg(i + 1))) << lines[i].title.toStdString();
+        // The default titles, the datecode of each scene's first frame read from the video the
+        // playback module shows.
+        const QString date = ClipFrameDate(clipSpec, uint32_t(lines[i].start)).toString("dd/MM/yyyy hh:mm:ss");
+        EXPECT_EQ(lines[i].title, QStringLiteral("Scène %1: %2").arg(i + 1).arg(date));
         EXPECT_TRUE(lines[i].subtitle.startsWith(QStringLiteral("Durée = "))) << lines[i].subtitle.toStdString();
     }
 
