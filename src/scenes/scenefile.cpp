@@ -290,6 +290,19 @@ bool ReadSceneFile(const QString& scnPath, TSceneList& list, const TSceneVideo* 
     return true;
 }
 
+bool IsEmptySceneFile(const QString& scnPath)
+{
+    QFile f(scnPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    Reader r(f);
+    QByteArray chunk;
+    if (!r.Chunk(24, chunk) || !chunk.endsWith("SourceTape"))
+        return false;
+    r.String();
+    return r.Chunk(8, chunk) && chunk == QByteArray("\0\0\0\0\0\0\x0C\0", 8) && f.atEnd();
+}
+
 // ---- list ----
 
 void TSceneList::Add(std::unique_ptr<TSceneClass> scene)

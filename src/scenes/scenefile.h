@@ -82,6 +82,9 @@ public:
 // Appends one entry per scene read from the ".scn" at scnPath, numbered 1, 2, … from the
 // list's current end; false for a file that cannot be opened or ends early.
 bool ReadSceneFile(const QString& scnPath, TSceneList& list, const TSceneVideo* video = nullptr);
+// Whether the file is what the writer leaves when it is closed with no scene: the header and
+// nothing else. The reader refuses such a file; for an export it is a list of zero scenes.
+bool IsEmptySceneFile(const QString& scnPath);
 
 inline const QString kSceneFileErrorLabel = QStringLiteral("1: Erreur dans le fichier scn");
 

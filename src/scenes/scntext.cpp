@@ -73,7 +73,9 @@ bool RunSceneExport(const TSceneVideo& video, TSceneList* viewList, const TExpor
     TSceneList* list = viewList;
     bool ok = true;
     if (!list || list->VideoPath != video.FullPath) {
-        ok = ReadSceneFile(ReplaceExtension(video.FullPath, QStringLiteral(".scn")), own, &video);
+        const QString scn = ReplaceExtension(video.FullPath, QStringLiteral(".scn"));
+        // A scene file written with no scene is a list of zero scenes, not a damaged file.
+        ok = ReadSceneFile(scn, own, &video) || IsEmptySceneFile(scn);
         own.VideoPath = video.FullPath;
         list = &own;
     }

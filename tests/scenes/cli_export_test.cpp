@@ -58,6 +58,20 @@ TEST_F(CliExport, CalcAndWriterDocumentsBesideTheClip)
     EXPECT_TRUE(doc.grid[0][3].isEmpty());
 }
 
+// A scene file written with no scene: the sheet holds the headings and no row, and the export
+// succeeds.
+TEST_F(CliExport, ZeroSceneFileExportsTheHeadingsOnly)
+{
+    kalvio::TwriteScene scn;
+    ASSERT_TRUE(scn.Open(Path("clip.avi")));
+    ASSERT_TRUE(scn.Close());
+    const CliResult r = Run({"exportooocalc", "--yes", Path("clip.avi")});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    const Sheet s = ReadSheet(ZipPart(Path("clip.ods"), "content.xml"));
+    EXPECT_EQ(s.Text(7, 2), "Numéro");
+    EXPECT_EQ(s.LastRow(), 7);
+}
+
 TEST_F(CliExport, WithoutLibreOfficeNothingIsWritten)
 {
     const QString emptyPath = dir.filePath("nobin");

@@ -111,6 +111,16 @@ TEST_F(SceneFileTest, EmptyWriterLeavesHeaderOnlyAndReadFails)
     TSceneList list;
     EXPECT_FALSE(ReadSceneFile(scn(), list));
     EXPECT_EQ(list.Count(), 0);
+    // Recognised as a list of zero scenes; a file with a scene, or a shorter one, is not.
+    EXPECT_TRUE(IsEmptySceneFile(scn()));
+    const QByteArray header = ReadAll(scn());
+    QFile f(scn());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(header.left(header.size() - 1));
+    f.close();
+    EXPECT_FALSE(IsEmptySceneFile(scn()));
+    Write({{0, 10, "", ""}});
+    EXPECT_FALSE(IsEmptySceneFile(scn()));
 }
 
 // A scan that fails stops before its writer is closed: the scene file the user had stays.

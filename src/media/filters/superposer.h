@@ -7,14 +7,16 @@
 // line templates, the two date pictures and the display time shift), filled with the record of
 // the very frame being drawn, which travels with its buffer.
 //
-// Pictures are 24-bit, blue-green-red, rows from the top. Text is drawn with QPainter, so a
-// QGuiApplication must exist.
+// Pictures are 24-bit, blue-green-red, rows from the top (Transform), or planar YUV in the DV
+// decoder's and encoder's own formats (TransformPlanar: the conversions, which then never turn
+// each frame into BGR and back). Text is drawn with QPainter, so a QGuiApplication must exist.
 //
 // Threads: the setters and DrawStill* are called from the user-interface thread while frames are
 // drawn on the streaming thread; one lock covers the state and the pictures. OnFrameShown and
 // the frame-shown flag are assigned while no stream runs.
 //
-// Element: kalviooverlay ("Brezac cf_Superposer"), in place on video/x-raw,format=BGR; property
+// Element: kalviooverlay ("Brezac cf_Superposer"), in place on video/x-raw in BGR, I420, Y41B or
+// Y42B, the path chosen by the negotiated format; property
 // "superposer" (a Tdv_Superposer*, owned by the module that made the element).
 #pragma once
 
@@ -22,11 +24,14 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QString>
+
+class QPainter;
 
 #include "analysis/dvframeinfo.h"
 #include "text/datetime.h"
@@ -107,6 +112,21 @@ public:
     int Width() const;
     int Height() const;
 
+    // A planar YUV picture of the streaming size: the Y, U and V planes with their strides; the
+    // chroma planes are sub-sampled by 1 << chromaShiftX across and 1 << chromaShiftY down
+    // (I420 1 and 1, Y41B 2 and 0, Y42B 1 and 0).
+    struct TPlanarFrame {
+        uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+        int strides[3] = {0, 0, 0};
+        int chromaShiftX = 1, chromaShiftY = 1;
+    };
+    // One planar frame drawn in place, by the same per-frame rules as Transform. The text is
+    // rendered once into a small premultiplied picture while its lines and look stay the same,
+    // and blended into the three planes (BT.601, limited range, chroma averaged over each
+    // sub-sampled block); no pixel outside the text is written. The still image is not refreshed
+    // and the picture is not deinterlaced. False when the frame could not be drawn.
+    bool TransformPlanar(const TPlanarFrame& frame, const TDVFrameInfo* info);
+
     // --- still image ----------------------------------------------------------------------------
     // The still image stretched into `image` (nothing before the first frame).
     void DrawStill(QImage& image);
@@ -148,11 +168,31 @@ private:
     QImage still_;   // the last picture taken as still
     std::atomic<bool>* frameShown_ = nullptr;
 
+    // The text of the planar path, rendered and converted to YUV once for a given look.
+    struct TTextSprite {
+        bool valid = false;
+        QString line1, line2;
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        QFont font;
+        QColor color, border;
+        int borderSize = 0, shiftX = 0, shiftY = 0, width = 0, height = 0;
+        int left = 0, top = 0, w = 0, h = 0;   // luma pixels of the frame covered
+        std::vector<uint8_t> alpha;            // per luma pixel, w × h
+        std::vector<int32_t> luma;             // premultiplied Y × 255
+        int cLeft = 0, cTop = 0, cw = 0, ch = 0; // chroma samples covered
+        std::vector<int32_t> cAlpha, cU, cV, cCount; // sums over each chroma block
+    };
+    TTextSprite sprite_;
+
     void applyFontSize();
     void durationToFrames();
     bool textShown(const TDVFrameInfo* info);
     TTextPlacement placeLocked(const QString& line1, const QString& line2) const;
+    void linesFor(const TDVFrameInfo* info, QString& line1, QString& line2) const;
+    void paintLines(QPainter& painter, const TTextPlacement& place) const;
     void drawText(const TDVFrameInfo* info);
+    bool updateSprite(const TDVFrameInfo* info, int shiftX, int shiftY); // false: no text
+    void blendSprite(const TPlanarFrame& frame) const;
     void refreshStill();
     // Step 8 of a frame; true when the flag was set now.
     bool signalFrameShown(bool deinterlacedStill);
