@@ -44,22 +44,22 @@ TPipeline* TScanGraph::BuildScanGraph(const QString& source, const std::function
 
     GstElement* src = graph_.Add("filesrc", "source");
     GstElement* demux = graph_.Add("avidemux", "splitter");
-    GstElement* queue = graph_.Add("queue", "scanqueue");
     GstElement* detect = graph_.Add(DETECTOR_FACTORY, "scenedetect");
     GstElement* sink = graph_.Add("fakesink", "nullrender");
-    if (!src || !demux || !queue || !detect || !sink)
+    if (!src || !demux || !detect || !sink)
         throw ECommandError(QStringLiteral("Impossible de créer le pipeline d'analyse"));
     g_object_set(detect, "detector", &detector_, nullptr);
     g_object_set(sink, "sync", FALSE, nullptr);
-    if (!TPipeline::SetLocation(src, source) || !TPipeline::Link(src, demux) || !TPipeline::Link(queue, detect)
-        || !TPipeline::Link(detect, sink))
+    if (!TPipeline::SetLocation(src, source) || !TPipeline::Link(src, demux) || !TPipeline::Link(detect, sink))
         throw ECommandError(QStringLiteral("Impossible de construire le pipeline d'analyse de %1").arg(source));
 
-    // The streams in their order: the first one the detector takes is linked, once.
+    // The streams in their order: the first one the detector takes is linked, once. No queue:
+    // each frame is read, examined and freed on the splitter's one thread, so its memory is
+    // reused at once instead of travelling to another thread's heap.
     auto linked = std::make_shared<std::atomic<bool>>(false);
-    graph_.OnPad(demux, [queue, detect, linked](GstPad* pad) {
+    graph_.OnPad(demux, [detect, linked](GstPad* pad) {
         if (linked->load() || !TPipeline::CanLink(pad, detect)) return;
-        GstPad* sinkPad = gst_element_get_static_pad(queue, "sink");
+        GstPad* sinkPad = gst_element_get_static_pad(detect, "sink");
         if (!gst_pad_is_linked(sinkPad) && gst_pad_link(pad, sinkPad) == GST_PAD_LINK_OK) linked->store(true);
         gst_object_unref(sinkPad);
     });

@@ -72,6 +72,7 @@ bool EncodeDV(TCdm::TBuild& b, TCdm& cdm, GstPad* pad, const TEncode& how, GstEl
     GstElement* detect = b.Make(DETECTOR_FACTORY);
     if (detect) g_object_set(detect, "detector", &cdm.SceneDetector(), nullptr);
     GstElement* decoder = b.Make("avdec_dvvideo");
+    if (decoder && getenv("KT_DEC")) gst_util_set_object_arg(G_OBJECT(decoder), "thread-type", getenv("KT_DEC"));
     GstElement* filter = nullptr;
     if (how.overlay) {
         filter = b.Make(OVERLAY_FACTORY, "dv_Superposer");
@@ -81,14 +82,23 @@ bool EncodeDV(TCdm::TBuild& b, TCdm& cdm, GstPad* pad, const TEncode& how, GstEl
     }
     GstElement* header = b.Make(DVHEADER_FACTORY, "dv_DVHeader");
     if (header) g_object_set(header, "dvheader", &cdm.DVHeader(), nullptr);
-    std::vector<GstElement*> chain{Queue(b), detect, decoder, Queue(b), b.Make("videoconvert"),
-                                   CapsFilter(b, "video/x-raw,format=BGR"), filter, Queue(b), b.Make("videoconvert")};
+    std::vector<GstElement*> chain{Queue(b), detect, decoder, Queue(b)};
+    if (how.overlay) {
+        // The overlay draws into the decoder's own planar format; the converter after it only
+        // works when the encoder wants another one (4:1:1 PAL in, 4:2:0 out), else passes through.
+        chain.insert(chain.end(), {filter, Queue(b), b.Make("videoconvert")});
+    } else {
+        chain.insert(chain.end(), {b.Make("videoconvert"), CapsFilter(b, "video/x-raw,format=BGR"), filter, Queue(b),
+                                   b.Make("videoconvert")});
+    }
     if (how.scale) {
         chain.push_back(b.Make("videoscale"));
         chain.push_back(b.Make("videorate"));
         chain.push_back(CapsFilter(b, TargetCaps(how.ntsc)));
     }
-    chain.push_back(b.Make("avenc_dvvideo"));
+    GstElement* encoder = b.Make("avenc_dvvideo");
+    if (encoder && getenv("KT_ENC")) gst_util_set_object_arg(G_OBJECT(encoder), "threads", getenv("KT_ENC"));
+    chain.push_back(encoder);
     chain.push_back(header);
     chain.push_back(next);
     if (!b.Chain(chain)) return false;

@@ -232,18 +232,17 @@ Tdv_Superposer::TTextPlacement Tdv_Superposer::placeLocked(const QString& line1,
     return p;
 }
 
-void Tdv_Superposer::drawText(const TDVFrameInfo* info)
+void Tdv_Superposer::linesFor(const TDVFrameInfo* info, QString& line1, QString& line2) const
 {
-    QString line1, line2;
     if (info)
         BuildDisplayLines(DisplaySettings(), info->dateValid, info->dateTime, info->timecodeValid, info->timecode,
                           line1, line2);
     else
         BuildDisplayLines(DisplaySettings(), false, 0, false, TDVTimecode{}, line1, line2);
-    if (line1.isEmpty() && line2.isEmpty()) return;
-    const TTextPlacement place = placeLocked(line1, line2);
+}
 
-    QPainter painter(&surface_);
+void Tdv_Superposer::paintLines(QPainter& painter, const TTextPlacement& place) const
+{
     painter.setFont(font_);
     const int ascent = QFontMetrics(font_, &surface_).ascent();
     const int b = borderSize_;
@@ -260,6 +259,122 @@ void Tdv_Superposer::drawText(const TDVFrameInfo* info)
     };
     drawLine(place.line1, place.x1, place.y1);
     drawLine(place.line2, place.x2, place.y2);
+}
+
+void Tdv_Superposer::drawText(const TDVFrameInfo* info)
+{
+    QString line1, line2;
+    linesFor(info, line1, line2);
+    if (line1.isEmpty() && line2.isEmpty()) return;
+    QPainter painter(&surface_);
+    paintLines(painter, placeLocked(line1, line2));
+}
+
+bool Tdv_Superposer::updateSprite(const TDVFrameInfo* info, int shiftX, int shiftY)
+{
+    QString line1, line2;
+    linesFor(info, line1, line2);
+    if (line1.isEmpty() && line2.isEmpty()) return false;
+    const TTextPlacement place = placeLocked(line1, line2);
+    TTextSprite& s = sprite_;
+    if (s.valid && s.line1 == place.line1 && s.line2 == place.line2 && s.x1 == place.x1 && s.y1 == place.y1
+        && s.x2 == place.x2 && s.y2 == place.y2 && s.font == font_ && s.color == fontColor_
+        && s.border == borderColor_ && s.borderSize == borderSize_ && s.shiftX == shiftX && s.shiftY == shiftY
+        && s.width == width_ && s.height == height_)
+        return s.w > 0 && s.h > 0;
+
+    s = TTextSprite{};
+    s.line1 = place.line1, s.line2 = place.line2;
+    s.x1 = place.x1, s.y1 = place.y1, s.x2 = place.x2, s.y2 = place.y2;
+    s.font = font_, s.color = fontColor_, s.border = borderColor_, s.borderSize = borderSize_;
+    s.shiftX = shiftX, s.shiftY = shiftY, s.width = width_, s.height = height_;
+    s.valid = true;
+
+    // A generous box around both lines (overhangs, accents, outline), trimmed to the ink below.
+    const QFontMetrics metrics(font_, &surface_);
+    const int margin = borderSize_ + place.h / 2 + 2;
+    const int tall = metrics.ascent() + metrics.descent();
+    QRect box;
+    if (!place.line1.isEmpty()) box |= QRect(place.x1, place.y1, place.w1, tall);
+    if (!place.line2.isEmpty()) box |= QRect(place.x2, place.y2, place.w2, tall);
+    box = box.adjusted(-margin, -margin, margin, margin) & QRect(0, 0, width_, height_);
+    if (box.isEmpty()) return false;
+
+    QImage picture(box.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.translate(-box.left(), -box.top());
+        paintLines(painter, place);
+    }
+    QRect ink;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(row[x]) != 0) ink |= QRect(x, y, 1, 1);
+    }
+    if (ink.isEmpty()) return false;
+    ink.translate(box.topLeft());
+    // Whole chroma blocks, within the frame.
+    const int bx = 1 << shiftX, by = 1 << shiftY;
+    const int left = ink.left() / bx * bx, top = ink.top() / by * by;
+    const int right = std::min(width_, (ink.right() + bx) / bx * bx);
+    const int bottom = std::min(height_, (ink.bottom() + by) / by * by);
+    s.left = left, s.top = top, s.w = right - left, s.h = bottom - top;
+    s.alpha.assign(size_t(s.w) * s.h, 0);
+    s.luma.assign(size_t(s.w) * s.h, 0);
+    s.cLeft = left >> shiftX, s.cTop = top >> shiftY;
+    s.cw = (s.w + bx - 1) >> shiftX, s.ch = (s.h + by - 1) >> shiftY;
+    const size_t chroma = size_t(s.cw) * s.ch;
+    s.cAlpha.assign(chroma, 0), s.cU.assign(chroma, 0), s.cV.assign(chroma, 0), s.cCount.assign(chroma, 0);
+    for (int y = 0; y < s.h; ++y) {
+        const int py = top + y - box.top();
+        const bool inside = py >= 0 && py < picture.height();
+        const auto* row = inside ? reinterpret_cast<const QRgb*>(picture.constScanLine(py)) : nullptr;
+        for (int x = 0; x < s.w; ++x) {
+            const int px = left + x - box.left();
+            const QRgb c = row && px >= 0 && px < picture.width() ? row[px] : 0;
+            // Premultiplied colour: each term is the value times the coverage, times 255.
+            const double a = qAlpha(c), r = qRed(c), g = qGreen(c), bl = qBlue(c);
+            const size_t i = size_t(y) * s.w + x;
+            s.alpha[i] = uint8_t(a);
+            s.luma[i] = int32_t(std::lround(16 * a + 65.481 * r + 128.553 * g + 24.966 * bl));
+            const size_t j = size_t(y >> shiftY) * s.cw + (x >> shiftX);
+            s.cAlpha[j] += int32_t(a);
+            s.cU[j] += int32_t(std::lround(128 * a - 37.797 * r - 74.203 * g + 112.0 * bl));
+            s.cV[j] += int32_t(std::lround(128 * a + 112.0 * r - 93.786 * g - 18.214 * bl));
+            s.cCount[j] += 1;
+        }
+    }
+    return true;
+}
+
+void Tdv_Superposer::blendSprite(const TPlanarFrame& frame) const
+{
+    const TTextSprite& s = sprite_;
+    for (int y = 0; y < s.h; ++y) {
+        uint8_t* dst = frame.planes[0] + ptrdiff_t(s.top + y) * frame.strides[0] + s.left;
+        const uint8_t* alpha = s.alpha.data() + size_t(y) * s.w;
+        const int32_t* luma = s.luma.data() + size_t(y) * s.w;
+        for (int x = 0; x < s.w; ++x) {
+            const int a = alpha[x];
+            if (a == 0) continue;
+            dst[x] = uint8_t(std::clamp((luma[x] + dst[x] * (255 - a) + 127) / 255, 0, 255));
+        }
+    }
+    for (int plane = 1; plane <= 2; ++plane) {
+        const std::vector<int32_t>& sums = plane == 1 ? s.cU : s.cV;
+        for (int y = 0; y < s.ch; ++y) {
+            uint8_t* dst = frame.planes[plane] + ptrdiff_t(s.cTop + y) * frame.strides[plane] + s.cLeft;
+            for (int x = 0; x < s.cw; ++x) {
+                const size_t j = size_t(y) * s.cw + x;
+                const int32_t a = s.cAlpha[j], n = s.cCount[j];
+                if (a == 0 || n == 0) continue;
+                const int32_t full = 255 * n;
+                dst[x] = uint8_t(std::clamp((sums[j] + dst[x] * (full - a) + full / 2) / full, 0, 255));
+            }
+        }
+    }
 }
 
 void Tdv_Superposer::refreshStill()
@@ -298,6 +413,27 @@ bool Tdv_Superposer::Transform(const uint8_t* in, int inStride, uint8_t* out, in
         }
         // A frame that failed releases a waiting seek all the same.
         shown = signalFrameShown(ok && deinterlace_);
+        if (ok) ++frameCount_;
+    }
+    if (shown && OnFrameShown) OnFrameShown();
+    return ok;
+}
+
+bool Tdv_Superposer::TransformPlanar(const TPlanarFrame& frame, const TDVFrameInfo* info)
+{
+    bool shown = false, ok = false;
+    {
+        std::lock_guard lock(lock_);
+        const int sx = frame.chromaShiftX, sy = frame.chromaShiftY;
+        const bool shifts = sx >= 0 && sx <= 2 && sy >= 0 && sy <= 1;
+        const int chromaWidth = shifts ? (width_ + (1 << sx) - 1) >> sx : 0;
+        if (width_ > 0 && shifts && frame.planes[0] && frame.planes[1] && frame.planes[2]
+            && frame.strides[0] >= width_ && frame.strides[1] >= chromaWidth && frame.strides[2] >= chromaWidth) {
+            if (textShown(info) && updateSprite(info, sx, sy)) blendSprite(frame);
+            ok = true;
+        }
+        // Releases a waiting seek like Transform; there is no BGR picture to take as still.
+        shown = signalFrameShown(true);
         if (ok) ++frameCount_;
     }
     if (shown && OnFrameShown) OnFrameShown();

@@ -1,7 +1,8 @@
-// The datecode overlay as an element: in place on video/x-raw,format=BGR. The picture is copied
-// into the overlay's drawing surface anyway (it keeps the still image), so writing the result
-// back into the same buffer costs no more than a fresh output buffer and saves its allocation;
-// the base class makes a shared buffer writable first. The record of the frame comes from the
+// The datecode overlay as an element: in place on video/x-raw in BGR (playback: the picture is
+// copied into the overlay's drawing surface anyway, it keeps the still image, so writing the
+// result back into the same buffer costs no more than a fresh output buffer and saves its
+// allocation) or in the DV decoder's planar formats I420, Y41B and Y42B (the conversions: only
+// the pixels of the text are written). The base class makes a shared buffer writable first. The record of the frame comes from the
 // buffer's own meta, never from the detector's latest frame: decoders and queues upstream hold
 // frames back, so the latest frame seen there is not the one drawn here.
 #include <gst/base/gstbasetransform.h>
@@ -30,10 +31,12 @@ namespace {
 
 enum { PROP_SUPERPOSER = 1 };
 
+#define OVERLAY_CAPS "video/x-raw,format=(string){BGR,I420,Y41B,Y42B}"
+
 GstStaticPadTemplate overlaySinkTemplate =
-    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-raw,format=BGR"));
+    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(OVERLAY_CAPS));
 GstStaticPadTemplate overlaySrcTemplate =
-    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-raw,format=BGR"));
+    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS(OVERLAY_CAPS));
 
 KalvioOverlay* asOverlay(gpointer p) { return reinterpret_cast<KalvioOverlay*>(p); }
 
@@ -100,11 +103,26 @@ GstFlowReturn overlayTransformIp(GstBaseTransform* trans, GstBuffer* buffer)
     const TDVFrameInfo* info = meta ? &meta->info : nullptr;
     GstVideoFrame frame;
     bool ok = false;
+    const GstVideoFormat format = GST_VIDEO_INFO_FORMAT(&self->info);
+    const bool planar = format != GST_VIDEO_FORMAT_BGR;
     if (gst_video_frame_map(&frame, &self->info, buffer, GST_MAP_READWRITE)) {
-        auto* data = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-        const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-        ok = superposer->Transform(data, stride, data, stride, info);
+        if (planar) {
+            Tdv_Superposer::TPlanarFrame planes;
+            for (int p = 0; p < 3; ++p) {
+                planes.planes[p] = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p));
+                planes.strides[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
+            }
+            planes.chromaShiftX = GST_VIDEO_FORMAT_INFO_W_SUB(self->info.finfo, 1);
+            planes.chromaShiftY = GST_VIDEO_FORMAT_INFO_H_SUB(self->info.finfo, 1);
+            ok = superposer->TransformPlanar(planes, info);
+        } else {
+            auto* data = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+            const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
+            ok = superposer->Transform(data, stride, data, stride, info);
+        }
         gst_video_frame_unmap(&frame);
+    } else if (planar) {
+        superposer->TransformPlanar(Tdv_Superposer::TPlanarFrame{}, info);
     } else {
         // Releases a seek waiting for the frame all the same.
         superposer->Transform(nullptr, 0, nullptr, 0, info);
