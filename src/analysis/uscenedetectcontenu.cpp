@@ -61,6 +61,47 @@ int TSceneDetectContenu::Transform(const uint8_t* rows, int width, int height, p
                    frameIndex);
 }
 
+namespace {
+
+uint8_t Clamp255(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// One byte (0 blue, 1 green, 2 red) of the BGR pixel of a BT.601 limited-range YUV sample.
+uint8_t BgrByteOf(int y, int u, int v, size_t channel)
+{
+    const int c = 298 * (y - 16) + 128, d = u - 128, e = v - 128;
+    switch (channel) {
+    case 0: return Clamp255((c + 516 * d) >> 8);
+    case 1: return Clamp255((c - 100 * d - 208 * e) >> 8);
+    default: return Clamp255((c + 409 * e) >> 8);
+    }
+}
+
+} // namespace
+
+int TSceneDetectContenu::TransformPlanar(const uint8_t* const planes[3], const ptrdiff_t strides[3], int width,
+                                         int height, int chromaShiftX, int chromaShiftY, int64_t frameIndex)
+{
+    if (!planes || !strides || !planes[0] || !planes[1] || !planes[2] || width <= 0 || height <= 0
+        || strides[0] < width || chromaShiftX < 0 || chromaShiftX > 2 || chromaShiftY < 0 || chromaShiftY > 1
+        || strides[1] < ((width + (1 << chromaShiftX) - 1) >> chromaShiftX)
+        || strides[2] < ((width + (1 << chromaShiftX) - 1) >> chromaShiftX))
+        return -1;
+    const size_t rowBytes = (size_t(width) * 3 + 3) & ~size_t(3);
+    const size_t pixelBytes = size_t(width) * 3;
+    return compare(BottomUpLength(width, height),
+                   [&](size_t offset) -> uint8_t {
+                       const size_t r = offset / rowBytes;
+                       const size_t column = offset % rowBytes;
+                       if (column >= pixelBytes) return 0;
+                       const int row = height - 1 - int(r), x = int(column / 3);
+                       const int cy = row >> chromaShiftY, cx = x >> chromaShiftX;
+                       return BgrByteOf(planes[0][ptrdiff_t(row) * strides[0] + x],
+                                        planes[1][ptrdiff_t(cy) * strides[1] + cx],
+                                        planes[2][ptrdiff_t(cy) * strides[2] + cx], column % 3);
+                   },
+                   frameIndex);
+}
+
 int TSceneDetectContenu::TransformRaw(const uint8_t* data, size_t size, int64_t frameIndex)
 {
     if (!data) size = 0;

@@ -49,6 +49,12 @@ public:
     // width * 3). Returns the number of changed positions. A null or degenerate picture
     // (no rows, stride too small) is skipped and returns -1.
     int Transform(const uint8_t* rows, int width, int height, ptrdiff_t stride, int64_t frameIndex);
+    // The same rule on a planar YUV picture (8-bit planes; chroma sub-sampled by 2^chromaShiftX
+    // across and 2^chromaShiftY down, as I420, Y41B or Y42B): each sampled byte is the one the
+    // BGR picture converted from it (BT.601, limited range, nearest chroma sample) would hold,
+    // computed for the sampled positions only.
+    int TransformPlanar(const uint8_t* const planes[3], const ptrdiff_t strides[3], int width, int height,
+                        int chromaShiftX, int chromaShiftY, int64_t frameIndex);
     // The same rule on the bytes of a bottom-up picture given as they are (length `size`).
     int TransformRaw(const uint8_t* data, size_t size, int64_t frameIndex);
     // End of a run: the final cut at the last picture seen, then the end callback.

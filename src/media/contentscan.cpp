@@ -84,7 +84,8 @@ TPipeline* BuildContentScanGraph(TPipeline& pipeline, const QString& source, TSc
 
     g_object_set(stamp, "stamper", stamper, nullptr);
     g_object_set(contenu, "detector", detector, nullptr);
-    GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGR");
+    // The decoder's own planar formats pass through untouched; anything else becomes BGR.
+    GstCaps* caps = gst_caps_from_string("video/x-raw,format={I420,Y42B,Y41B,BGR}");
     g_object_set(bgr, "caps", caps, nullptr);
     gst_caps_unref(caps);
     g_object_set(sink, "sync", FALSE, nullptr);

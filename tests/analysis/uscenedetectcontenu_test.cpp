@@ -1,6 +1,9 @@
 // Content scene detector: sampling positions, thresholds, history and the bottom-up mapping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -172,6 +175,57 @@ TEST_F(ContenuTest, TopDownRowsAreReadAsTheBottomUpPicture)
     }
     EXPECT_EQ(detector.Transform(nullptr, 10, 10, 30, 0), -1);
     EXPECT_EQ(detector.Transform(reinterpret_cast<const uint8_t*>("x"), 10, 10, 29, 0), -1);
+}
+
+// Planar pictures read as the BGR picture converted from them: the same counts as that BGR
+// picture, converted here with the floating-point BT.601 formula, for each chroma layout.
+TEST_F(ContenuTest, PlanarPicturesReadAsTheirBgrConversion)
+{
+    struct Layout { const char* name; int shiftX, shiftY; };
+    const int width = 720, height = 576;
+    for (Layout l : {Layout{"I420", 1, 1}, Layout{"Y42B", 1, 0}, Layout{"Y41B", 2, 0}}) {
+        SCOPED_TRACE(l.name);
+        const int cw = (width + (1 << l.shiftX) - 1) >> l.shiftX, ch = height >> l.shiftY;
+        const ptrdiff_t strides[3] = {width + 8, cw + 4, cw + 4};
+        std::vector<int> planar, bgr;
+        for (int pass = 0; pass < 2; ++pass) {
+            detector.ResetHistoryForTests();
+            for (int pic = 0; pic < 4; ++pic) {
+                // Pictures 0–1 alike, then the lower half changes colour (a cut at picture 2).
+                std::vector<uint8_t> y(size_t(strides[0]) * height), u(size_t(strides[1]) * ch), v(u.size());
+                for (int r = 0; r < height; ++r)
+                    for (int x = 0; x < width; ++x)
+                        y[size_t(r) * strides[0] + x] = uint8_t(16 + (x * 3 + r * 5) % 200 + (pic >= 2 && r > height / 2 ? 20 : 0));
+                for (int r = 0; r < ch; ++r)
+                    for (int x = 0; x < cw; ++x) {
+                        const bool changed = pic >= 2 && (r << l.shiftY) > height / 2;
+                        u[size_t(r) * strides[1] + x] = uint8_t(changed ? 60 : 128 + (x % 40));
+                        v[size_t(r) * strides[2] + x] = uint8_t(changed ? 200 : 128 - (r % 40));
+                    }
+                if (pass == 0) {
+                    const uint8_t* planes[3] = {y.data(), u.data(), v.data()};
+                    planar.push_back(detector.TransformPlanar(planes, strides, width, height, l.shiftX, l.shiftY, pic));
+                } else {
+                    std::vector<uint8_t> rows(size_t(width) * 3 * height);
+                    for (int r = 0; r < height; ++r)
+                        for (int x = 0; x < width; ++x) {
+                            const double Y = 1.164 * (y[size_t(r) * strides[0] + x] - 16);
+                            const size_t c = size_t(r >> l.shiftY) * size_t(strides[1]) + size_t(x >> l.shiftX);
+                            const double U = u[c] - 128.0, V = v[c] - 128.0;
+                            uint8_t* p = &rows[(size_t(r) * width + x) * 3];
+                            p[0] = uint8_t(std::clamp(std::lround(Y + 2.018 * U), 0L, 255L));
+                            p[1] = uint8_t(std::clamp(std::lround(Y - 0.391 * U - 0.813 * V), 0L, 255L));
+                            p[2] = uint8_t(std::clamp(std::lround(Y + 1.596 * V), 0L, 255L));
+                        }
+                    bgr.push_back(detector.Transform(rows.data(), width, height, width * 3, pic));
+                }
+            }
+        }
+        ASSERT_EQ(planar.size(), bgr.size());
+        for (size_t i = 0; i < planar.size(); ++i) EXPECT_NEAR(planar[i], bgr[i], 3) << "picture " << i;
+        EXPECT_EQ(planar[1], 0);
+        EXPECT_GT(planar[2], 1000) << "the lower half changed";
+    }
 }
 
 TEST(ContenuScenes, CutsBecomeScenesAndTheLastCutSurvivesRuns)

@@ -2,7 +2,9 @@
 // outline, its size, the deinterlaced output and the still-image handshake.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -384,4 +386,159 @@ TEST_F(Overlay, DrawStillDeinterlacedTakesTheLastPictureDrawn)
     EXPECT_FALSE(still == deinterlaced);
     overlay.DrawStillDeinterlaced(still);
     EXPECT_TRUE(still == deinterlaced);
+}
+
+namespace {
+
+// BT.601 limited range, as the DV decoder and videoconvert use it.
+double lumaOf(double r, double g, double b) { return 16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255; }
+
+uint8_t byte(double v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
+
+// A planar YUV picture with its own storage.
+struct PlanarPicture {
+    int width = 0, height = 0, shiftX = 1, shiftY = 1;
+    std::vector<uint8_t> planes[3];
+    int cw() const { return (width + (1 << shiftX) - 1) >> shiftX; }
+    int ch() const { return (height + (1 << shiftY) - 1) >> shiftY; }
+    uint8_t& y(int x, int row) { return planes[0][size_t(row) * width + x]; }
+    uint8_t& c(int p, int x, int row) { return planes[p][size_t(row >> shiftY) * cw() + (x >> shiftX)]; }
+    Tdv_Superposer::TPlanarFrame frame()
+    {
+        Tdv_Superposer::TPlanarFrame f;
+        f.planes[0] = planes[0].data(), f.planes[1] = planes[1].data(), f.planes[2] = planes[2].data();
+        f.strides[0] = width, f.strides[1] = f.strides[2] = cw();
+        f.chromaShiftX = shiftX, f.chromaShiftY = shiftY;
+        return f;
+    }
+};
+
+// The picture in YUV by the plain formulas, chroma taken at each block's top-left pixel.
+PlanarPicture toPlanar(const QImage& image, int shiftX, int shiftY)
+{
+    PlanarPicture p;
+    p.width = image.width(), p.height = image.height(), p.shiftX = shiftX, p.shiftY = shiftY;
+    p.planes[0].resize(size_t(p.width) * p.height);
+    p.planes[1].resize(size_t(p.cw()) * p.ch());
+    p.planes[2].resize(size_t(p.cw()) * p.ch());
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const double r = c.red(), g = c.green(), b = c.blue();
+            p.y(x, y) = byte(lumaOf(r, g, b));
+            p.c(1, x, y) = byte(128 + (-37.797 * r - 74.203 * g + 112 * b) / 255);
+            p.c(2, x, y) = byte(128 + (112 * r - 93.786 * g - 18.214 * b) / 255);
+        }
+    return p;
+}
+
+QImage toBGR(PlanarPicture& p)
+{
+    QImage image(p.width, p.height, QImage::Format_BGR888);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const double l = 1.164 * (p.y(x, y) - 16), u = p.c(1, x, y) - 128, v = p.c(2, x, y) - 128;
+            image.setPixelColor(x, y, QColor(byte(l + 1.596 * v), byte(l - 0.392 * u - 0.813 * v), byte(l + 2.017 * u)));
+        }
+    return image;
+}
+
+// Luma of every pixel of a BGR picture.
+std::vector<double> lumaPlane(const QImage& image)
+{
+    std::vector<double> out(size_t(image.width()) * image.height());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            out[size_t(y) * image.width() + x] = lumaOf(c.red(), c.green(), c.blue());
+        }
+    return out;
+}
+
+// Pixels whose luma moved by more than `threshold`.
+QRect changed(const std::vector<double>& before, const std::vector<double>& after, int width, double threshold)
+{
+    QRect box;
+    for (size_t i = 0; i < before.size(); ++i)
+        if (std::abs(after[i] - before[i]) > threshold) box |= QRect(int(i % width), int(i / width), 1, 1);
+    return box;
+}
+
+} // namespace
+
+// The conversions draw into the decoder's planar frames: the same text must land in the same
+// place as on a BGR picture, from the frame's own record, and nothing away from it may change.
+TEST_F(Overlay, PlanarFramesGetTheTextOfTheBGRPath)
+{
+    struct Case {
+        const char* name;
+        int shiftX, shiftY, width, height, border, alignment;
+    } const cases[] = {
+        {"I420", 1, 1, 720, 576, 0, 2},
+        {"Y41B", 2, 0, 720, 480, 0, 1},
+        {"Y42B", 1, 0, 720, 480, 2, 0},
+        {"I420 outlined, subtitle", 1, 1, 720, 576, 2, 3},
+        {"Y41B outlined", 2, 0, 720, 480, 3, 2},
+    };
+    SetDisplayDateFormats(QStringLiteral("dd/mm/yyyy"), QStringLiteral("hh:nn:ss"));
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        // A gradient, so that a pixel written back unchanged cannot pass for one left alone.
+        QImage frame(t.width, t.height, QImage::Format_BGR888);
+        for (int y = 0; y < t.height; ++y)
+            for (int x = 0; x < t.width; ++x)
+                frame.setPixelColor(x, y, QColor(40 + (x * 7 + y) % 150, 50 + (x + 3 * y) % 120, 60 + (x ^ y) % 140));
+        Tdv_Superposer bgr, planar;
+        for (Tdv_Superposer* o : {&bgr, &planar}) {
+            ASSERT_TRUE(o->Start(t.width, t.height, 400000));
+            o->SetPosX(600);
+            o->SetPosY(880);
+            o->SetAlignment(t.alignment);
+            o->SetBorderSize(t.border);
+        }
+        // Two frames one second apart: the second must show its own time, not the first's.
+        const TDVFrameInfo first = dated(at(2024, 7, 8, 23, 59, 58)), second = dated(at(2024, 7, 8, 23, 59, 59));
+        PlanarPicture original = toPlanar(frame, t.shiftX, t.shiftY), work = original;
+        QImage drawn;
+        for (const TDVFrameInfo* info : {&first, &second}) {
+            drawn = draw(bgr, frame, info);
+            work = original;
+            ASSERT_TRUE(planar.TransformPlanar(work.frame(), info));
+        }
+
+        const std::vector<double> base = lumaPlane(frame), bgrLuma = lumaPlane(drawn);
+        const std::vector<double> planarBase = lumaPlane(toBGR(original));
+        const std::vector<double> planarLuma = lumaPlane(toBGR(work));
+        const QRect expected = changed(base, bgrLuma, t.width, 24);
+        const QRect got = changed(planarBase, planarLuma, t.width, 24);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_NEAR(got.left(), expected.left(), 2);
+        EXPECT_NEAR(got.top(), expected.top(), 2);
+        EXPECT_NEAR(got.right(), expected.right(), 2);
+        EXPECT_NEAR(got.bottom(), expected.bottom(), 2);
+
+        // The glyphs themselves: where one picture is strongly inked, so is the other.
+        int inked = 0, mismatched = 0;
+        for (size_t i = 0; i < base.size(); ++i) {
+            const bool a = std::abs(bgrLuma[i] - base[i]) > 80, b = std::abs(planarLuma[i] - planarBase[i]) > 80;
+            inked += a;
+            if (a != b && std::abs(bgrLuma[i] - planarLuma[i]) > 40) ++mismatched;
+        }
+        EXPECT_GT(inked, 200);
+        EXPECT_LE(mismatched, inked / 100) << "of " << inked;
+
+        // Away from the text (two chroma blocks and more), every byte of every plane is the source's.
+        const QRect keep = expected.adjusted(-8, -4, 8, 4);
+        for (int p = 0; p < 3; ++p) {
+            const int sx = p ? t.shiftX : 0, sy = p ? t.shiftY : 0;
+            const int w = p ? work.cw() : t.width, h = p ? work.ch() : t.height;
+            int differing = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (!keep.intersects(QRect(x << sx, y << sy, 1 << sx, 1 << sy))
+                        && work.planes[p][size_t(y) * w + x] != original.planes[p][size_t(y) * w + x])
+                        ++differing;
+            EXPECT_EQ(differing, 0) << "plane " << p;
+        }
+    }
 }

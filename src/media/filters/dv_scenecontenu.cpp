@@ -1,4 +1,5 @@
-// The content scene detector as an element: video/x-raw,format=BGR in place; property
+// The content scene detector as an element: video/x-raw in BGR, or planar I420, Y42B or Y41B
+// (what the DV decoder gives: no picture conversion needed), in place; property
 // "detector" (a TSceneDetectContenu*, owned by the module that made it). The frame index of a
 // picture comes from the buffer itself (its time and the frame rate, or its offset), so queues
 // and threaded decoders upstream cannot shift it.
@@ -28,10 +29,11 @@ namespace {
 
 enum { PROP_DETECTOR = 1 };
 
+#define CONTENU_CAPS "video/x-raw,format={BGR,I420,Y42B,Y41B}"
 GstStaticPadTemplate bgrSinkTemplate =
-    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-raw,format=BGR"));
+    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(CONTENU_CAPS));
 GstStaticPadTemplate bgrSrcTemplate =
-    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-raw,format=BGR"));
+    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS(CONTENU_CAPS));
 
 KalvioContenuDetect* asContenu(gpointer p) { return reinterpret_cast<KalvioContenuDetect*>(p); }
 
@@ -86,9 +88,21 @@ GstFlowReturn contenuTransformIp(GstBaseTransform* trans, GstBuffer* buffer)
     self->lastIndex = index;
     GstVideoFrame frame;
     if (!gst_video_frame_map(&frame, &self->info, buffer, GST_MAP_READ)) return GST_FLOW_OK;
-    self->detector->Transform(static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
-                              GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
-                              GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), index);
+    const int width = GST_VIDEO_FRAME_WIDTH(&frame), height = GST_VIDEO_FRAME_HEIGHT(&frame);
+    if (GST_VIDEO_FRAME_FORMAT(&frame) == GST_VIDEO_FORMAT_BGR) {
+        self->detector->Transform(static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), width, height,
+                                  GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), index);
+    } else {
+        const uint8_t* planes[3];
+        ptrdiff_t strides[3];
+        for (int i = 0; i < 3; ++i) {
+            planes[i] = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, i));
+            strides[i] = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, i);
+        }
+        const GstVideoFormatInfo* format = frame.info.finfo;
+        self->detector->TransformPlanar(planes, strides, width, height, GST_VIDEO_FORMAT_INFO_W_SUB(format, 1),
+                                        GST_VIDEO_FORMAT_INFO_H_SUB(format, 1), index);
+    }
     gst_video_frame_unmap(&frame);
     return GST_FLOW_OK;
 }
