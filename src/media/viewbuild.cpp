@@ -244,7 +244,11 @@ GstElement* Tviewdm::addAudioSink(TPipeline& pipe)
 bool Tviewdm::linkVideo(Build* b, GstPad* pad, bool dv, bool queued)
 {
     Chain c(*b->pipe);
-    if (queued) c.Add("queue");
+    if (queued) {
+        // A few pictures of slack: after each seek the splitter reads only that far ahead.
+        if (GstElement* queue = c.Add("queue"))
+            g_object_set(queue, "max-size-buffers", 3u, "max-size-bytes", 0u, "max-size-time", guint64(0), nullptr);
+    }
     if (dv) {
         GstElement* detector = c.Add(DETECTOR_FACTORY, "vScenedetect");
         if (detector) g_object_set(detector, "detector", m_detector.get(), nullptr);
