@@ -99,6 +99,10 @@ private:
     TBuild& Begin(const QString& destination);
     // The setup, then the preroll; the pipeline or nullptr.
     TPipeline* Finish(TBuild& build, const TSetup& setup);
+    // A build that copies streams into the AVI writer of that type (0: from the caps): each pad
+    // of the source goes to `onPad` (on a streaming thread); a source with no DV video fails.
+    TPipeline* BuildCopy(const QString& source, const QString& destination, int type, const TSetup& setup,
+                         std::function<void(TBuild&, GstPad*)> onPad);
 
     TPipeline graph_;
     std::unique_ptr<Tdv_sceneDetect> detector_;

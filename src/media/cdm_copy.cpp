@@ -37,11 +37,19 @@ bool ThroughDVSplitter(TCdm::TBuild& b, GstPad* pad, std::function<void(GstPad*)
 
 } // namespace
 
-TPipeline* TCdm::BuildType2Graph(const QString& source, const QString& destination, const TSetup& setup)
+TPipeline* TCdm::BuildCopy(const QString& source, const QString& destination, int type, const TSetup& setup,
+                           std::function<void(TBuild&, GstPad*)> onPad)
 {
     TBuild& b = Begin(destination);
-    if (!b.Writer(destination, 2)) return Abandon(*this, error_, source);
-    const bool built = b.Source(source, [&b](GstPad* pad) {
+    if (!b.Writer(destination, type)) return Abandon(*this, error_, source);
+    if (!b.Source(source, [&b, onPad](GstPad* pad) { onPad(b, pad); })) return Abandon(*this, error_, source);
+    b.missing = NoVideo(source);
+    return Finish(b, setup);
+}
+
+TPipeline* TCdm::BuildType2Graph(const QString& source, const QString& destination, const TSetup& setup)
+{
+    return BuildCopy(source, destination, 2, setup, [](TBuild& b, GstPad* pad) {
         if (b.videoLinked || StreamKind(pad) != TStreamKind::Interleaved) return;
         b.videoLinked = ThroughDVSplitter(b, pad, [&b](GstPad* out) {
             const TStreamKind kind = StreamKind(out);
@@ -50,9 +58,6 @@ TPipeline* TCdm::BuildType2Graph(const QString& source, const QString& destinati
         });
         b.WatchEnd(pad);
     });
-    if (!built) return Abandon(*this, error_, source);
-    b.missing = NoVideo(source);
-    return Finish(b, setup);
 }
 
 TPipeline* TCdm::BuildType1Graph(const QString& source, const QString& destination, const TSetup& setup)
@@ -97,9 +102,7 @@ TPipeline* TCdm::BuildType1Graph(const QString& source, const QString& destinati
 
 TPipeline* TCdm::BuildFixType2Graph(const QString& source, const QString& destination, const TSetup& setup)
 {
-    TBuild& b = Begin(destination);
-    if (!b.Writer(destination, 2)) return Abandon(*this, error_, source);
-    const bool built = b.Source(source, [&b](GstPad* pad) {
+    return BuildCopy(source, destination, 2, setup, [](TBuild& b, GstPad* pad) {
         const TStreamKind kind = StreamKind(pad);
         if (kind == TStreamKind::DVVideo && !b.videoLinked) {
             b.videoLinked = b.LinkToWriter(pad, true);
@@ -114,17 +117,11 @@ TPipeline* TCdm::BuildFixType2Graph(const QString& source, const QString& destin
             if (b.LinkToWriter(pad, false)) b.audioLinked += PadChannels(pad) == 4 ? 2 : 1;
         }
     });
-    if (!built) return Abandon(*this, error_, source);
-    b.missing = NoVideo(source);
-    return Finish(b, setup);
 }
 
 TPipeline* TCdm::BuildHeaderGraph(const QString& source, const QString& destination, const TSetup& setup)
 {
-    TBuild& b = Begin(destination);
-    if (!b.Writer(destination, 0)) return Abandon(*this, error_, source);
-    Tdv_DVheader* header = header_.get();
-    const bool built = b.Source(source, [&b, header](GstPad* pad) {
+    return BuildCopy(source, destination, 0, setup, [header = header_.get()](TBuild& b, GstPad* pad) {
         const TStreamKind kind = StreamKind(pad);
         if ((kind == TStreamKind::DVVideo || kind == TStreamKind::Interleaved) && !b.videoLinked) {
             // A type 1 file stays type 1, a type 2 file type 2.
@@ -139,32 +136,22 @@ TPipeline* TCdm::BuildHeaderGraph(const QString& source, const QString& destinat
             b.AudioToWriter(pad);
         }
     });
-    if (!built) return Abandon(*this, error_, source);
-    b.missing = NoVideo(source);
-    return Finish(b, setup);
 }
 
 TPipeline* TCdm::BuildCutGraph1(const QString& source, const QString& destination, const TSetup& setup)
 {
-    TBuild& b = Begin(destination);
-    if (!b.Writer(destination, 0)) return Abandon(*this, error_, source);
-    const bool built = b.Source(source, [&b](GstPad* pad) {
+    return BuildCopy(source, destination, 0, setup, [](TBuild& b, GstPad* pad) {
         const TStreamKind kind = StreamKind(pad);
         if ((kind == TStreamKind::DVVideo || kind == TStreamKind::Interleaved) && !b.videoLinked) {
             b.videoLinked = b.LinkToWriter(pad, true);
             b.WatchEnd(pad);
         }
     });
-    if (!built) return Abandon(*this, error_, source);
-    b.missing = NoVideo(source);
-    return Finish(b, setup);
 }
 
 TPipeline* TCdm::BuildCutGraph2(const QString& source, const QString& destination, const TSetup& setup)
 {
-    TBuild& b = Begin(destination);
-    if (!b.Writer(destination, 2)) return Abandon(*this, error_, source);
-    const bool built = b.Source(source, [&b](GstPad* pad) {
+    return BuildCopy(source, destination, 2, setup, [](TBuild& b, GstPad* pad) {
         const TStreamKind kind = StreamKind(pad);
         if (kind == TStreamKind::DVVideo && !b.videoLinked) {
             b.videoLinked = b.LinkToWriter(pad, true);
@@ -173,9 +160,6 @@ TPipeline* TCdm::BuildCutGraph2(const QString& source, const QString& destinatio
             b.AudioToWriter(pad);
         }
     });
-    if (!built) return Abandon(*this, error_, source);
-    b.missing = NoVideo(source);
-    return Finish(b, setup);
 }
 
 TPipeline* TCdm::BuildAudioGraph(const QString& source, const QString& destination, const TSetup& setup)
