@@ -319,28 +319,30 @@ bool Tviewdm::linkAudio(Build* b, GstPad* pad, bool queued)
     return linked;
 }
 
-// A stream of a decoder: raw video to the view, raw audio to the speakers (each once).
-void Tviewdm::linkDecoded(Build* b, GstPad* pad)
+// True for the first caller only: that stream is the one shown (or heard).
+static bool claimFirst(Tviewdm::Build* b, bool& taken)
+{
+    std::lock_guard<std::mutex> g(b->lock);
+    const bool first = !taken;
+    taken = true;
+    return first;
+}
+
+// The first video stream to the view, the first audio stream to the speakers, the others
+// ignored. `dv`: the streams of the DV splitter (video still to decode), else a decoder's.
+void Tviewdm::linkFirstStreams(Build* b, GstPad* pad, bool dv)
 {
     const QByteArray name = capsName(pad);
-    bool take = false;
-    if (name == "video/x-raw") {
-        {
-            std::lock_guard<std::mutex> g(b->lock);
-            take = !b->videoTaken;
-            b->videoTaken = true;
-        }
-        if (take && linkVideo(b, pad, false, false)) return;
+    if (name == (dv ? "video/x-dv" : "video/x-raw")) {
+        if (claimFirst(b, b->videoTaken) && linkVideo(b, pad, dv, dv)) return;
     } else if (name == "audio/x-raw") {
-        {
-            std::lock_guard<std::mutex> g(b->lock);
-            take = !b->audioTaken;
-            b->audioTaken = true;
-        }
-        if (take && linkAudio(b, pad, true)) return;
+        if (claimFirst(b, b->audioTaken) && linkAudio(b, pad, true)) return;
     }
     linkIgnored(b, pad);
 }
+
+// A stream of a decoder: raw video to the view, raw audio to the speakers (each once).
+void Tviewdm::linkDecoded(Build* b, GstPad* pad) { linkFirstStreams(b, pad, false); }
 
 // queue ! decodebin, whose streams go on through linkDecoded.
 bool Tviewdm::linkAutoplugged(Build* b, GstPad* pad)
@@ -364,27 +366,7 @@ bool Tviewdm::linkAutoplugged(Build* b, GstPad* pad)
 }
 
 // A stream of the DV splitter (type 1).
-void Tviewdm::linkDVSplitterPad(Build* b, GstPad* pad)
-{
-    const QByteArray name = capsName(pad);
-    bool take = false;
-    if (name == "video/x-dv") {
-        {
-            std::lock_guard<std::mutex> g(b->lock);
-            take = !b->videoTaken;
-            b->videoTaken = true;
-        }
-        if (take && linkVideo(b, pad, true, true)) return;
-    } else if (name == "audio/x-raw") {
-        {
-            std::lock_guard<std::mutex> g(b->lock);
-            take = !b->audioTaken;
-            b->audioTaken = true;
-        }
-        if (take && linkAudio(b, pad, true)) return;
-    }
-    linkIgnored(b, pad);
-}
+void Tviewdm::linkDVSplitterPad(Build* b, GstPad* pad) { linkFirstStreams(b, pad, true); }
 
 // A stream of the AVI splitter.
 void Tviewdm::linkSplitterPad(Build* b, GstPad* pad)

@@ -178,6 +178,7 @@ private:
     bool linkVideo(Build* b, GstPad* pad, bool dv, bool queued);
     bool linkAudio(Build* b, GstPad* pad, bool queued);
     void linkDecoded(Build* b, GstPad* pad);
+    void linkFirstStreams(Build* b, GstPad* pad, bool dv);
     bool linkAutoplugged(Build* b, GstPad* pad);
     void linkDVSplitterPad(Build* b, GstPad* pad);
     void linkSplitterPad(Build* b, GstPad* pad);
