@@ -72,7 +72,6 @@ bool EncodeDV(TCdm::TBuild& b, TCdm& cdm, GstPad* pad, const TEncode& how, GstEl
     GstElement* detect = b.Make(DETECTOR_FACTORY);
     if (detect) g_object_set(detect, "detector", &cdm.SceneDetector(), nullptr);
     GstElement* decoder = b.Make("avdec_dvvideo");
-    if (decoder && getenv("KT_DEC")) gst_util_set_object_arg(G_OBJECT(decoder), "thread-type", getenv("KT_DEC"));
     GstElement* filter = nullptr;
     if (how.overlay) {
         filter = b.Make(OVERLAY_FACTORY, "dv_Superposer");
@@ -84,9 +83,10 @@ bool EncodeDV(TCdm::TBuild& b, TCdm& cdm, GstPad* pad, const TEncode& how, GstEl
     if (header) g_object_set(header, "dvheader", &cdm.DVHeader(), nullptr);
     std::vector<GstElement*> chain{Queue(b), detect, decoder, Queue(b)};
     if (how.overlay) {
-        // The overlay draws into the decoder's own planar format; the converter after it only
-        // works when the encoder wants another one (4:1:1 PAL in, 4:2:0 out), else passes through.
-        chain.insert(chain.end(), {filter, Queue(b), b.Make("videoconvert")});
+        // The overlay draws into the decoder's own planar format, at little cost, in the encoder's
+        // thread; the converter after it only works when the encoder wants another format (4:1:1
+        // PAL in, 4:2:0 out), else passes the frames through.
+        chain.insert(chain.end(), {filter, b.Make("videoconvert")});
     } else {
         chain.insert(chain.end(), {b.Make("videoconvert"), CapsFilter(b, "video/x-raw,format=BGR"), filter, Queue(b),
                                    b.Make("videoconvert")});
@@ -96,8 +96,10 @@ bool EncodeDV(TCdm::TBuild& b, TCdm& cdm, GstPad* pad, const TEncode& how, GstEl
         chain.push_back(b.Make("videorate"));
         chain.push_back(CapsFilter(b, TargetCaps(how.ntsc)));
     }
+    // The encoder is the costliest step: its slices spread over every core (it runs one thread
+    // unless told).
     GstElement* encoder = b.Make("avenc_dvvideo");
-    if (encoder && getenv("KT_ENC")) gst_util_set_object_arg(G_OBJECT(encoder), "threads", getenv("KT_ENC"));
+    if (encoder) gst_util_set_object_arg(G_OBJECT(encoder), "threads", "auto");
     chain.push_back(encoder);
     chain.push_back(header);
     chain.push_back(next);

@@ -13,7 +13,7 @@
 //   kalviodvmux     "Brezac DV audio mux"  sink pads "video" (video/x-dv) and "audio_0",
 //                    "audio_1" (requested; audio/x-raw S16LE stereo); src video/x-dv
 //                    systemstream=true — writes the audio into the frames' audio blocks
-//   kalviooverlay   "Brezac cf_Superposer"  in place, video/x-raw,format=BGR; property
+//   kalviooverlay   "Brezac cf_Superposer"  in place, video/x-raw in BGR, I420, Y41B or Y42B; property
 //                    "superposer" (a Tdv_Superposer*) — draws the datecode text from each
 //                    frame's own record (superposer.h)
 //   kalviodeinterlace "Brezac dv_deinter"  in place, video/x-raw,format=BGR (deinter.h)
