@@ -383,12 +383,31 @@ void Tdv_Superposer::refreshStill()
     if (still_.size() != surface_.size()) still_ = QImage(surface_.size(), QImage::Format_BGR888);
     DeinterlaceFrame(surface_.constBits(), int(surface_.bytesPerLine()), still_.bits(), int(still_.bytesPerLine()),
                      width_, height_);
+    stillPending_ = false;
+}
+
+void Tdv_Superposer::takeStill()
+{
+    if (surface_.isNull()) return;
+    if (taken_.size() != surface_.size()) taken_ = QImage(surface_.size(), QImage::Format_BGR888);
+    copyRows(surface_.constBits(), int(surface_.bytesPerLine()), taken_.bits(), int(taken_.bytesPerLine()), width_,
+             height_);
+    stillPending_ = true;
+}
+
+void Tdv_Superposer::settleStill() const
+{
+    if (!stillPending_) return;
+    if (still_.size() != taken_.size()) still_ = QImage(taken_.size(), QImage::Format_BGR888);
+    DeinterlaceFrame(taken_.constBits(), int(taken_.bytesPerLine()), still_.bits(), int(still_.bytesPerLine()),
+                     taken_.width(), taken_.height());
+    stillPending_ = false;
 }
 
 bool Tdv_Superposer::signalFrameShown(bool deinterlacedStill)
 {
     if (!frameShown_ || frameShown_->load()) return false;
-    if (!deinterlacedStill) refreshStill();
+    if (!deinterlacedStill) takeStill();
     frameShown_->store(true);
     return true;
 }
@@ -401,10 +420,14 @@ bool Tdv_Superposer::Transform(const uint8_t* in, int inStride, uint8_t* out, in
         const int rowBytes = width_ * 3;
         if (in && out && !surface_.isNull() && inStride >= rowBytes && outStride >= rowBytes) {
             copyRows(in, inStride, surface_.bits(), int(surface_.bytesPerLine()), width_, height_);
-            if (textShown(info)) drawText(info);
-            if (deinterlace_) {
+            const bool drawn = textShown(info);
+            if (drawn) drawText(info);
+            if (!drawn && !deinterlace_ && in == out) {
+                // Drawn in place with nothing added: the picture is already what goes out.
+            } else if (deinterlace_) {
                 DeinterlaceFrame(surface_.constBits(), int(surface_.bytesPerLine()), still_.bits(),
                                  int(still_.bytesPerLine()), width_, height_);
+                stillPending_ = false;
                 copyRows(still_.constBits(), int(still_.bytesPerLine()), out, outStride, width_, height_);
             } else {
                 copyRows(surface_.constBits(), int(surface_.bytesPerLine()), out, outStride, width_, height_);
@@ -445,6 +468,7 @@ bool Tdv_Superposer::TransformPlanar(const TPlanarFrame& frame, const TDVFrameIn
 void Tdv_Superposer::DrawStill(QImage& image)
 {
     std::lock_guard lock(lock_);
+    settleStill();
     if (image.isNull() || still_.isNull()) return;
     QPainter painter(&image);
     painter.drawImage(image.rect(), still_);
@@ -462,6 +486,7 @@ void Tdv_Superposer::DrawStillDeinterlaced(QImage& image)
 QImage Tdv_Superposer::StillImage() const
 {
     std::lock_guard lock(lock_);
+    settleStill();
     return still_.copy();
 }
 

@@ -165,7 +165,11 @@ private:
     QColor fontColor_ = Qt::white;
     int width_ = 0, height_ = 0;
     QImage surface_; // the picture being drawn, with the text
-    QImage still_;   // the last picture taken as still
+    // The last picture taken as still: deinterlaced from `taken_` when it is first asked for, so
+    // that a seek, which takes a still each time, pays only for a copy.
+    mutable QImage still_;
+    mutable QImage taken_;
+    mutable bool stillPending_ = false;
     std::atomic<bool>* frameShown_ = nullptr;
 
     // The text of the planar path, rendered and converted to YUV once for a given look.
@@ -194,6 +198,8 @@ private:
     bool updateSprite(const TDVFrameInfo* info, int shiftX, int shiftY); // false: no text
     void blendSprite(const TPlanarFrame& frame) const;
     void refreshStill();
+    void takeStill();
+    void settleStill() const;
     // Step 8 of a frame; true when the flag was set now.
     bool signalFrameShown(bool deinterlacedStill);
 };
