@@ -236,7 +236,8 @@ void TdmAction::SetUpScenes()
             engine.SetProgress(index);
             return !engine.Aborted();
         };
-        const bool done = ExportScenesText(video, QFileInfo(destination).absolutePath(), editor, hooks);
+        const bool done = ExportScenesText(video, QFileInfo(destination).absolutePath(), editor, hooks,
+                                           HomePageUrl.isEmpty() ? kDefaultHomePage : HomePageUrl);
         engine.EndProgress();
         if (!done) throw ECommandError(QStringLiteral("Exportation impossible"));
     };

@@ -12,7 +12,7 @@ namespace kalvio {
 inline const QString kProductName = QStringLiteral("Kalvio");
 inline const QString kProductVersion = QStringLiteral("8.1.0");
 inline const QString kProductLanguage = QStringLiteral("fr");
-inline const QString kDefaultHomePage = QStringLiteral("https://kalvio.org/");
+inline const QString kDefaultHomePage = QStringLiteral("https://kalvio.example.org/");
 
 // "<folder>/<base>_scn.txt": beside the video when destFolder is empty.
 QString SceneTextFileName(const QString& videoPath, const QString& destFolder = QString());
