@@ -284,11 +284,11 @@ TEST_P(GoldenClips, ReportOfAGeneratedClip)
     const int type = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("type%1.avi").arg(type));
-    fixtures::ClipSpec spec;
-    spec.dvType = type;
-    spec.frames = 3;
+    fixtures::ClipSpec clipSpec;
+    clipSpec.dvType = type;
+    clipSpec.frames = 3;
     QString error;
-    ASSERT_TRUE(fixtures::WriteDVClip(path, spec, &error)) << error.toStdString();
+    ASSERT_TRUE(fixtures::WriteDVClip(path, clipSpec, &error)) << error.toStdString();
 
     TRiffReportOptions options;
     options.programTitle = QStringLiteral("Kalvio Test");

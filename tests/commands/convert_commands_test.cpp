@@ -54,10 +54,10 @@ void ExpectReadable(const QString& path, size_t frames)
 
 class ConvertCommands : public CliSandbox {
 protected:
-    QString Clip(const QString& name, const ClipSpec& spec)
+    QString Clip(const QString& name, const ClipSpec& clipSpec)
     {
         QString error;
-        EXPECT_TRUE(WriteDVClip(Path(name), spec, &error)) << error.toStdString();
+        EXPECT_TRUE(WriteDVClip(Path(name), clipSpec, &error)) << error.toStdString();
         return Path(name);
     }
     // Runs a command with --yes; the run's output for the failure message.
@@ -77,7 +77,7 @@ struct CommandCase {
     const char* suffix;  // of the file written
     // What the output must hold; source frames and written frames given.
     std::function<void(const QString& out, const std::vector<std::vector<uint8_t>>& in,
-                       const std::vector<std::vector<uint8_t>>& written, const ClipSpec& spec)>
+                       const std::vector<std::vector<uint8_t>>& written, const ClipSpec& clipSpec)>
         check;
 };
 
@@ -86,18 +86,18 @@ class ConvertCommandTable : public ConvertCommands, public ::testing::WithParamI
 TEST_P(ConvertCommandTable, WritesWhatTheCommandPromises)
 {
     const CommandCase& c = GetParam();
-    ClipSpec spec;
-    spec.dvType = c.dvType;
-    spec.pal = c.pal;
-    spec.wide = c.wide;
-    spec.frames = 30;
-    spec.start = QDateTime(QDate(2007, 1, 5), QTime(23, 30, 10));
-    const QString source = Clip("clip.avi", spec);
+    ClipSpec clipSpec;
+    clipSpec.dvType = c.dvType;
+    clipSpec.pal = c.pal;
+    clipSpec.wide = c.wide;
+    clipSpec.frames = 30;
+    clipSpec.start = QDateTime(QDate(2007, 1, 5), QTime(23, 30, 10));
+    const QString source = Clip("clip.avi", clipSpec);
     RunOk(QStringList{c.script} + c.extra + QStringList{"--yes", source});
     const QString out = Path(QStringLiteral("clip") + c.suffix);
     ASSERT_TRUE(QFile::exists(out)) << Names().join(' ').toStdString();
     const auto in = ReadFrames(source), written = ReadFrames(out);
-    c.check(out, in, written, spec);
+    c.check(out, in, written, clipSpec);
 }
 
 void SameFrameCount(const QString& out, const std::vector<std::vector<uint8_t>>& in)
@@ -122,10 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(written, in) << "frames copied byte for byte";
                     }},
         CommandCase{"settimedifference", {"--value", "0,5"}, 2, true, false, "_(+12h).avi",
-                    [](const QString& out, const auto& in, const auto& written, const ClipSpec& spec) {
+                    [](const QString& out, const auto& in, const auto& written, const ClipSpec& clipSpec) {
                         SameFrameCount(out, in);
                         ASSERT_FALSE(written.empty());
-                        EXPECT_EQ(FrameDate(written[0]), ClipFrameDate(spec, 0).addSecs(12 * 3600));
+                        EXPECT_EQ(FrameDate(written[0]), ClipFrameDate(clipSpec, 0).addSecs(12 * 3600));
                     }},
         CommandCase{"overwritedatecode", {"--value", "2020-01-02T03:04:05"}, 2, false, false, "_datecode.avi",
                     [](const QString& out, const auto& in, const auto& written, const ClipSpec&) {
@@ -146,14 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(MediaInfoTrack(out, "Video").value("DisplayAspectRatio").toString(), "1.333");
                     }},
         CommandCase{"convertntsc", {"--set", "DecalageDisplay=0,5"}, 2, true, false, "_ntsc.avi",
-                    [](const QString& out, const auto&, const auto& written, const ClipSpec& spec) {
+                    [](const QString& out, const auto&, const auto& written, const ClipSpec& clipSpec) {
                         ExpectReadable(out, written.size());
                         EXPECT_NEAR(double(written.size()), 30 * 30000.0 / 1001 / 25, 1.0);
                         const QJsonObject v = MediaInfoTrack(out, "Video");
                         EXPECT_EQ(v.value("Height").toString(), "480");
                         EXPECT_EQ(v.value("FrameRate").toString(), "29.970");
                         ASSERT_FALSE(written.empty());
-                        EXPECT_EQ(FrameDate(written[0]), ClipFrameDate(spec, 0).addSecs(12 * 3600))
+                        EXPECT_EQ(FrameDate(written[0]), ClipFrameDate(clipSpec, 0).addSecs(12 * 3600))
                             << "dates carried over, moved by the display time shift";
                     }},
         CommandCase{"convertpal", {}, 1, false, false, "_pal.avi",
@@ -180,12 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConvertCommands, InlayDrawsTheDateWhereTheOverlayPutsIt)
 {
-    ClipSpec spec;
-    spec.frames = 12;
-    const QString source = Clip("clip.avi", spec);
+    ClipSpec clipSpec;
+    clipSpec.frames = 12;
+    const QString source = Clip("clip.avi", clipSpec);
     RunOk({"inlay", "--yes", source});
     const QString out = Path("clip_in.avi");
-    ExpectReadable(out, spec.frames);
+    ExpectReadable(out, clipSpec.frames);
     auto picture = [this](const QString& file, const QString& png) {
         RunProgram("ffmpeg", {"-v", "error", "-i", file, "-vf", "select=eq(n\\,6)", "-frames:v", "1", "-y", Path(png)});
         return QImage(Path(png)).convertToFormat(QImage::Format_RGB888);
@@ -212,9 +212,9 @@ TEST_F(ConvertCommands, InlayDrawsTheDateWhereTheOverlayPutsIt)
 
 TEST_F(ConvertCommands, CutScenesWritesEachSceneWithItsFrames)
 {
-    ClipSpec spec;
-    spec.frames = 75;
-    const QString source = Clip("clip.avi", spec);
+    ClipSpec clipSpec;
+    clipSpec.frames = 75;
+    const QString source = Clip("clip.avi", clipSpec);
     RunOk({"createscnbyinterval", "--value", "1", "--yes", source});
     RunOk({"cutscenes", "--yes", source});
     const auto in = ReadFrames(source);
@@ -230,9 +230,9 @@ TEST_F(ConvertCommands, CutScenesWritesEachSceneWithItsFrames)
 
 TEST_F(ConvertCommands, FixType2RepairsAFileWithAWrongHandlerAndNoIndex)
 {
-    ClipSpec spec;
-    spec.frames = 20;
-    const QString source = Clip("clip.avi", spec);
+    ClipSpec clipSpec;
+    clipSpec.frames = 20;
+    const QString source = Clip("clip.avi", clipSpec);
     QFile f(source);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     QByteArray bytes = f.readAll();
@@ -247,7 +247,7 @@ TEST_F(ConvertCommands, FixType2RepairsAFileWithAWrongHandlerAndNoIndex)
     f.close();
     RunOk({"fixtype2", "--yes", source});
     const QString out = Path("clip_fixed.avi");
-    ExpectReadable(out, spec.frames);
+    ExpectReadable(out, clipSpec.frames);
     EXPECT_TRUE(Head(out).contains("dvsd"));
     EXPECT_TRUE(Head(out).contains("idx1") || Head(out, 1 << 22).contains("idx1"));
 }
@@ -275,9 +275,9 @@ TEST_F(ConvertCommands, RecompressesAnMjpegFileToDvAtTheConfiguredRate)
 
 TEST_F(ConvertCommands, AnUnreadableSourceGivesTheCommandsError)
 {
-    ClipSpec spec;
-    spec.frames = 40;
-    const QString source = Clip("clip.avi", spec);
+    ClipSpec clipSpec;
+    clipSpec.frames = 40;
+    const QString source = Clip("clip.avi", clipSpec);
     // The headers announce 40 frames; the second half of the file and its indexes are gone.
     QFile f(source);
     ASSERT_TRUE(f.resize(f.size() / 2));

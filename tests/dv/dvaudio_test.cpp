@@ -118,17 +118,17 @@ class DVAudioRoundTrip : public ::testing::TestWithParam<AudioCase> {};
 TEST_P(DVAudioRoundTrip, WrittenSamplesReadBackHereAndInFfmpeg)
 {
     const AudioCase c = GetParam();
-    ClipSpec spec;
-    spec.pal = c.pal;
-    spec.audioRate = c.rate == 32000 ? 32000 : 48000;
-    spec.frames = 8;
-    auto frames = EncodeClipFrames(spec, 0, spec.frames);
-    ASSERT_EQ(frames.size(), spec.frames);
+    ClipSpec clipSpec;
+    clipSpec.pal = c.pal;
+    clipSpec.audioRate = c.rate == 32000 ? 32000 : 48000;
+    clipSpec.frames = 8;
+    auto frames = EncodeClipFrames(clipSpec, 0, clipSpec.frames);
+    ASSERT_EQ(frames.size(), clipSpec.frames);
     const int n = c.pal ? 12 : 10;
     std::vector<int16_t> expected[2];
     QByteArray raw;
     uint32_t done = 0;
-    for (uint32_t f = 0; f < spec.frames; ++f) {
+    for (uint32_t f = 0; f < clipSpec.frames; ++f) {
         const uint32_t count = DVAudioSamplesInFrame(!c.pal, c.rate, f);
         const std::vector<int16_t> p0 = pcm(done, count, c.rate, 0), p1 = pcm(done, count, c.rate, 1);
         TDVAudioBlock a;

@@ -71,11 +71,11 @@ class CdmTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     QString Path(const QString& name) const { return dir.filePath(name); }
-    QString Clip(const QString& name, const ClipSpec& spec)
+    QString Clip(const QString& name, const ClipSpec& clipSpec)
     {
         QString error;
         const QString path = Path(name);
-        EXPECT_TRUE(WriteDVClip(path, spec, &error)) << error.toStdString();
+        EXPECT_TRUE(WriteDVClip(path, clipSpec, &error)) << error.toStdString();
         return path;
     }
 
@@ -99,13 +99,13 @@ class CdmCopyTest : public CdmTest, public ::testing::WithParamInterface<CopyCas
 TEST_P(CdmCopyTest, KeepsEveryFrameAndSample)
 {
     const CopyCase& c = GetParam();
-    ClipSpec spec;
-    spec.dvType = c.sourceType;
-    spec.pal = c.pal;
-    spec.audioRate = c.audioRate;
-    spec.audioStreams = c.audioStreams;
-    spec.frames = 30;
-    const QString source = Clip("source.avi", spec);
+    ClipSpec clipSpec;
+    clipSpec.dvType = c.sourceType;
+    clipSpec.pal = c.pal;
+    clipSpec.audioRate = c.audioRate;
+    clipSpec.audioStreams = c.audioStreams;
+    clipSpec.frames = 30;
+    const QString source = Clip("source.avi", clipSpec);
     const QString out = Path("out.avi");
     TPipeline* graph = nullptr;
     if (std::string(c.name).rfind("type2", 0) == 0) graph = cdm.BuildType2Graph(source, out);
@@ -187,13 +187,13 @@ class CdmRoundTripTest : public CdmTest, public ::testing::WithParamInterface<Ro
 TEST_P(CdmRoundTripTest, KeepsVideoPacksAndSamples)
 {
     const RoundTripCase& c = GetParam();
-    ClipSpec spec;
-    spec.dvType = 2;
-    spec.pal = c.pal;
-    spec.audioStreams = c.audioStreams;
-    spec.frames = 40;
-    spec.jumps = {{20, QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59))}};
-    const QString source = Clip("source.avi", spec);
+    ClipSpec clipSpec;
+    clipSpec.dvType = 2;
+    clipSpec.pal = c.pal;
+    clipSpec.audioStreams = c.audioStreams;
+    clipSpec.frames = 40;
+    clipSpec.jumps = {{20, QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59))}};
+    const QString source = Clip("source.avi", clipSpec);
     const QString type1 = Path("type1.avi"), back = Path("back.avi");
     QString error;
     ASSERT_EQ(RunToEnd(cdm.BuildType1Graph(source, type1), &error), TPipeline::Outcome::EndOfStream)
@@ -241,12 +241,12 @@ class CdmHeaderTest : public CdmTest, public ::testing::WithParamInterface<Heade
 TEST_P(CdmHeaderTest, ChangesOnlyThePacks)
 {
     const HeaderCase& c = GetParam();
-    ClipSpec spec;
-    spec.dvType = c.dvType;
-    spec.pal = c.pal;
-    spec.frames = 35;
-    spec.start = QDateTime(QDate(2007, 1, 5), QTime(23, 30, 10));
-    const QString source = Clip("source.avi", spec);
+    ClipSpec clipSpec;
+    clipSpec.dvType = c.dvType;
+    clipSpec.pal = c.pal;
+    clipSpec.frames = 35;
+    clipSpec.start = QDateTime(QDate(2007, 1, 5), QTime(23, 30, 10));
+    const QString source = Clip("source.avi", clipSpec);
     const QString out = Path("out.avi");
     QString error;
     TPipeline* graph = cdm.BuildHeaderGraph(source, out, [&c](TCdm& m) {
@@ -263,10 +263,10 @@ TEST_P(CdmHeaderTest, ChangesOnlyThePacks)
         TDVRecDateTime dt;
         ASSERT_TRUE(DecodeRecDateTime(written[i].data(), n, dt));
         const QDateTime got(QDate(dt.year, dt.month, dt.day), QTime(dt.hour, dt.minute, dt.second));
-        EXPECT_EQ(got, c.date(ClipFrameDate(spec, i), i)) << "frame " << i;
+        EXPECT_EQ(got, c.date(ClipFrameDate(clipSpec, i), i)) << "frame " << i;
         bool wide = false;
         ASSERT_TRUE(DecodeWideScreen(written[i].data(), n, wide));
-        EXPECT_EQ(wide, c.wide < 0 ? ClipFrameWide(spec, i) : c.wide == 1);
+        EXPECT_EQ(wide, c.wide < 0 ? ClipFrameWide(clipSpec, i) : c.wide == 1);
     }
     EXPECT_EQ(Pcm(source), Pcm(out));
 }
@@ -311,10 +311,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CdmTest, CutsEachSceneToItsFramesAndSound)
 {
     for (int type : {2, 1}) {
-        ClipSpec spec;
-        spec.dvType = type;
-        spec.frames = 60;
-        const QString source = Clip(QStringLiteral("cut%1.avi").arg(type), spec);
+        ClipSpec clipSpec;
+        clipSpec.dvType = type;
+        clipSpec.frames = 60;
+        const QString source = Clip(QStringLiteral("cut%1.avi").arg(type), clipSpec);
         const Frames in = ReadFrames(source);
         const QByteArray sound = Pcm(source);
         const std::vector<std::pair<int, int>> scenes{{0, 17}, {17, 41}, {41, 60}};
@@ -339,10 +339,10 @@ TEST_F(CdmTest, CutsEachSceneToItsFramesAndSound)
 TEST_F(CdmTest, ExtractsTheFirstSoundAsWav)
 {
     for (int type : {2, 1}) {
-        ClipSpec spec;
-        spec.dvType = type;
-        spec.frames = 30;
-        const QString source = Clip(QStringLiteral("wav%1.avi").arg(type), spec);
+        ClipSpec clipSpec;
+        clipSpec.dvType = type;
+        clipSpec.frames = 30;
+        const QString source = Clip(QStringLiteral("wav%1.avi").arg(type), clipSpec);
         const QString out = Path(QStringLiteral("wav%1.wav").arg(type));
         QString error;
         ASSERT_EQ(RunToEnd(cdm.BuildAudioGraph(source, out), &error), TPipeline::Outcome::EndOfStream)
@@ -361,9 +361,9 @@ TEST_F(CdmTest, ExtractsTheFirstSoundAsWav)
 
 TEST_F(CdmTest, ASourceWithoutSoundGivesNoAudioBuild)
 {
-    ClipSpec spec;
-    spec.frames = 5;
-    const QString source = Clip("src.avi", spec);
+    ClipSpec clipSpec;
+    clipSpec.frames = 5;
+    const QString source = Clip("src.avi", clipSpec);
     // A copy without its audio stream, made by ffmpeg.
     const QString silent = Path("silent.avi");
     ASSERT_EQ(RunProgram("ffmpeg", {"-v", "error", "-i", source, "-an", "-c:v", "copy", silent}).exitCode, 0);
@@ -373,10 +373,10 @@ TEST_F(CdmTest, ASourceWithoutSoundGivesNoAudioBuild)
 
 TEST_F(CdmTest, AnInterruptedConversionLeavesAReadableFile)
 {
-    ClipSpec spec;
-    spec.frames = 400;
-    spec.pictureCycle = 5;
-    const QString source = Clip("long.avi", spec);
+    ClipSpec clipSpec;
+    clipSpec.frames = 400;
+    clipSpec.pictureCycle = 5;
+    const QString source = Clip("long.avi", clipSpec);
     const QString out = Path("part.avi");
     TPipeline* graph = cdm.BuildStandardGraph2(source, out, true);
     ASSERT_NE(graph, nullptr) << cdm.LastError().toStdString();
@@ -400,10 +400,10 @@ TEST_F(CdmTest, AnInterruptedConversionLeavesAReadableFile)
 
 TEST_F(CdmTest, ASourceCutShortWhileReadIsAnError)
 {
-    ClipSpec spec;
-    spec.frames = 200;
-    spec.pictureCycle = 5;
-    const QString source = Clip("cut.avi", spec);
+    ClipSpec clipSpec;
+    clipSpec.frames = 200;
+    clipSpec.pictureCycle = 5;
+    const QString source = Clip("cut.avi", clipSpec);
     TPipeline* graph = cdm.BuildType2Graph(source, Path("x.avi"));
     ASSERT_EQ(graph, nullptr); // a type 2 source has no interleaved stream
     graph = cdm.BuildFixType2Graph(source, Path("y.avi"));
@@ -430,11 +430,11 @@ class CdmStandardTest : public CdmTest, public ::testing::WithParamInterface<Sta
 TEST_P(CdmStandardTest, ScalesAndKeepsTheDuration)
 {
     const StandardCase& c = GetParam();
-    ClipSpec spec;
-    spec.dvType = c.dvType;
-    spec.pal = c.pal;
-    spec.frames = c.pal ? 50 : 60;
-    const QString source = Clip("source.avi", spec);
+    ClipSpec clipSpec;
+    clipSpec.dvType = c.dvType;
+    clipSpec.pal = c.pal;
+    clipSpec.frames = c.pal ? 50 : 60;
+    const QString source = Clip("source.avi", clipSpec);
     const QString out = Path("out.avi");
     const bool toNtsc = c.pal;
     auto setup = [toNtsc](TCdm& m) { m.DVHeader().SetCopyHeaders(toNtsc); };
@@ -449,7 +449,7 @@ TEST_P(CdmStandardTest, ScalesAndKeepsTheDuration)
     EXPECT_EQ(video.value("Height").toString(), toNtsc ? "480" : "576");
     EXPECT_EQ(video.value("FrameRate").toString(), toNtsc ? "29.970" : "25.000");
     const Frames written = ReadFrames(out);
-    const double seconds = double(spec.frames) / ClipFps(spec);
+    const double seconds = double(clipSpec.frames) / ClipFps(clipSpec);
     const double outFps = toNtsc ? 30000.0 / 1001 : 25.0;
     EXPECT_NEAR(double(written.size()), seconds * outFps, 1.0);
     // The sound keeps its length.
@@ -461,7 +461,7 @@ TEST_P(CdmStandardTest, ScalesAndKeepsTheDuration)
     const bool dated = DecodeRecDateTime(written.back().data(), DVSequenceCount(written.back().size()), dt);
     EXPECT_EQ(dated, toNtsc);
     if (dated) {
-        const QDateTime last = ClipFrameDate(spec, spec.frames - 1);
+        const QDateTime last = ClipFrameDate(clipSpec, clipSpec.frames - 1);
         EXPECT_EQ(QDateTime(QDate(dt.year, dt.month, dt.day), QTime(dt.hour, dt.minute, dt.second)), last);
     }
 }

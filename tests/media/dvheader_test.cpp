@@ -122,27 +122,27 @@ TEST(DVHeader, RewritesChangeOnlyThePacks)
     std::map<std::pair<bool, bool>, std::vector<Frame>> sources;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ClipSpec spec;
-        spec.pal = c.pal;
-        spec.wide = c.sourceWide;
-        spec.start = nearMidnight;
-        spec.frames = 64;
-        spec.pictureCycle = 2;
+        ClipSpec clipSpec;
+        clipSpec.pal = c.pal;
+        clipSpec.wide = c.sourceWide;
+        clipSpec.start = nearMidnight;
+        clipSpec.frames = 64;
+        clipSpec.pictureCycle = 2;
         auto& encoded = sources[{c.pal, c.sourceWide}];
         if (encoded.empty()) {
-            encoded = EncodeClipFrames(spec, 0, 2);
+            encoded = EncodeClipFrames(clipSpec, 0, 2);
             ASSERT_EQ(encoded.size(), 2u);
         }
         Tdv_DVheader h;
         h.SetParams(c.params);
-        for (uint32_t i = 0; i < spec.frames; ++i) {
+        for (uint32_t i = 0; i < clipSpec.frames; ++i) {
             Frame before = encoded[i % 2];
-            StampClipFrame(before, spec, i);
+            StampClipFrame(before, clipSpec, i);
             Frame after = before;
             h.Transform(after.data(), after.size(), nullptr, 0);
             ASSERT_EQ(firstChangeOutsidePacks(before, after), -1) << "frame " << i;
             const int n = DVSequenceCount(after.size());
-            QDateTime expected = c.date(spec, i);
+            QDateTime expected = c.date(clipSpec, i);
             expected.setTime(QTime(expected.time().hour(), expected.time().minute(), expected.time().second()));
             for (int s = 0; s < n; ++s) ASSERT_EQ(dateOfSequence(after, s), expected) << "frame " << i << " seq " << s;
             const DVFrameMeta meta = DecodeFrameMeta(after.data(), n);
@@ -157,9 +157,9 @@ TEST(DVHeader, RewritesChangeOnlyThePacks)
 
 TEST(DVHeader, FramesWithoutDatesAndOtherSamples)
 {
-    ClipSpec spec;
-    spec.noDate = {{0, 1}};
-    auto frames = EncodeClipFrames(spec, 0, 1);
+    ClipSpec clipSpec;
+    clipSpec.noDate = {{0, 1}};
+    auto frames = EncodeClipFrames(clipSpec, 0, 1);
     ASSERT_EQ(frames.size(), 1u);
     // No date packs, and the fixed fallback places hold other packs: a shift writes nothing.
     Tdv_DVheader h;
@@ -231,14 +231,14 @@ TEST(DVHeader, CopiesTheRecordOfTheFrame)
 TEST(DVHeaderPipeline, ReencodedFramesGetTheirOwnSourcePacks)
 {
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.dvType = 2;
-    spec.frames = 60;
-    spec.start = QDateTime(QDate(2005, 2, 3), QTime(4, 5, 6));
-    spec.jumps = {{20, QDateTime(QDate(2009, 12, 31), QTime(23, 59, 50))}, {40, QDateTime(QDate(2001, 1, 1), QTime(0, 0, 0))}};
-    spec.noDate = {{30, 35}};
+    ClipSpec clipSpec;
+    clipSpec.dvType = 2;
+    clipSpec.frames = 60;
+    clipSpec.start = QDateTime(QDate(2005, 2, 3), QTime(4, 5, 6));
+    clipSpec.jumps = {{20, QDateTime(QDate(2009, 12, 31), QTime(23, 59, 50))}, {40, QDateTime(QDate(2001, 1, 1), QTime(0, 0, 0))}};
+    clipSpec.noDate = {{30, 35}};
     const QString path = dir.filePath("src.avi");
-    ASSERT_TRUE(WriteDVClip(path, spec));
+    ASSERT_TRUE(WriteDVClip(path, clipSpec));
 
     Tdv_sceneDetect detector;
     Tdv_DVheader header;
@@ -277,12 +277,12 @@ TEST(DVHeaderPipeline, ReencodedFramesGetTheirOwnSourcePacks)
     QString error;
     ASSERT_EQ(p.WaitForEnd(120000, &error), TPipeline::Outcome::EndOfStream) << error.toStdString();
     p.Reset();
-    ASSERT_EQ(out.size(), spec.frames);
-    for (uint32_t i = 0; i < spec.frames; ++i) {
-        const QDateTime want = ClipFrameDate(spec, i);
+    ASSERT_EQ(out.size(), clipSpec.frames);
+    for (uint32_t i = 0; i < clipSpec.frames; ++i) {
+        const QDateTime want = ClipFrameDate(clipSpec, i);
         for (int s : {0, 11}) ASSERT_EQ(dateOfSequence(out[i], s), want) << "frame " << i << " seq " << s;
         const DVFrameMeta m = DecodeFrameMeta(out[i].data(), 12);
-        const TDVTimecode tc = ClipFrameTimecode(spec, i);
+        const TDVTimecode tc = ClipFrameTimecode(clipSpec, i);
         ASSERT_TRUE(m.hasTimecode);
         EXPECT_EQ(m.timecode.seconds * 25 + m.timecode.frames, tc.seconds * 25 + tc.frames) << "frame " << i;
     }
@@ -313,13 +313,13 @@ TEST(DVHeader, MediaInfoReadsTheRewrite)
     QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ClipSpec spec;
-        spec.pal = c.pal;
-        spec.wide = c.sourceWide;
-        spec.frames = 10;
-        spec.start = QDateTime(QDate(2007, 1, 5), QTime(23, 30, 10));
-        auto frames = EncodeClipFrames(spec, 0, spec.frames);
-        ASSERT_EQ(frames.size(), spec.frames);
+        ClipSpec clipSpec;
+        clipSpec.pal = c.pal;
+        clipSpec.wide = c.sourceWide;
+        clipSpec.frames = 10;
+        clipSpec.start = QDateTime(QDate(2007, 1, 5), QTime(23, 30, 10));
+        auto frames = EncodeClipFrames(clipSpec, 0, clipSpec.frames);
+        ASSERT_EQ(frames.size(), clipSpec.frames);
         Tdv_DVheader h;
         h.SetParams(c.params);
         QByteArray bytes;

@@ -171,23 +171,23 @@ TEST(DVMuxPipeline, FramesKeepEverythingButTheirAudio)
     QTemporaryDir dir;
     for (const MuxCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ClipSpec spec;
-        spec.pal = c.pal;
-        spec.dvType = 1;
-        spec.frames = 40;
-        spec.pictureCycle = 4;
+        ClipSpec clipSpec;
+        clipSpec.pal = c.pal;
+        clipSpec.dvType = 1;
+        clipSpec.frames = 40;
+        clipSpec.pictureCycle = 4;
         const QString clip = dir.filePath(c.pal ? "pal.avi" : "ntsc.avi");
-        if (!QFile::exists(clip)) ASSERT_TRUE(WriteDVClip(clip, spec));
+        if (!QFile::exists(clip)) ASSERT_TRUE(WriteDVClip(clip, clipSpec));
         Captured in, out;
         ASSERT_TRUE(runMux(clip, c.tones, in, out));
-        ASSERT_EQ(out.frames.size(), spec.frames);
-        ASSERT_EQ(in.frames.size(), spec.frames);
+        ASSERT_EQ(out.frames.size(), clipSpec.frames);
+        ASSERT_EQ(in.frames.size(), clipSpec.frames);
 
         std::vector<int16_t> want[2];
         for (size_t t = 0; t < c.tones.size(); ++t) want[t] = toneSamples(c.tones[t].rate, c.tones[t].freq, c.tones[t].buffers);
         const int n = c.pal ? 12 : 10;
         size_t used = 0;
-        for (uint32_t f = 0; f < spec.frames; ++f) {
+        for (uint32_t f = 0; f < clipSpec.frames; ++f) {
             const Frame& a = in.frames[f];
             const Frame& b = out.frames[f];
             ASSERT_EQ(a.size(), b.size());

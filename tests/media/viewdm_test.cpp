@@ -39,16 +39,16 @@ public:
     }
 };
 
-TViewSource dvSource(const QString& path, const ClipSpec& spec)
+TViewSource dvSource(const QString& path, const ClipSpec& clipSpec)
 {
     TViewSource s;
     s.path = path;
     s.isDV = true;
-    s.dvType = spec.dvType;
+    s.dvType = clipSpec.dvType;
     s.hasVideoDescription = true;
     s.hasAudioDescription = true;
-    s.framesPerSecond = ClipFps(spec);
-    s.frameCount = spec.frames;
+    s.framesPerSecond = ClipFps(clipSpec);
+    s.frameCount = clipSpec.frames;
     return s;
 }
 
@@ -77,26 +77,26 @@ double meanDiff(const QImage& image, const QByteArray& bgr)
 }
 
 // The record the detector gives frame n of the clip.
-TDVFrameInfo clipInfo(const ClipSpec& spec, uint32_t n)
+TDVFrameInfo clipInfo(const ClipSpec& clipSpec, uint32_t n)
 {
     TDVFrameInfo info;
-    const QDateTime d = ClipFrameDate(spec, n);
+    const QDateTime d = ClipFrameDate(clipSpec, n);
     if (d.isValid()) {
         info.dateValid = TryEncodeDateTime(d.date().year(), d.date().month(), d.date().day(), d.time().hour(),
                                            d.time().minute(), d.time().second(), 0, info.dateTime);
     }
-    info.timecode = ClipFrameTimecode(spec, n);
+    info.timecode = ClipFrameTimecode(clipSpec, n);
     info.timecodeValid = 1;
     return info;
 }
 
 // The overlay drawn by a lone overlay onto `plain` with the record of frame n.
-QImage expectedOverlay(const QImage& plain, const ClipSpec& spec, uint32_t n)
+QImage expectedOverlay(const QImage& plain, const ClipSpec& clipSpec, uint32_t n)
 {
     Tdv_Superposer overlay;
     QImage out = plain.copy();
-    overlay.Start(plain.width(), plain.height(), int64_t(std::llround(1e7 / ClipFps(spec))));
-    const TDVFrameInfo info = clipInfo(spec, n);
+    overlay.Start(plain.width(), plain.height(), int64_t(std::llround(1e7 / ClipFps(clipSpec))));
+    const TDVFrameInfo info = clipInfo(clipSpec, n);
     overlay.Transform(plain.constBits(), int(plain.bytesPerLine()), out.bits(), int(out.bytesPerLine()), &info);
     return out;
 }
@@ -128,20 +128,20 @@ protected:
     // shows another time.
     ClipSpec clip(int type, bool pal)
     {
-        ClipSpec spec;
-        spec.dvType = type;
-        spec.pal = pal;
-        spec.frames = 48;
-        spec.pictureCycle = 0;
-        for (uint32_t f = 1; f < spec.frames; ++f)
-            spec.jumps.push_back({f, spec.start.addSecs(60 * qint64(f))});
-        return spec;
+        ClipSpec clipSpec;
+        clipSpec.dvType = type;
+        clipSpec.pal = pal;
+        clipSpec.frames = 48;
+        clipSpec.pictureCycle = 0;
+        for (uint32_t f = 1; f < clipSpec.frames; ++f)
+            clipSpec.jumps.push_back({f, clipSpec.start.addSecs(60 * qint64(f))});
+        return clipSpec;
     }
-    QString write(const QString& name, const ClipSpec& spec)
+    QString write(const QString& name, const ClipSpec& clipSpec)
     {
         const QString path = dir.filePath(name);
         QString error;
-        if (!WriteDVClip(path, spec, &error)) ADD_FAILURE() << error.toStdString();
+        if (!WriteDVClip(path, clipSpec, &error)) ADD_FAILURE() << error.toStdString();
         return path;
     }
 };
@@ -155,9 +155,9 @@ class SeekTest : public ViewTest, public ::testing::WithParamInterface<SeekCase>
 
 TEST_P(SeekTest, ShowsExactlyTheFrameAskedForWithItsOwnDate)
 {
-    const ClipSpec spec = clip(GetParam().dvType, GetParam().pal);
-    const QString path = write(QStringLiteral("clip.avi"), spec);
-    const int last = int(spec.frames) - 1;
+    const ClipSpec clipSpec = clip(GetParam().dvType, GetParam().pal);
+    const QString path = write(QStringLiteral("clip.avi"), clipSpec);
+    const int last = int(clipSpec.frames) - 1;
 
     Tviewdm plain, withText;
     plain.SetSeekTimeout(10000);
@@ -166,8 +166,8 @@ TEST_P(SeekTest, ShowsExactlyTheFrameAskedForWithItsOwnDate)
     withText.Superposer().SetActive(true);
     Recorder seen;
     plain.SetObserver(&seen);
-    ASSERT_TRUE(plain.LoadFile(dvSource(path, spec)));
-    ASSERT_TRUE(withText.LoadFile(dvSource(path, spec)));
+    ASSERT_TRUE(plain.LoadFile(dvSource(path, clipSpec)));
+    ASSERT_TRUE(withText.LoadFile(dvSource(path, clipSpec)));
     EXPECT_EQ(seen.shown, 1);
     EXPECT_TRUE(plain.HasVideo());
     EXPECT_EQ(plain.LastPosition(), last);
@@ -195,11 +195,11 @@ TEST_P(SeekTest, ShowsExactlyTheFrameAskedForWithItsOwnDate)
 
         // The overlay shows the date of frame n, not of a neighbour.
         const QImage shown = withText.CurrentImage();
-        const double own = imageDiff(shown, expectedOverlay(picture, spec, uint32_t(n)));
+        const double own = imageDiff(shown, expectedOverlay(picture, clipSpec, uint32_t(n)));
         EXPECT_LT(own, 0.05);
         for (int other : {n - 1, n + 1}) {
             if (other < 0 || other > last) continue;
-            EXPECT_LT(own, imageDiff(shown, expectedOverlay(picture, spec, uint32_t(other)))) << "date of " << other;
+            EXPECT_LT(own, imageDiff(shown, expectedOverlay(picture, clipSpec, uint32_t(other)))) << "date of " << other;
         }
     }
 }
@@ -212,15 +212,15 @@ INSTANTIATE_TEST_SUITE_P(Types, SeekTest,
 
 TEST_F(ViewTest, RangeClampsSeeksAndEndOfRangeReturnsToItsStart)
 {
-    ClipSpec spec = clip(2, true);
-    spec.frames = 30;
-    spec.jumps.clear();
-    const QString path = write(QStringLiteral("range.avi"), spec);
+    ClipSpec clipSpec = clip(2, true);
+    clipSpec.frames = 30;
+    clipSpec.jumps.clear();
+    const QString path = write(QStringLiteral("range.avi"), clipSpec);
     Tviewdm view;
     view.SetSeekTimeout(10000);
     Recorder seen;
     view.SetObserver(&seen);
-    ASSERT_TRUE(view.LoadFile(dvSource(path, spec)));
+    ASSERT_TRUE(view.LoadFile(dvSource(path, clipSpec)));
     ASSERT_EQ(seen.notices, std::vector<int>{0});
 
     view.SetRange(5, 1000);
@@ -293,8 +293,8 @@ QByteArray noStreamAvi()
 TEST_P(LoadTest, ReportsWhatTheViewShows)
 {
     const LoadCase& c = GetParam();
-    ClipSpec spec = clip(2, true);
-    spec.jumps.clear();
+    ClipSpec clipSpec = clip(2, true);
+    clipSpec.jumps.clear();
     TViewSource source;
     Tviewdm view;
     view.SetSeekTimeout(10000);
@@ -303,8 +303,8 @@ TEST_P(LoadTest, ReportsWhatTheViewShows)
     switch (c.make) {
     case Make::CutHeaders:
     case Make::CutMovi: {
-        const QString path = write(QStringLiteral("cut.avi"), spec);
-        source = dvSource(path, spec);
+        const QString path = write(QStringLiteral("cut.avi"), clipSpec);
+        source = dvSource(path, clipSpec);
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.resize(c.make == Make::CutHeaders ? 300 : f.size() * 6 / 10));
@@ -331,15 +331,15 @@ TEST_P(LoadTest, ReportsWhatTheViewShows)
         source.path = WriteTestFile(QDir(dir.path()), QStringLiteral("empty.avi"), noStreamAvi());
         break;
     case Make::Missing:
-        source = dvSource(dir.filePath(QStringLiteral("absent.avi")), spec);
+        source = dvSource(dir.filePath(QStringLiteral("absent.avi")), clipSpec);
         break;
     case Make::ReleasedThenMissing: {
-        const QString path = write(QStringLiteral("good.avi"), spec);
-        ASSERT_TRUE(view.LoadFile(dvSource(path, spec)));
+        const QString path = write(QStringLiteral("good.avi"), clipSpec);
+        ASSERT_TRUE(view.LoadFile(dvSource(path, clipSpec)));
         view.ReleaseFile();
         EXPECT_FALSE(view.Loaded());
         seen.statuses.clear();
-        source = dvSource(dir.filePath(QStringLiteral("absent.avi")), spec);
+        source = dvSource(dir.filePath(QStringLiteral("absent.avi")), clipSpec);
         break;
     }
     }
@@ -357,8 +357,8 @@ TEST_P(LoadTest, ReportsWhatTheViewShows)
         EXPECT_EQ(view.Position(), view.LastPosition());
         EXPECT_FALSE(view.CurrentImage().isNull());
         if (c.make == Make::CutMovi) {
-            EXPECT_LT(view.LastPosition(), int64_t(spec.frames) - 1);
-            EXPECT_GT(view.LastPosition(), int64_t(spec.frames) / 3);
+            EXPECT_LT(view.LastPosition(), int64_t(clipSpec.frames) - 1);
+            EXPECT_GT(view.LastPosition(), int64_t(clipSpec.frames) / 3);
         }
     } else {
         // Without video: positions in 100-ns units, and a seek does not wait for a frame.
