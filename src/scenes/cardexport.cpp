@@ -73,12 +73,7 @@ QByteArray CardStyles(const QString& signature, bool pageNumbers)
     xml.writeEndElement(); // styles
 
     xml.writeStartElement(odf::office, QStringLiteral("automatic-styles"));
-    xml.writeStartElement(odf::style, QStringLiteral("page-layout"));
-    xml.writeAttribute(odf::style, QStringLiteral("name"), QStringLiteral("pm1"));
-    xml.writeEmptyElement(odf::style, QStringLiteral("page-layout-properties"));
-    xml.writeAttribute(odf::fo, QStringLiteral("page-width"), QStringLiteral("21cm"));
-    xml.writeAttribute(odf::fo, QStringLiteral("page-height"), QStringLiteral("29.7cm"));
-    xml.writeAttribute(odf::style, QStringLiteral("print-orientation"), QStringLiteral("portrait"));
+    StartOdfPageLayout(xml, QStringLiteral("21cm"), QStringLiteral("29.7cm"), QStringLiteral("portrait"));
     for (const char* side : {"margin-top", "margin-bottom", "margin-left", "margin-right"})
         xml.writeAttribute(odf::fo, QLatin1String(side), QStringLiteral("2cm"));
     xml.writeStartElement(odf::style, QStringLiteral("footer-style"));

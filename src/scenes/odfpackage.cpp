@@ -175,6 +175,17 @@ void WriteOdfParagraph(QXmlStreamWriter& xml, const QString& style, const QStrin
     xml.writeEndElement();
 }
 
+void StartOdfPageLayout(QXmlStreamWriter& xml, const QString& width, const QString& height,
+                        const QString& orientation)
+{
+    xml.writeStartElement(odf::style, QStringLiteral("page-layout"));
+    xml.writeAttribute(odf::style, QStringLiteral("name"), QStringLiteral("pm1"));
+    xml.writeEmptyElement(odf::style, QStringLiteral("page-layout-properties"));
+    xml.writeAttribute(odf::fo, QStringLiteral("page-width"), width);
+    xml.writeAttribute(odf::fo, QStringLiteral("page-height"), height);
+    xml.writeAttribute(odf::style, QStringLiteral("print-orientation"), orientation);
+}
+
 QByteArray OdfMeta(const QString& title)
 {
     QByteArray out;

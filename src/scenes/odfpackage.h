@@ -48,6 +48,12 @@ void WriteOdfText(QXmlStreamWriter& xml, const QString& text);
 // A text:p of that style (none when empty) holding the text.
 void WriteOdfParagraph(QXmlStreamWriter& xml, const QString& style, const QString& text);
 
+// Opens the page layout "pm1" (closed by the caller, after its header and footer styles) and
+// writes its page properties: size and orientation; the caller may add more properties (margins)
+// before anything else.
+void StartOdfPageLayout(QXmlStreamWriter& xml, const QString& width, const QString& height,
+                        const QString& orientation);
+
 // meta.xml: the generator, the creation date (now) and the title.
 QByteArray OdfMeta(const QString& title);
 

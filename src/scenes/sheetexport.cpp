@@ -271,12 +271,7 @@ QByteArray SheetStyles(const PageRegions& regions, const QList<TextStyle>& textS
     xml.writeEndElement();
 
     xml.writeStartElement(odf::office, QStringLiteral("automatic-styles"));
-    xml.writeStartElement(odf::style, QStringLiteral("page-layout"));
-    xml.writeAttribute(odf::style, QStringLiteral("name"), QStringLiteral("pm1"));
-    xml.writeEmptyElement(odf::style, QStringLiteral("page-layout-properties"));
-    xml.writeAttribute(odf::fo, QStringLiteral("page-width"), QStringLiteral("29.7cm"));
-    xml.writeAttribute(odf::fo, QStringLiteral("page-height"), QStringLiteral("21cm"));
-    xml.writeAttribute(odf::style, QStringLiteral("print-orientation"), QStringLiteral("landscape"));
+    StartOdfPageLayout(xml, QStringLiteral("29.7cm"), QStringLiteral("21cm"), QStringLiteral("landscape"));
     for (const char* part : {"header-style", "footer-style"}) {
         xml.writeStartElement(odf::style, QLatin1String(part));
         xml.writeEmptyElement(odf::style, QStringLiteral("header-footer-properties"));

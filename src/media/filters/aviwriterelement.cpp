@@ -451,12 +451,9 @@ GstFlowReturn muxAggregate(GstAggregator* agg, gboolean)
 
 } // namespace
 
-static void kalvio_avi_mux_class_init(KalvioAviMuxClass* klass)
+// The properties the writer bin and the collecting element inside it both answer.
+static void installWriterProperties(GObjectClass* gobject)
 {
-    auto* gobject = G_OBJECT_CLASS(klass);
-    gobject->set_property = muxSetProperty;
-    gobject->get_property = muxGetProperty;
-    gobject->finalize = muxFinalize;
     g_object_class_install_property(gobject, PROP_LOCATION,
                                     g_param_spec_string("location", "location", "AVI file", nullptr, G_PARAM_READWRITE));
     g_object_class_install_property(gobject, PROP_DVTYPE,
@@ -467,6 +464,15 @@ static void kalvio_avi_mux_class_init(KalvioAviMuxClass* klass)
     g_object_class_install_property(gobject, PROP_FRAMES,
                                     g_param_spec_uint("frames", "frames", "frames written", 0, G_MAXUINT, 0,
                                                       G_PARAM_READABLE));
+}
+
+static void kalvio_avi_mux_class_init(KalvioAviMuxClass* klass)
+{
+    auto* gobject = G_OBJECT_CLASS(klass);
+    gobject->set_property = muxSetProperty;
+    gobject->get_property = muxGetProperty;
+    gobject->finalize = muxFinalize;
+    installWriterProperties(gobject);
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, "Brezac AVI mux", "Codec/Muxer", "DV AVI writer", "Kalvio");
     gst_element_class_add_static_pad_template_with_gtype(element, &muxVideoTemplate, GST_TYPE_AGGREGATOR_PAD);
@@ -568,16 +574,7 @@ static void kalvio_avi_writer_class_init(KalvioAviWriterClass* klass)
     auto* gobject = G_OBJECT_CLASS(klass);
     gobject->set_property = writerSetProperty;
     gobject->get_property = writerGetProperty;
-    g_object_class_install_property(gobject, PROP_LOCATION,
-                                    g_param_spec_string("location", "location", "AVI file", nullptr, G_PARAM_READWRITE));
-    g_object_class_install_property(gobject, PROP_DVTYPE,
-                                    g_param_spec_int("dvtype", "dvtype", "0 from the caps, 1 or 2", 0, 2, 0,
-                                                     G_PARAM_READWRITE));
-    g_object_class_install_property(gobject, PROP_INFO,
-                                    g_param_spec_string("info", "info", "INFO/IBRZ text", nullptr, G_PARAM_READWRITE));
-    g_object_class_install_property(gobject, PROP_FRAMES,
-                                    g_param_spec_uint("frames", "frames", "frames written", 0, G_MAXUINT, 0,
-                                                      G_PARAM_READABLE));
+    installWriterProperties(gobject);
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, "Brezac AVI writer", "Sink/File", "Writes DV AVI files of type 1 or 2",
                                           "Kalvio");
