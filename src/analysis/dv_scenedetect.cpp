@@ -79,11 +79,26 @@ void Tdv_sceneDetect::processSample(const uint8_t* data, size_t size)
         ++m_sampleCount;
         return;
     }
+    processFrame(DecodeFrameMeta(data, n), n, data, n);
+}
+
+void Tdv_sceneDetect::processFirstSequence(const uint8_t* sequence0)
+{
+    DVFrameMeta meta;
+    if (!sequence0 || !DecodeFrameMetaFromFirstSequence(sequence0, meta) || !meta.hasSystem) {
+        std::lock_guard lock(m_lock);
+        ++m_sampleCount;
+        return;
+    }
+    processFrame(meta, meta.is525 ? 10 : 12, sequence0, 1);
+}
+
+void Tdv_sceneDetect::processFrame(const DVFrameMeta& meta, int n, const uint8_t* data, int given)
+{
     const int64_t frameDuration = n == 10 ? DV_FRAME_DURATION_525 : DV_FRAME_DURATION_625;
 
     m_previous = m_current;
 
-    const DVFrameMeta meta = DecodeFrameMeta(data, n);
     m_current.dateValid = meta.hasDatecode ? 1 : 0;
     m_current.dateTime = meta.hasDatecode ? meta.datecode : 0;
     if (meta.hasTimecode) m_current.timecode = meta.timecode;
@@ -130,7 +145,7 @@ void Tdv_sceneDetect::processSample(const uint8_t* data, size_t size)
 
     std::lock_guard lock(m_lock);
     m_lastFrameInfo = m_current;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < given; ++i) {
         std::memcpy(m_blocks[i].bytes, data + size_t(i) * DV_SEQUENCE_SIZE, METADATA_BLOCK_BYTES);
         m_blocks[i].sampleNumber = m_sampleCount;
     }

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include "analysis/dvframeinfo.h"
+#include "dv/dvframemeta.h"
 #include "text/datetime.h"
 
 namespace kalvio {
@@ -57,6 +58,11 @@ public:
     // One sample of the stream; DV frames are 120000 or 144000 bytes, any other sample only
     // counts.
     void processSample(const uint8_t* data, size_t size);
+    // A DV frame of which only the first DIF sequence is given, all its packs there and its
+    // header block telling the frame's system (as ReadFramePacks hands it out). Only that
+    // sequence's metadata block is kept. A sequence without them only counts, as any other
+    // sample.
+    void processFirstSequence(const uint8_t* sequence0);
     // Reports the last scene, closes the text, calls OnStop and prepares the next run.
     void stop();
 
@@ -118,6 +124,9 @@ private:
     bool m_running = false;
 
     // Runs the display countdown for the frame being processed; true when the text is shown.
+    // One DV frame of n sequences, its packs decoded; `given` of its sequences at hand from
+    // `data` for the metadata blocks.
+    void processFrame(const DVFrameMeta& meta, int n, const uint8_t* data, int given);
     bool advanceCountdown();
     void updateText(bool shown);
     void reportScene();

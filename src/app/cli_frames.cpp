@@ -70,25 +70,13 @@ int runFrames(const QStringList& args)
     DVFrameLocation loc;
     uint32_t number = from;
     for (uint32_t done = 0; done < count && reader.next(loc); ++done, ++number) {
-        const int n = DVSequenceCount(loc.size);
         DVFrameMeta meta;
-        bool have = false;
-        if (n > 0) {
-            if (!reader.read(loc, buffer.data(), DV_SEQUENCE_SIZE)) {
-                error(QStringLiteral("Impossible de lire la trame %1 de %2").arg(number).arg(path));
-                return EXIT_FAILED;
-            }
-            have = DecodeFrameMetaFromFirstSequence(buffer.data(), meta);
-            if (!have) {
-                if (!reader.read(loc, buffer.data(), loc.size)) {
-                    error(QStringLiteral("Impossible de lire la trame %1 de %2").arg(number).arg(path));
-                    return EXIT_FAILED;
-                }
-                meta = DecodeFrameMeta(buffer.data(), n);
-                have = true;
-            }
+        const TPackRead got = ReadFramePacks(reader, loc, buffer.data(), meta);
+        if (got == TPackRead::Failed) {
+            error(QStringLiteral("Impossible de lire la trame %1 de %2").arg(number).arg(path));
+            return EXIT_FAILED;
         }
-        printFrame(stdout, number, have ? &meta : nullptr);
+        printFrame(stdout, number, got == TPackRead::NotDV ? nullptr : &meta);
     }
     if (std::fflush(stdout) != 0) return EXIT_FAILED;
     return EXIT_OK;

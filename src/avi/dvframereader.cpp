@@ -405,12 +405,48 @@ bool TDVFrameReader::read(const DVFrameLocation& location, uint8_t* buffer, size
     return readAt(location.offset, buffer, std::min<size_t>(bytes, location.size));
 }
 
+uint64_t TDVFrameReader::frameCountEstimate()
+{
+    uint64_t count = 0;
+    DVFrameLocation first;
+    const bool any = seek(0) && next(first);
+    seek(0);
+    if (!any) return 0;
+    switch (m_source) {
+    case Source::RawDV:
+        return m_fileSize / m_rawFrameSize;
+    case Source::OpenDML:
+        for (const SuperEntry& e : m_super) count += e.duration;
+        if (count > 0) return count;
+        break;
+    default:
+        break;
+    }
+    // Each frame takes its data and an 8-byte chunk header; other streams' chunks make this
+    // an upper bound.
+    for (const Form& f : m_forms) count += f.moviEnd - std::min(f.moviData, f.moviEnd);
+    return count / (uint64_t(first.size) + 8);
+}
+
 bool TDVFrameReader::readFrame(uint32_t number, std::vector<uint8_t>& frame)
 {
     DVFrameLocation loc;
     if (!seek(number) || !next(loc)) return false;
     frame.resize(loc.size);
     return read(loc, frame.data(), loc.size);
+}
+
+TPackRead ReadFramePacks(const TDVFrameReader& reader, const DVFrameLocation& location, uint8_t* buffer,
+                         DVFrameMeta& meta)
+{
+    const int n = DVSequenceCount(location.size);
+    if (n == 0) return TPackRead::NotDV;
+    if (!reader.read(location, buffer, DV_SEQUENCE_SIZE)) return TPackRead::Failed;
+    if (DecodeFrameMetaFromFirstSequence(buffer, meta) && meta.hasSystem && (meta.is525 ? 10 : 12) == n)
+        return TPackRead::FirstSequence;
+    if (!reader.read(location, buffer, location.size)) return TPackRead::Failed;
+    meta = DecodeFrameMeta(buffer, n);
+    return TPackRead::WholeFrame;
 }
 
 } // namespace kalvio

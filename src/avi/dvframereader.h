@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include "dv/dvframemeta.h"
+
 namespace kalvio {
 
 struct DVFrameLocation {
@@ -39,6 +41,10 @@ public:
     bool readFrame(uint32_t number, std::vector<uint8_t>& frame);
 
     uint64_t fileSize() const { return m_fileSize; }
+    // The number of frames the indexes give (OpenDML durations, raw file length); without
+    // them an estimate from the movi lists' size and the first frame's, 0 when unknown. Leaves
+    // the reader at the first frame.
+    uint64_t frameCountEstimate();
 
 private:
     struct Form { uint64_t moviData; uint64_t moviEnd; }; // movi list body, after its type
@@ -90,5 +96,12 @@ private:
     uint64_t m_walkPos = 0;
     std::vector<uint64_t> m_walkEnds; // ends of the lists being walked
 };
+
+// What a frame's packs need, read into a buffer of at least DV_FRAME_SIZE_625 bytes: its first
+// DIF sequence alone when every pack is there and the header block's system matches the frame's
+// size (`meta` then equals what the whole frame gives), else the whole frame, decoded.
+enum class TPackRead { NotDV, Failed, FirstSequence, WholeFrame };
+TPackRead ReadFramePacks(const TDVFrameReader& reader, const DVFrameLocation& location, uint8_t* buffer,
+                         DVFrameMeta& meta);
 
 } // namespace kalvio

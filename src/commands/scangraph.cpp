@@ -1,12 +1,12 @@
 #include "commands/scangraph.h"
 
-#include <atomic>
 #include <cmath>
 #include <memory>
 
 #include <QRegularExpression>
 
 #include "analysis/displaysettings.h"
+#include "avi/dvframereader.h"
 #include "commands/cmdclasses.h"
 #include "files/settings.h"
 #include "media/filters/elements.h"
@@ -40,36 +40,26 @@ void TScanGraph::ResetGraph()
 TPipeline* TScanGraph::BuildScanGraph(const QString& source, const std::function<void(Tdv_sceneDetect&)>& setup)
 {
     ResetGraph();
+    // A file without DV is told apart first, for the message.
+    {
+        TDVFrameReader reader;
+        DVFrameLocation first;
+        if (!reader.open(source)) throw ECommandError(QStringLiteral("Le fichier %1 ne peut pas être lu").arg(source));
+        if (!reader.next(first) || DVSequenceCount(first.size) == 0)
+            throw ECommandError(QStringLiteral("Aucun flux DV dans %1").arg(source));
+    }
     if (setup) setup(detector_);
-
-    GstElement* src = graph_.Add("filesrc", "source");
-    GstElement* demux = graph_.Add("avidemux", "splitter");
+    GstElement* src = graph_.Add(DVPACKSRC_FACTORY, "source");
     GstElement* detect = graph_.Add(DETECTOR_FACTORY, "scenedetect");
     GstElement* sink = graph_.Add("fakesink", "nullrender");
-    if (!src || !demux || !detect || !sink)
-        throw ECommandError(QStringLiteral("Impossible de créer le pipeline d'analyse"));
+    if (!src || !detect || !sink) throw ECommandError(QStringLiteral("Impossible de créer le pipeline d'analyse"));
     g_object_set(detect, "detector", &detector_, nullptr);
     g_object_set(sink, "sync", FALSE, nullptr);
-    if (!TPipeline::SetLocation(src, source) || !TPipeline::Link(src, demux) || !TPipeline::Link(detect, sink))
+    // Each frame is read, examined and freed on the source's one thread.
+    if (!TPipeline::SetLocation(src, source) || !TPipeline::Link(src, detect) || !TPipeline::Link(detect, sink))
         throw ECommandError(QStringLiteral("Impossible de construire le pipeline d'analyse de %1").arg(source));
 
-    // The streams in their order: the first one the detector takes is linked, once. No queue:
-    // each frame is read, examined and freed on the splitter's one thread, so its memory is
-    // reused at once instead of travelling to another thread's heap.
-    auto linked = std::make_shared<std::atomic<bool>>(false);
-    graph_.OnPad(demux, [detect, linked](GstPad* pad) {
-        if (linked->load() || !TPipeline::CanLink(pad, detect)) return;
-        GstPad* sinkPad = gst_element_get_static_pad(detect, "sink");
-        if (!gst_pad_is_linked(sinkPad) && gst_pad_link(pad, sinkPad) == GST_PAD_LINK_OK) linked->store(true);
-        gst_object_unref(sinkPad);
-    });
-
-    const bool prerolled = graph_.Preroll(kPrerollTimeoutMs);
-    if (!linked->load()) {
-        ResetGraph();
-        throw ECommandError(QStringLiteral("Aucun flux DV dans %1").arg(source));
-    }
-    if (!prerolled) {
+    if (!graph_.Preroll(kPrerollTimeoutMs)) {
         ResetGraph();
         throw ECommandError(QStringLiteral("Le fichier %1 ne peut pas être lu").arg(source));
     }

@@ -1,5 +1,6 @@
-// The scan pipeline of the datecode commands: file source → AVI demuxer → queue → datecode
-// scene detector → fake sink, with no file written. The detector belongs to this module and is
+// The scan pipeline of the datecode commands: DV pack source (the frames of the file through
+// its index, each cut to what its packs need) → datecode scene detector → fake sink, with no
+// file written. The detector belongs to this module and is
 // used by one scan at a time; the commands set its callbacks and display timing in the setup
 // step, before the first frame reaches it.
 #pragma once
@@ -30,10 +31,9 @@ public:
     // then clears the detector's three callbacks.
     void ResetGraph();
 
-    // Builds the scan of `source` (a type 1 or type 2 DV AVI): the first demuxer stream the
-    // detector accepts goes through it, the others are left unlinked. `setup` runs after the
-    // reset and before any frame flows. Hands the pipeline back prerolled; throws
-    // ECommandError when no stream reaches the detector or the file cannot be read.
+    // Builds the scan of `source` (a type 1 or type 2 DV AVI, or raw DV): its video stream goes
+    // through the detector. `setup` runs after the reset and before any frame flows. Hands the
+    // pipeline back prerolled; throws ECommandError when the file holds no DV or cannot be read.
     TPipeline* BuildScanGraph(const QString& source, const std::function<void(Tdv_sceneDetect&)>& setup = {});
 
 private:

@@ -629,6 +629,75 @@ TEST_F(SceneDetectTest, OtherSamplesOnlyCount)
     EXPECT_EQ(h.det.SampleCount(), count + 1);
 }
 
+// The scan source hands over a frame's first DIF sequence alone when every pack is there: the
+// detector must see the same frames as from whole ones.
+TEST_F(SceneDetectTest, FirstSequencesActLikeWholeFrames)
+{
+    // Date jumps, an undated stretch, a change to 16:9, then frames missing a pack in their
+    // first sequence (sent whole by the source, so fed whole here too).
+    Recording rec;
+    rec.jumpAt = 40;
+    rec.jump = 30;
+    const auto frameAt = [&rec](int i) {
+        FramePacks s = rec.frame(i);
+        if (i >= 60 && i < 80) s.date.reset();
+        if (i >= 100) s.wide = true;
+        if (i >= 120) s.audio = false;
+        return s;
+    };
+    Harness whole, heads;
+    whole.listenText();
+    heads.listenText();
+    whole.det.start(PAL);
+    heads.det.start(PAL);
+    int viaHeads = 0;
+    for (int i = 0; i < 140; ++i) {
+        const auto f = MakeFrame(frameAt(i));
+        whole.det.processSample(f.data(), f.size());
+        DVFrameMeta meta;
+        if (DecodeFrameMetaFromFirstSequence(f.data(), meta)) {
+            heads.det.processFirstSequence(f.data());
+            ++viaHeads;
+        } else {
+            heads.det.processSample(f.data(), f.size());
+        }
+        const TDVFrameInfo a = whole.det.LastFrameInfo(), b = heads.det.LastFrameInfo();
+        ASSERT_TRUE(a.frameNumber == b.frameNumber && a.dateValid == b.dateValid && a.dateTime == b.dateTime
+                    && a.timecodeValid == b.timecodeValid && a.timecode.frames == b.timecode.frames
+                    && a.timecode.seconds == b.timecode.seconds && a.formatValid == b.formatValid
+                    && a.wide == b.wide && a.system525 == b.system525 && a.sampleRate == b.sampleRate
+                    && a.bitsPerSample == b.bitsPerSample && a.channels == b.channels)
+            << "frame " << i;
+    }
+    EXPECT_EQ(viaHeads, 100); // the dated frames with all their packs in the first sequence
+    whole.det.stop();
+    heads.det.stop();
+    EXPECT_EQ(heads.scenes, whole.scenes);
+    EXPECT_EQ(heads.scenes, (Scenes{{0, 40}, {40, 60}, {60, 80}, {80, 100}, {100, 140}}));
+    ASSERT_EQ(heads.texts.size(), whole.texts.size());
+    for (size_t i = 0; i < whole.texts.size(); ++i) {
+        EXPECT_EQ(heads.texts[i].frame, whole.texts[i].frame);
+        EXPECT_EQ(heads.texts[i].line1, whole.texts[i].line1);
+    }
+
+    // A first sequence that lacks a pack, or any bytes, only counts.
+    Harness h;
+    h.det.start(PAL);
+    FramePacks noTimecode = rec.frame(0);
+    noTimecode.timecode = false;
+    h.det.processFirstSequence(MakeFrame(noTimecode).data());
+    h.det.processFirstSequence(nullptr);
+    EXPECT_EQ(h.det.SampleCount(), 2);
+    EXPECT_FALSE(h.det.decodedFrameSinceStart());
+    // An NTSC head makes a 29.97 frame.
+    FramePacks ntsc = rec.frame(0);
+    ntsc.headerByte = 0x3F;
+    ntsc.sequences = 10;
+    h.det.processFirstSequence(MakeFrame(ntsc).data());
+    EXPECT_EQ(h.det.FrameDuration(), DV_FRAME_DURATION_525);
+    EXPECT_EQ(h.det.LastFrameInfo().system525, 1);
+}
+
 TEST_F(SceneDetectTest, FrameRecordsAndBlocks)
 {
     Tdv_sceneDetect det;

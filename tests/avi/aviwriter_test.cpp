@@ -164,6 +164,21 @@ TEST_P(WrittenClips, ReadBackFrameForFrameByEveryReader)
     const ReadBack viaWalk = readBack(walk, clipSpec, &source);
     EXPECT_EQ(source, TDVFrameReader::Source::MoviWalk);
     EXPECT_EQ(viaWalk.hash, ours.hash);
+
+    // The frame count: exact from the OpenDML indexes; without them an upper bound from the
+    // data's size that audio chunks inflate (two 48 kHz streams: 11 %).
+    for (const QString& file : {path, legacy, walk}) {
+        SCOPED_TRACE(qPrintable(file));
+        TDVFrameReader reader;
+        ASSERT_TRUE(reader.open(file));
+        const uint64_t estimate = reader.frameCountEstimate();
+        if (file == path) EXPECT_EQ(estimate, clipSpec.frames);
+        EXPECT_GE(estimate, clipSpec.frames);
+        EXPECT_LE(estimate, clipSpec.frames * 112 / 100);
+        DVFrameLocation loc;
+        EXPECT_TRUE(reader.next(loc)); // still at the first frame
+        EXPECT_EQ(loc.size, uint32_t(c.pal ? DV_FRAME_SIZE_625 : DV_FRAME_SIZE_525));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, WrittenClips,
@@ -286,6 +301,57 @@ TEST(DVFrameReader, RawDVAndFilesThatAreNeither)
     EXPECT_FALSE(reader.lastError().isEmpty());
     EXPECT_FALSE(reader.open(dir.filePath("absent.avi")));
     EXPECT_FALSE(reader.open(dir.path()));
+}
+
+// A frame's packs come from its first DIF sequence when they are all there and its header
+// block's system fits its size; otherwise from the whole frame, with the same result.
+TEST(DVFrameReader, PacksFromTheFirstSequenceOrTheWholeFrame)
+{
+    QTemporaryDir dir;
+    ClipSpec clipSpec;
+    clipSpec.frames = 3;
+    const QString raw = dir.filePath("clip.dv");
+    ASSERT_TRUE(WriteRawDV(raw, clipSpec));
+    {
+        QFile f(raw);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        // Frame 1: its first sequence's subcode and VAUX blocks blank. Frame 2: its header
+        // block says 525/60.
+        ASSERT_TRUE(f.seek(DV_FRAME_SIZE_625 + DV_BLOCK_SIZE));
+        f.write(QByteArray(5 * DV_BLOCK_SIZE, char(0xFF)));
+        QByteArray header(1, 0);
+        ASSERT_TRUE(f.seek(2 * DV_FRAME_SIZE_625 + 3));
+        ASSERT_EQ(f.read(header.data(), 1), 1);
+        header[0] = char(uint8_t(header[0]) & 0x7F);
+        ASSERT_TRUE(f.seek(2 * DV_FRAME_SIZE_625 + 3));
+        f.write(header);
+    }
+    TDVFrameReader reader;
+    ASSERT_TRUE(reader.open(raw));
+    EXPECT_EQ(reader.frameCountEstimate(), 3u);
+    const TPackRead expected[] = {TPackRead::FirstSequence, TPackRead::WholeFrame, TPackRead::WholeFrame};
+    std::vector<uint8_t> buffer(DV_FRAME_SIZE_625), whole;
+    DVFrameLocation loc;
+    for (uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(reader.next(loc));
+        DVFrameMeta meta;
+        EXPECT_EQ(ReadFramePacks(reader, loc, buffer.data(), meta), expected[i]);
+        ASSERT_TRUE(reader.readFrame(i, whole));
+        reader.seek(i + 1);
+        const DVFrameMeta full = DecodeFrameMeta(whole.data(), 12);
+        EXPECT_TRUE(full.hasDatecode && meta.hasDatecode);
+        EXPECT_EQ(meta.datecode, full.datecode);
+        EXPECT_EQ(meta.timecode.frames, full.timecode.frames);
+        EXPECT_EQ(meta.wide, full.wide);
+        EXPECT_EQ(meta.is525, full.is525);
+        EXPECT_EQ(meta.audio.sampleRate, full.audio.sampleRate);
+    }
+    // A chunk of another size is no DV frame; a frame past the end of the file fails.
+    DVFrameMeta meta;
+    EXPECT_EQ(ReadFramePacks(reader, DVFrameLocation{0, 1000}, buffer.data(), meta), TPackRead::NotDV);
+    EXPECT_EQ(ReadFramePacks(reader, DVFrameLocation{3 * DV_FRAME_SIZE_625 - 100, DV_FRAME_SIZE_625}, buffer.data(), meta),
+              TPackRead::Failed);
 }
 
 // Damaged copies of a multi-form file: cut anywhere, sizes past the end, zero sizes, loops of

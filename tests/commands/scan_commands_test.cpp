@@ -113,6 +113,43 @@ TEST_F(ScanCommands, SceneFileByDateFollowsTheDetectorRules)
     }
 }
 
+// A copy cut off in the middle of its frames (its indexes lost with the end) is scanned up to
+// the last whole frame; a file without DV gives the command's error and no scene file.
+TEST_F(ScanCommands, SceneFileByDateOfACutFileAndOfNoDV)
+{
+    const QDateTime t0(QDate(2024, 5, 1), QTime(10, 0, 0));
+    ClipSpec clipSpec;
+    clipSpec.frames = 100;
+    clipSpec.start = t0;
+    clipSpec.jumps = {{30, t0.addSecs(60)}};
+    const QString path = Path(QStringLiteral("cut.avi"));
+    ASSERT_TRUE(WriteDVClip(path, clipSpec));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(f.size() / 2));
+    }
+    const CliResult r = Run({"createscnbydate", "--yes", path});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    int exit = -1;
+    const std::vector<SceneLine> lines = Scenes(path, exit);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].start, 0);
+    EXPECT_EQ(lines[0].end, 30);
+    EXPECT_EQ(lines[1].start, 30);
+    EXPECT_GE(lines[1].end, 45); // about half the frames are whole
+    EXPECT_LE(lines[1].end, 51);
+
+    const QString text = Path(QStringLiteral("notdv.avi"));
+    QFile t(text);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write(QByteArray(300000, 'x'));
+    t.close();
+    const CliResult bad = Run({"createscnbydate", "--yes", text});
+    EXPECT_NE(bad.exit, 0);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("notdv.scn"))));
+}
+
 TEST_F(ScanCommands, ScenesReportsDamagedFiles)
 {
     ClipSpec clipSpec;

@@ -21,6 +21,7 @@ using namespace kalvio;
 struct KalvioDvDetect {
     GstBaseTransform parent;
     Tdv_sceneDetect* detector;
+    gboolean firstSequence; // the caps say a 12000-byte buffer is the head of a frame
 };
 struct KalvioDvDetectClass {
     GstBaseTransformClass parent_class;
@@ -65,6 +66,8 @@ gboolean detectSetCaps(GstBaseTransform* trans, GstCaps* incaps, GstCaps*)
 {
     auto* d = asDetect(trans)->detector;
     const GstStructure* s = gst_caps_get_structure(incaps, 0);
+    gboolean firstSequence = FALSE;
+    asDetect(trans)->firstSequence = gst_structure_get_boolean(s, "first-sequence", &firstSequence) && firstSequence;
     gint num = 0, den = 0;
     if (d && gst_structure_get_fraction(s, "framerate", &num, &den) && num > 0 && den > 0)
         d->setAvgTimePerFrame(int64_t(10000000) * den / num);
@@ -78,7 +81,8 @@ GstFlowReturn detectTransformIp(GstBaseTransform* trans, GstBuffer* buffer)
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return GST_FLOW_OK;
     const size_t size = map.size;
-    d->processSample(map.data, size);
+    if (asDetect(trans)->firstSequence && size == size_t(DV_SEQUENCE_SIZE)) d->processFirstSequence(map.data);
+    else d->processSample(map.data, size);
     gst_buffer_unmap(buffer, &map);
     if (DVSequenceCount(size) > 0) {
         TMetadataBlock blocks[METADATA_SLOTS];
@@ -114,6 +118,7 @@ static void kalvio_dv_detect_class_init(KalvioDvDetectClass* klass)
 static void kalvio_dv_detect_init(KalvioDvDetect* self)
 {
     self->detector = nullptr;
+    self->firstSequence = FALSE;
     gst_base_transform_set_in_place(GST_BASE_TRANSFORM(self), TRUE);
 }
 
@@ -354,7 +359,8 @@ gboolean pluginInit(GstPlugin* plugin)
         && gst_element_register(plugin, DEINTER_FACTORY, GST_RANK_NONE, DeinterlaceType())
         && gst_element_register(plugin, DVHEADER_FACTORY, GST_RANK_NONE, DVHeaderType())
         && gst_element_register(plugin, WAVDEST_FACTORY, GST_RANK_NONE, WaveDestType())
-        && gst_element_register(plugin, DVMUX_FACTORY, GST_RANK_NONE, DVMuxType());
+        && gst_element_register(plugin, DVMUX_FACTORY, GST_RANK_NONE, DVMuxType())
+        && gst_element_register(plugin, DVPACKSRC_FACTORY, GST_RANK_NONE, DVPackSrcType());
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 //                    "superposer" (a Tdv_Superposer*) — draws the datecode text from each
 //                    frame's own record (superposer.h)
 //   kalviodeinterlace "Brezac dv_deinter"  in place, video/x-raw,format=BGR (deinter.h)
+//   kalviodvpacksrc "Kalvio DV pack source"  source, video/x-dv first-sequence=true; property
+//                    "location" — each frame cut to what its packs need (dvpacksrc.cpp)
 //   kalviopatchsrc  a file source that reads the file with a few bytes replaced; properties
 //                    "location", "patch-offset", "patch-offset-2",
 //                    "patch-fourcc"
@@ -35,6 +37,7 @@ constexpr const char* DEINTER_FACTORY = "kalviodeinterlace";
 constexpr const char* DVHEADER_FACTORY = "kalviodvheader";
 constexpr const char* WAVDEST_FACTORY = "kalviowavdest";
 constexpr const char* DVMUX_FACTORY = "kalviodvmux";
+constexpr const char* DVPACKSRC_FACTORY = "kalviodvpacksrc";
 
 // Class identifiers of the own filters.
 constexpr const char* DETECTOR_CLASS_ID = "{E87CC8D6-571D-4927-AC63-AEE089DF6B39}";
@@ -51,5 +54,6 @@ GType DeinterlaceType();
 GType DVHeaderType();
 GType WaveDestType();
 GType DVMuxType();
+GType DVPackSrcType();
 
 } // namespace kalvio
