@@ -180,7 +180,7 @@ TEST(CliInfo, AgreesWithMediaInfo)
                                         "10:11:12:13", "-f", "dv", dv});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     ASSERT_EQ(RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-i", dv, "-c", "copy", avi}).exitCode, 0);
-    RunProgram("dvgrab", {"-input", dv, "-format", "dv1", dir.filePath("grab")});
+    GrabTypeOne(dv, dir.filePath("grab"));
     const QString grabbed = dir.filePath("grab001.avi");
     ASSERT_TRUE(QFile::exists(grabbed));
 

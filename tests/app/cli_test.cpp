@@ -121,7 +121,7 @@ TEST(Cli, AgreesWithMediaInfoOnFilesFromOtherWriters)
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     r = RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-i", dv, "-c", "copy", avi});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    r = RunProgram("dvgrab", {"-input", dv, "-format", "dv1", dir.filePath("grab")});
+    r = GrabTypeOne(dv, dir.filePath("grab"));
     const QString grabbed = dir.filePath("grab001.avi");
     ASSERT_TRUE(QFile::exists(grabbed)) << r.err.constData();
 
