@@ -210,6 +210,37 @@ TEST_F(ConvertCommands, InlayDrawsTheDateWhereTheOverlayPutsIt)
     EXPECT_LT(changed(0, 0, 300, 200), 20) << "nothing drawn far from it";
 }
 
+// Camcorder pictures are interlaced: the new frames keep the camcorder's choice of the field
+// (2-4-8) DCT for the blocks that move between fields, not the 8x8 DCT everywhere.
+TEST_F(ConvertCommands, InlayEncodesInterlacedPicturesWithTheFieldDct)
+{
+    const QString source = Path("camcorder.avi");
+    ASSERT_EQ(RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-i", KALVIO_SHARED_DIR "/fixtures/real/sony_good_quality.dv",
+                                    "-c", "copy", source})
+                  .exitCode,
+              0);
+    RunOk({"inlay", "--yes", source});
+    // The DCT mode bit of each of the six blocks of each video DIF block.
+    auto fieldBlocks = [](const QString& file) {
+        TDVFrameReader reader;
+        EXPECT_TRUE(reader.open(file));
+        std::vector<uint8_t> frame(DV_FRAME_SIZE_625);
+        DVFrameLocation loc;
+        int count = 0;
+        while (reader.next(loc) && DVSequenceCount(loc.size) > 0) {
+            if (!reader.read(loc, frame.data(), loc.size)) break;
+            for (size_t b = 0; b + DV_BLOCK_SIZE <= loc.size; b += DV_BLOCK_SIZE) {
+                if ((frame[b] >> 5) != 4) continue; // video blocks only
+                for (const int at : {4, 18, 32, 46, 60, 70}) count += (frame[b + size_t(at) + 1] >> 6) & 1;
+            }
+        }
+        return count;
+    };
+    const int before = fieldBlocks(source), after = fieldBlocks(Path("camcorder_in.avi"));
+    ASSERT_GT(before, 100);
+    EXPECT_GT(after, before / 2);
+}
+
 TEST_F(ConvertCommands, CutScenesWritesEachSceneWithItsFrames)
 {
     ClipSpec clipSpec;
