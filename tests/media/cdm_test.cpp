@@ -180,6 +180,7 @@ struct RoundTripCase {
     const char* name;
     bool pal;
     int audioStreams;
+    uint32_t audioRate;
 };
 
 class CdmRoundTripTest : public CdmTest, public ::testing::WithParamInterface<RoundTripCase> {};
@@ -191,6 +192,8 @@ TEST_P(CdmRoundTripTest, KeepsVideoPacksAndSamples)
     clipSpec.dvType = 2;
     clipSpec.pal = c.pal;
     clipSpec.audioStreams = c.audioStreams;
+    clipSpec.audioRate = c.audioRate;
+    clipSpec.audioTone = true;
     clipSpec.frames = 40;
     clipSpec.jumps = {{20, QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59))}};
     const QString source = Clip("source.avi", clipSpec);
@@ -203,7 +206,7 @@ TEST_P(CdmRoundTripTest, KeepsVideoPacksAndSamples)
     cdm.ResetGraph();
 
     // One interleaved stream, then separate streams again.
-    EXPECT_EQ(MediaInfoTracks(type1).size(), 3) << "general, video, audio";
+    EXPECT_EQ(MediaInfoTracks(type1).size(), 2 + c.audioStreams) << "general, video, an audio track a pair";
     const QByteArray head = RunProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv", type1}).out;
     EXPECT_EQ(head.count("video"), 1);
 
@@ -216,12 +219,23 @@ TEST_P(CdmRoundTripTest, KeepsVideoPacksAndSamples)
             ASSERT_EQ(std::memcmp(in[i].data() + s * DV_SEQUENCE_SIZE, out[i].data() + s * DV_SEQUENCE_SIZE, 480), 0)
                 << "header, subcode and VAUX blocks of frame " << i;
     }
-    EXPECT_EQ(Pcm(source, 0), Pcm(back, 0));
-    EXPECT_EQ(Pcm(source, 0), Pcm(type1, 0));
+    // Two 32 kHz pairs travel as the frames' four channels and come back as two streams.
+    const QByteArray probe = RunProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_type,channels,sample_rate",
+                                                    "-of", "csv", back}).out;
+    EXPECT_EQ(probe.count("audio"), c.audioStreams) << probe.toStdString();
+    for (int s = 0; s < c.audioStreams; ++s) {
+        const QByteArray a = Pcm(source, s);
+        ASSERT_FALSE(a.isEmpty());
+        EXPECT_EQ(a, Pcm(back, s)) << "stream " << s;
+    }
+    if (c.audioStreams == 1) EXPECT_EQ(Pcm(source, 0), Pcm(type1, 0));
+    else EXPECT_EQ(Pcm(type1, 0, 4).size(), 2 * Pcm(source, 0).size()) << "four channels in the frames";
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, CdmRoundTripTest,
-                         ::testing::Values(RoundTripCase{"pal", true, 1}, RoundTripCase{"ntsc", false, 1}),
+                         ::testing::Values(RoundTripCase{"pal", true, 1, 48000}, RoundTripCase{"ntsc", false, 1, 48000},
+                                           RoundTripCase{"pal_two_pairs_32k", true, 2, 32000},
+                                           RoundTripCase{"ntsc_two_pairs_32k", false, 2, 32000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- header rewrites ----------------------------------------------------------------------
