@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 #include "dv/dvcodes.h"
 #include "text/datetime.h"
 
@@ -20,6 +22,8 @@ struct TDisplaySettings {
 };
 
 TDisplaySettings DisplaySettings();
+// Grows with every change of the settings.
+uint64_t DisplaySettingsVersion();
 void SetDisplaySettings(const TDisplaySettings& settings);
 void SetDisplayDateFormats(const QString& format1, const QString& format2);
 void SetDisplayLineTemplates(const QString& template1, const QString& template2);
@@ -37,5 +41,27 @@ QString TimecodeDisplayText(const TDVTimecode& tc);
 void BuildDisplayLines(const TDisplaySettings& settings, bool dateValid, TDateTime dateTime,
                        bool timecodeValid, const TDVTimecode& timecode, QString& line1,
                        QString& line2);
+
+// The lines of successive frames, as BuildDisplayLines gives them from the current settings,
+// without formatting again what has not changed: the date texts are made when the date or the
+// settings change, the timecode text only when a line shows it. One builder per thread.
+class TDisplayLineBuilder {
+public:
+    void Build(bool dateValid, TDateTime dateTime, bool timecodeValid, const TDVTimecode& timecode,
+               QString& line1, QString& line2);
+
+private:
+    bool built_ = false;
+    uint64_t version_ = 0;
+    TDisplaySettings settings_;
+    bool dateValid_ = false;
+    TDateTime dateTime_ = 0;
+    // The templates with the dates in place, and whether "%T" is still in them.
+    QString dated1_, dated2_;
+    bool hasTimecode1_ = false, hasTimecode2_ = false;
+    bool timecodeValid_ = false;
+    TDVTimecode timecode_{};
+    QString line1_, line2_;
+};
 
 } // namespace kalvio

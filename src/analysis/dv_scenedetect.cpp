@@ -184,8 +184,8 @@ void Tdv_sceneDetect::updateText(bool shown)
             m_lastSent2.clear();
         }
     } else {
-        BuildDisplayLines(DisplaySettings(), m_current.dateValid, m_current.dateTime,
-                          m_current.timecodeValid, m_current.timecode, line1, line2);
+        m_lines.Build(m_current.dateValid, m_current.dateTime, m_current.timecodeValid, m_current.timecode, line1,
+                      line2);
         if (m_onText && (line1 != m_lastSent1 || line2 != m_lastSent2)) {
             m_onText(m_current, line1, line2);
             m_lastSent1 = line1;

@@ -18,6 +18,7 @@
 
 #include <QString>
 
+#include "analysis/displaysettings.h"
 #include "analysis/dvframeinfo.h"
 #include "dv/dvframemeta.h"
 #include "text/datetime.h"
@@ -106,6 +107,7 @@ private:
     bool m_reference = false;
     bool m_firstFrame = true;
     QString m_lastSent1, m_lastSent2;
+    TDisplayLineBuilder m_lines;
     TTextCallback m_onText;
 
     // Shared with the readers and setters, under m_lock.

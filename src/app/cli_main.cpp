@@ -2,6 +2,9 @@
 
 #include <QGuiApplication>
 
+#include <cstring>
+#include <memory>
+
 #include <cmath>
 
 #include "analysis/displaysettings.h"
@@ -114,6 +117,31 @@ void filterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
     if (qtHandler) qtHandler(type, context, message);
 }
 
+// The command named on the line: the first word that is no "--set NOM=VALEUR".
+const char* commandWord(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--set") == 0) {
+            ++i;
+            continue;
+        }
+        return argv[i];
+    }
+    return "";
+}
+
+// Commands that read files and write data, but draw no picture nor text. They run without the
+// GUI application: its start and end cost more than a whole datecode scan of a short file.
+bool drawsNothing(const char* command)
+{
+    static const char* const commands[] = {"frames",     "avi",       "info",           "list",
+                                           "scenes",     "riffheader", "createscnbydate", "createsrt",
+                                           "createscnbycontent"};
+    for (const char* c : commands)
+        if (std::strcmp(command, c) == 0) return true;
+    return false;
+}
+
 } // namespace kalvio::cli
 
 int main(int argc, char** argv)
@@ -122,9 +150,14 @@ int main(int argc, char** argv)
     // Pictures and overlay texts are drawn with Qt's painter, which needs a GUI application;
     // the command-line tool never shows a window.
     qtHandler = qInstallMessageHandler(filterQtMessages);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QStringList args = app.arguments();
+    std::unique_ptr<QCoreApplication> app;
+    if (drawsNothing(commandWord(argc, argv))) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     if (!applySettings(args)) return EXIT_USAGE;
     if (args.isEmpty()) return usage(QStringLiteral("commande manquante"));

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "analysis/displaysettings.h"
 #include "../text/qstringprint.h"
@@ -77,6 +79,46 @@ TEST_F(DisplaySettingsTest, DatePicturesAndTimecodeText)
     s.dateFormat1 = "dd 'mois";
     BuildDisplayLines(s, true, At(1999, 12, 31, 23, 5, 0), true, TDVTimecode{}, l1, l2);
     EXPECT_EQ(l1, "");
+}
+
+// Frame after frame the builder gives what BuildDisplayLines gives from the settings of that
+// moment: dates that stand still or jump, timecodes that come and go, settings changed between
+// two frames, and a date picture whose text holds "%T" (replaced as the plain function does).
+TEST_F(DisplaySettingsTest, LineBuilderFollowsTheFramesAndTheSettings)
+{
+    struct TFrame {
+        bool dateValid;
+        TDateTime date;
+        bool timecodeValid;
+        TDVTimecode timecode;
+    };
+    std::vector<TFrame> frames;
+    const TDateTime start = At(2024, 12, 31, 23, 59, 58);
+    for (int i = 0; i < 120; ++i) {
+        const TDateTime date = start + (i / 25) / 86400.0 + (i >= 90 ? 3.0 : 0.0); // a jump of 3 days
+        const bool dated = i < 40 || i >= 50;                                           // 10 undated frames
+        const bool coded = i % 17 != 5;                                                 // a lost timecode now and then
+        frames.push_back({dated, date, coded, TDVTimecode{0, 0, uint8_t(i / 25), uint8_t(i % 25)}});
+    }
+    const std::vector<std::function<void()>> changes = {
+        [] {},
+        [] { SetDisplayLineTemplates("%D1 %T", "%D2"); },
+        [] { SetDisplayTimeShift(2.0 / 86400); },
+        [] { SetDisplayDateFormats("'%T' hh:nn:ss", "dd/mm"); },
+        [] { SetDisplayLineTemplates("%D1", "x"); },
+        [] { SetDisplaySettings(TDisplaySettings{}); },
+    };
+    TDisplayLineBuilder builder;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (i % 20 == 0) changes[(i / 20) % changes.size()]();
+        const TFrame& f = frames[i];
+        QString expected1, expected2, line1, line2;
+        BuildDisplayLines(DisplaySettings(), f.dateValid, f.date, f.timecodeValid, f.timecode, expected1, expected2);
+        builder.Build(f.dateValid, f.date, f.timecodeValid, f.timecode, line1, line2);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(line1, expected1);
+        EXPECT_EQ(line2, expected2);
+    }
 }
 
 TEST_F(DisplaySettingsTest, SettersKeepTheOtherFields)
