@@ -436,14 +436,27 @@ bool TDVFrameReader::readFrame(uint32_t number, std::vector<uint8_t>& frame)
     return read(loc, frame.data(), loc.size);
 }
 
+namespace {
+
+bool firstSequenceAnswers(const uint8_t* sequence0, int n, DVFrameMeta& meta)
+{
+    return DecodeFrameMetaFromFirstSequence(sequence0, meta) && meta.hasSystem && (meta.is525 ? 10 : 12) == n;
+}
+
+} // namespace
+
 TPackRead ReadFramePacks(const TDVFrameReader& reader, const DVFrameLocation& location, uint8_t* buffer,
                          DVFrameMeta& meta)
 {
     const int n = DVSequenceCount(location.size);
     if (n == 0) return TPackRead::NotDV;
+    // Most frames answer from the head of the sequence; the rest of it is blanked, so that no
+    // pack of an earlier frame can be found there.
+    if (!reader.read(location, buffer, DV_PACK_HEAD_SIZE)) return TPackRead::Failed;
+    std::memset(buffer + DV_PACK_HEAD_SIZE, 0, DV_SEQUENCE_SIZE - DV_PACK_HEAD_SIZE);
+    if (firstSequenceAnswers(buffer, n, meta)) return TPackRead::FirstSequence;
     if (!reader.read(location, buffer, DV_SEQUENCE_SIZE)) return TPackRead::Failed;
-    if (DecodeFrameMetaFromFirstSequence(buffer, meta) && meta.hasSystem && (meta.is525 ? 10 : 12) == n)
-        return TPackRead::FirstSequence;
+    if (firstSequenceAnswers(buffer, n, meta)) return TPackRead::FirstSequence;
     if (!reader.read(location, buffer, location.size)) return TPackRead::Failed;
     meta = DecodeFrameMeta(buffer, n);
     return TPackRead::WholeFrame;

@@ -97,9 +97,15 @@ private:
     std::vector<uint64_t> m_walkEnds; // ends of the lists being walked
 };
 
+// The head of a DIF sequence that holds its header, subcode and VAUX blocks and its first four
+// audio blocks: in sequence 0 the fourth holds the AAUX source pack.
+constexpr size_t DV_PACK_HEAD_SIZE = (6 + 16 * 3 + 1) * DV_BLOCK_SIZE;
+
 // What a frame's packs need, read into a buffer of at least DV_FRAME_SIZE_625 bytes: its first
 // DIF sequence alone when every pack is there and the header block's system matches the frame's
-// size (`meta` then equals what the whole frame gives), else the whole frame, decoded.
+// size (`meta` then equals what the whole frame gives), else the whole frame, decoded. The first
+// sequence is read from its head when every pack is found there (the rest of the sequence is
+// then zeros), else whole.
 enum class TPackRead { NotDV, Failed, FirstSequence, WholeFrame };
 TPackRead ReadFramePacks(const TDVFrameReader& reader, const DVFrameLocation& location, uint8_t* buffer,
                          DVFrameMeta& meta);

@@ -2,6 +2,8 @@
 // mediainfo; the frame reader's three ways through a file; damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -304,12 +306,13 @@ TEST(DVFrameReader, RawDVAndFilesThatAreNeither)
 }
 
 // A frame's packs come from its first DIF sequence when they are all there and its header
-// block's system fits its size; otherwise from the whole frame, with the same result.
+// block's system fits its size; otherwise from the whole frame, with the same result. The
+// sequence is read from its head when the packs are all there, else whole.
 TEST(DVFrameReader, PacksFromTheFirstSequenceOrTheWholeFrame)
 {
     QTemporaryDir dir;
     ClipSpec clipSpec;
-    clipSpec.frames = 3;
+    clipSpec.frames = 4;
     const QString raw = dir.filePath("clip.dv");
     ASSERT_TRUE(WriteRawDV(raw, clipSpec));
     {
@@ -325,14 +328,27 @@ TEST(DVFrameReader, PacksFromTheFirstSequenceOrTheWholeFrame)
         header[0] = char(uint8_t(header[0]) & 0x7F);
         ASSERT_TRUE(f.seek(2 * DV_FRAME_SIZE_625 + 3));
         f.write(header);
+        // Frame 3: the AAUX source pack of its first sequence moved from the fourth audio
+        // block to the sixth, past the head, and made to say 32 kHz.
+        const qint64 frame3 = 3 * qint64(DV_FRAME_SIZE_625);
+        QByteArray pack(5, 0);
+        ASSERT_TRUE(f.seek(frame3 + DVAudioBlockOffset(3) + 3));
+        ASSERT_EQ(f.read(pack.data(), 5), 5);
+        ASSERT_EQ(int(uint8_t(pack[0])), int(DV_PACK_AAUX_SOURCE));
+        pack[4] = char((uint8_t(pack[4]) & ~0x38) | (2 << 3));
+        ASSERT_TRUE(f.seek(frame3 + DVAudioBlockOffset(3) + 3));
+        f.write(QByteArray(5, char(0xFF)));
+        ASSERT_TRUE(f.seek(frame3 + DVAudioBlockOffset(5) + 3));
+        f.write(pack);
     }
     TDVFrameReader reader;
     ASSERT_TRUE(reader.open(raw));
-    EXPECT_EQ(reader.frameCountEstimate(), 3u);
-    const TPackRead expected[] = {TPackRead::FirstSequence, TPackRead::WholeFrame, TPackRead::WholeFrame};
-    std::vector<uint8_t> buffer(DV_FRAME_SIZE_625), whole;
+    EXPECT_EQ(reader.frameCountEstimate(), 4u);
+    const TPackRead expected[] = {TPackRead::FirstSequence, TPackRead::WholeFrame, TPackRead::WholeFrame,
+                                  TPackRead::FirstSequence};
+    std::vector<uint8_t> buffer(DV_FRAME_SIZE_625, 0xAA), whole;
     DVFrameLocation loc;
-    for (uint32_t i = 0; i < 3; ++i) {
+    for (uint32_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(reader.next(loc));
         DVFrameMeta meta;
@@ -346,11 +362,22 @@ TEST(DVFrameReader, PacksFromTheFirstSequenceOrTheWholeFrame)
         EXPECT_EQ(meta.wide, full.wide);
         EXPECT_EQ(meta.is525, full.is525);
         EXPECT_EQ(meta.audio.sampleRate, full.audio.sampleRate);
+        EXPECT_EQ(meta.audio.sampleRate, i == 3 ? 32000u : 48000u);
+        // What the buffer holds: the head of the sequence and zeros after it, the whole
+        // sequence, or the whole frame.
+        const size_t real = expected[i] == TPackRead::WholeFrame ? size_t(DV_FRAME_SIZE_625)
+                          : i == 3                               ? size_t(DV_SEQUENCE_SIZE)
+                                                                 : DV_PACK_HEAD_SIZE;
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + ptrdiff_t(real), whole.begin()));
+        if (real < size_t(DV_SEQUENCE_SIZE)) {
+            EXPECT_TRUE(std::all_of(buffer.begin() + ptrdiff_t(real), buffer.begin() + DV_SEQUENCE_SIZE,
+                                    [](uint8_t b) { return b == 0; }));
+        }
     }
     // A chunk of another size is no DV frame; a frame past the end of the file fails.
     DVFrameMeta meta;
     EXPECT_EQ(ReadFramePacks(reader, DVFrameLocation{0, 1000}, buffer.data(), meta), TPackRead::NotDV);
-    EXPECT_EQ(ReadFramePacks(reader, DVFrameLocation{3 * DV_FRAME_SIZE_625 - 100, DV_FRAME_SIZE_625}, buffer.data(), meta),
+    EXPECT_EQ(ReadFramePacks(reader, DVFrameLocation{4 * DV_FRAME_SIZE_625 - 100, DV_FRAME_SIZE_625}, buffer.data(), meta),
               TPackRead::Failed);
 }
 

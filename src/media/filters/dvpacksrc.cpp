@@ -1,5 +1,6 @@
 // DV pack source: the frames of a DV file in order, each cut to what its packs need. A frame
-// whose packs all sit in its first DIF sequence travels as that sequence alone (12000 bytes);
+// whose packs all sit in its first DIF sequence travels as that sequence alone (12000 bytes,
+// read only as far as the packs go when they all sit in its head, zeros after);
 // any other DV frame whole; a chunk that is no DV frame as an empty buffer. The caps say so
 // with "first-sequence", so that the datecode detector knows a 12000-byte buffer for the head of
 // a frame. Reading a twelfth of each frame instead of all of it is what makes a datecode scan
