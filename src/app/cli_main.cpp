@@ -2,10 +2,9 @@
 
 #include <QGuiApplication>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
-
-#include <cmath>
 
 #include "analysis/displaysettings.h"
 #include "files/settings.h"
