@@ -3,11 +3,14 @@
 #include "media/cdm.h"
 
 #include "analysis/dv_scenedetect.h"
+#include "avi/dvframereader.h"
 #include "dv/dvcodes.h"
+#include "dv/dvsegment.h"
 #include "media/cdm_parts.h"
 #include "media/filters/dv_dvheader.h"
 #include "media/filters/dvsplitelement.h"
 #include "media/filters/elements.h"
+#include "media/filters/framemeta.h"
 #include "media/filters/superposer.h"
 
 namespace kalvio {
@@ -18,7 +21,28 @@ struct TEncode {
     bool overlay = false;  // the overlay in the deinterlacer's place
     bool scale = false;    // to the target's size and frame rate
     bool ntsc = false;     // the target standard
+    bool patch = false;    // overlay only: the frames coded again only where the text is drawn
 };
+
+// True when the source's first frame is 625/50 4:2:0 DV, whose segments can be coded again
+// one by one.
+bool PatchableSource(const QString& source)
+{
+    TDVFrameReader reader;
+    DVFrameLocation loc;
+    if (!reader.open(source) || !reader.next(loc) || loc.size != size_t(DV_FRAME_SIZE_625)) return false;
+    std::vector<uint8_t> frame(loc.size);
+    return reader.read(loc, frame.data(), frame.size()) && IsDV625Frame420(frame.data(), frame.size());
+}
+
+// Gives each DV frame going into the decoder a reference to its own bytes.
+GstPadProbeReturn AttachSourceFrame(GstPad*, GstPadProbeInfo* info, gpointer)
+{
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    AddSourceFrameMeta(buffer);
+    return GST_PAD_PROBE_OK;
+}
 
 GstElement* Queue(TCdm::TBuild& b)
 {
@@ -82,6 +106,23 @@ bool EncodeDV(TCdm::TBuild& b, TCdm& cdm, GstPad* pad, const TEncode& how, GstEl
     GstElement* header = b.Make(DVHEADER_FACTORY, "dv_DVHeader");
     if (header) g_object_set(header, "dvheader", &cdm.DVHeader(), nullptr);
     std::vector<GstElement*> chain{Queue(b), detect, decoder, Queue(b)};
+    if (how.patch && decoder) {
+        // Decoded, drawn on, and the frame's segments under the text coded again: the rest of
+        // the frame keeps the camcorder's bytes, and the cost is the decoding.
+        GstElement* patch = b.Make(DVPATCH_FACTORY);
+        if (patch) {
+            GstCaps* caps = gst_pad_get_current_caps(pad);
+            if (caps) {
+                g_object_set(patch, "caps", caps, nullptr);
+                gst_caps_unref(caps);
+            }
+        }
+        GstPad* in = gst_element_get_static_pad(decoder, "sink");
+        gst_pad_add_probe(in, GST_PAD_PROBE_TYPE_BUFFER, AttachSourceFrame, nullptr, nullptr);
+        gst_object_unref(in);
+        chain.insert(chain.end(), {filter, patch, header, next});
+        return b.Chain(chain) && TPipeline::LinkPad(pad, chain.front());
+    }
     if (how.overlay) {
         // The overlay draws into the decoder's own planar format, at little cost, in the encoder's
         // thread; the converter after it only works when the encoder wants another format (4:1:1
@@ -225,7 +266,7 @@ TPipeline* TCdm::BuildStandardGraph1(const QString& source, const QString& desti
 TPipeline* TCdm::BuildInlayGraph2(const QString& source, const QString& destination, bool ntsc, const TSetup& setup)
 {
     TBuild& b = Begin(destination);
-    if (!BuildSeparate(*this, b, source, TEncode{true, false, ntsc})) {
+    if (!BuildSeparate(*this, b, source, TEncode{true, false, ntsc, PatchableSource(source)})) {
         ResetGraph();
         error_ = CannotBuild(source);
         return nullptr;
@@ -236,7 +277,7 @@ TPipeline* TCdm::BuildInlayGraph2(const QString& source, const QString& destinat
 TPipeline* TCdm::BuildInlayGraph1(const QString& source, const QString& destination, bool ntsc, const TSetup& setup)
 {
     TBuild& b = Begin(destination);
-    if (!BuildInterleaved(*this, b, source, TEncode{true, false, ntsc})) {
+    if (!BuildInterleaved(*this, b, source, TEncode{true, false, ntsc, PatchableSource(source)})) {
         ResetGraph();
         error_ = CannotBuild(source);
         return nullptr;

@@ -360,7 +360,8 @@ gboolean pluginInit(GstPlugin* plugin)
         && gst_element_register(plugin, DVHEADER_FACTORY, GST_RANK_NONE, DVHeaderType())
         && gst_element_register(plugin, WAVDEST_FACTORY, GST_RANK_NONE, WaveDestType())
         && gst_element_register(plugin, DVMUX_FACTORY, GST_RANK_NONE, DVMuxType())
-        && gst_element_register(plugin, DVPACKSRC_FACTORY, GST_RANK_NONE, DVPackSrcType());
+        && gst_element_register(plugin, DVPACKSRC_FACTORY, GST_RANK_NONE, DVPackSrcType())
+        && gst_element_register(plugin, DVPATCH_FACTORY, GST_RANK_NONE, DVPatchType());
 }
 
 } // namespace

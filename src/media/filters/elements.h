@@ -19,6 +19,9 @@
 //   kalviodeinterlace "Brezac dv_deinter"  in place, video/x-raw,format=BGR (deinter.h)
 //   kalviodvpacksrc "Kalvio DV pack source"  source, video/x-dv first-sequence=true; property
 //                    "location" — each frame cut to what its packs need (dvpacksrc.cpp)
+//   kalviodvpatch   "Kalvio DV patch"  video/x-raw I420 720×576 in, video/x-dv out; property
+//                    "caps" (the DV caps sent) — each picture's own DV frame with the segments
+//                    of the area drawn on coded again (dvpatchelement.cpp)
 //   kalviopatchsrc  a file source that reads the file with a few bytes replaced; properties
 //                    "location", "patch-offset", "patch-offset-2",
 //                    "patch-fourcc"
@@ -38,6 +41,7 @@ constexpr const char* DVHEADER_FACTORY = "kalviodvheader";
 constexpr const char* WAVDEST_FACTORY = "kalviowavdest";
 constexpr const char* DVMUX_FACTORY = "kalviodvmux";
 constexpr const char* DVPACKSRC_FACTORY = "kalviodvpacksrc";
+constexpr const char* DVPATCH_FACTORY = "kalviodvpatch";
 
 // Class identifiers of the own filters.
 constexpr const char* DETECTOR_CLASS_ID = "{E87CC8D6-571D-4927-AC63-AEE089DF6B39}";
@@ -55,5 +59,6 @@ GType DVHeaderType();
 GType WaveDestType();
 GType DVMuxType();
 GType DVPackSrcType();
+GType DVPatchType();
 
 } // namespace kalvio

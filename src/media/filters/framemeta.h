@@ -24,4 +24,17 @@ KalvioFrameMeta* AddFrameMeta(GstBuffer* buffer, const TDVFrameInfo& info, const
 // The record of a buffer, or null.
 const KalvioFrameMeta* GetFrameMeta(GstBuffer* buffer);
 
+// The DV frame a picture was decoded from, and the area of the picture drawn on since (empty
+// when nothing was): the frame can then be coded again just where the picture changed.
+struct KalvioSourceFrameMeta {
+    GstMeta meta;
+    GstMemory* frame; // the DV frame's bytes, referenced
+    int left, top, width, height;
+};
+
+GType KalvioSourceFrameMetaApiType();
+// Attaches the frame's own bytes to a writable DV buffer.
+KalvioSourceFrameMeta* AddSourceFrameMeta(GstBuffer* buffer);
+KalvioSourceFrameMeta* GetSourceFrameMeta(GstBuffer* buffer);
+
 } // namespace kalvio

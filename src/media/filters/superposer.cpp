@@ -442,9 +442,10 @@ bool Tdv_Superposer::Transform(const uint8_t* in, int inStride, uint8_t* out, in
     return ok;
 }
 
-bool Tdv_Superposer::TransformPlanar(const TPlanarFrame& frame, const TDVFrameInfo* info)
+bool Tdv_Superposer::TransformPlanar(const TPlanarFrame& frame, const TDVFrameInfo* info, TArea* drawn)
 {
     bool shown = false, ok = false;
+    if (drawn) *drawn = TArea{};
     {
         std::lock_guard lock(lock_);
         const int sx = frame.chromaShiftX, sy = frame.chromaShiftY;
@@ -452,7 +453,10 @@ bool Tdv_Superposer::TransformPlanar(const TPlanarFrame& frame, const TDVFrameIn
         const int chromaWidth = shifts ? (width_ + (1 << sx) - 1) >> sx : 0;
         if (width_ > 0 && shifts && frame.planes[0] && frame.planes[1] && frame.planes[2]
             && frame.strides[0] >= width_ && frame.strides[1] >= chromaWidth && frame.strides[2] >= chromaWidth) {
-            if (textShown(info) && updateSprite(info, sx, sy)) blendSprite(frame);
+            if (textShown(info) && updateSprite(info, sx, sy)) {
+                blendSprite(frame);
+                if (drawn) *drawn = TArea{sprite_.left, sprite_.top, sprite_.w, sprite_.h};
+            }
             ok = true;
         }
         // Releases a waiting seek like Transform; there is no BGR picture to take as still.

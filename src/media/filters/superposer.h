@@ -124,8 +124,12 @@ public:
     // rendered once into a small premultiplied picture while its lines and look stay the same,
     // and blended into the three planes (BT.601, limited range, chroma averaged over each
     // sub-sampled block); no pixel outside the text is written. The still image is not refreshed
-    // and the picture is not deinterlaced. False when the frame could not be drawn.
-    bool TransformPlanar(const TPlanarFrame& frame, const TDVFrameInfo* info);
+    // and the picture is not deinterlaced. False when the frame could not be drawn. `drawn`, when
+    // given, receives the luma rectangle written (empty when no text was drawn).
+    struct TArea {
+        int left = 0, top = 0, width = 0, height = 0;
+    };
+    bool TransformPlanar(const TPlanarFrame& frame, const TDVFrameInfo* info, TArea* drawn = nullptr);
 
     // --- still image ----------------------------------------------------------------------------
     // The still image stretched into `image` (nothing before the first frame).

@@ -114,7 +114,14 @@ GstFlowReturn overlayTransformIp(GstBaseTransform* trans, GstBuffer* buffer)
             }
             planes.chromaShiftX = GST_VIDEO_FORMAT_INFO_W_SUB(self->info.finfo, 1);
             planes.chromaShiftY = GST_VIDEO_FORMAT_INFO_H_SUB(self->info.finfo, 1);
-            ok = superposer->TransformPlanar(planes, info);
+            Tdv_Superposer::TArea drawn;
+            ok = superposer->TransformPlanar(planes, info, &drawn);
+            if (KalvioSourceFrameMeta* source = GetSourceFrameMeta(buffer)) {
+                source->left = drawn.left;
+                source->top = drawn.top;
+                source->width = drawn.width;
+                source->height = drawn.height;
+            }
         } else {
             auto* data = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
             const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
