@@ -11,6 +11,7 @@
 #include "avi/dvframereader.h"
 #include "clisandbox.h"
 #include "dv/dvcodes.h"
+#include "dv/dvsegment.h"
 #include "dvclip.h"
 #include "testtools.h"
 
@@ -178,36 +179,71 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const auto& info) { return std::string(info.param.script); });
 
+// The text is drawn where the overlay puts it, in PAL and NTSC, type 1 and type 2. PAL frames
+// (4:2:0) are coded again only in the video segments under the text: the segments with no
+// macroblock in the bottom-right third keep the source's bytes.
 TEST_F(ConvertCommands, InlayDrawsTheDateWhereTheOverlayPutsIt)
 {
-    ClipSpec clipSpec;
-    clipSpec.frames = 12;
-    const QString source = Clip("clip.avi", clipSpec);
-    RunOk({"inlay", "--yes", source});
-    const QString out = Path("clip_in.avi");
-    ExpectReadable(out, clipSpec.frames);
-    auto picture = [this](const QString& file, const QString& png) {
-        RunProgram("ffmpeg", {"-v", "error", "-i", file, "-vf", "select=eq(n\\,6)", "-frames:v", "1", "-y", Path(png)});
-        return QImage(Path(png)).convertToFormat(QImage::Format_RGB888);
+    struct Case {
+        const char* name;
+        int dvType;
+        bool pal;
     };
-    const QImage before = picture(source, "a.png"), after = picture(out, "b.png");
-    ASSERT_FALSE(before.isNull());
-    ASSERT_EQ(before.size(), after.size());
-    // Right-aligned lines whose anchor is at 920/1000 of the picture: the text lies left of and
-    // above (920 × 720 / 1000, 920 × 576 / 1000), reaching past the anchor on the right.
-    auto changed = [&](int x0, int y0, int x1, int y1) {
-        int count = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const QRgb a = before.pixel(x, y), b = after.pixel(x, y);
-                if (qRed(b) > 180 && qGreen(b) > 180 && qBlue(b) > 180
-                    && std::abs(qGreen(a) - qGreen(b)) + std::abs(qRed(a) - qRed(b)) > 120)
-                    ++count;
-            }
-        return count;
-    };
-    EXPECT_GT(changed(560, 470, 720, 535), 200) << "white text near the anchor";
-    EXPECT_LT(changed(0, 0, 300, 200), 20) << "nothing drawn far from it";
+    for (const Case& c : {Case{"PAL type 2", 2, true}, Case{"PAL type 1", 1, true}, Case{"NTSC type 2", 2, false}}) {
+        SCOPED_TRACE(c.name);
+        ClipSpec clipSpec;
+        clipSpec.frames = 12;
+        clipSpec.dvType = c.dvType;
+        clipSpec.pal = c.pal;
+        const QString name = QStringLiteral("clip%1%2").arg(c.dvType).arg(c.pal ? "p" : "n");
+        const QString source = Clip(name + ".avi", clipSpec);
+        RunOk({"inlay", "--yes", source});
+        const QString out = Path(name + "_in.avi");
+        ExpectReadable(out, clipSpec.frames);
+        auto picture = [this](const QString& file, const QString& png) {
+            RunProgram("ffmpeg", {"-v", "error", "-i", file, "-vf", "select=eq(n\\,6)", "-frames:v", "1", "-y", Path(png)});
+            return QImage(Path(png)).convertToFormat(QImage::Format_RGB888);
+        };
+        const QImage before = picture(source, "a.png"), after = picture(out, "b.png");
+        ASSERT_FALSE(before.isNull());
+        ASSERT_EQ(before.size(), after.size());
+        // Right-aligned lines whose anchor is at 920/1000 of the picture: the text lies left of
+        // and above (920 × 720 / 1000, 920 × height / 1000), reaching past the anchor on the right.
+        auto changed = [&](int x0, int y0, int x1, int y1) {
+            int count = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const QRgb a = before.pixel(x, y), b = after.pixel(x, y);
+                    if (qRed(b) > 180 && qGreen(b) > 180 && qBlue(b) > 180
+                        && std::abs(qGreen(a) - qGreen(b)) + std::abs(qRed(a) - qRed(b)) > 120)
+                        ++count;
+                }
+            return count;
+        };
+        const int bottom = c.pal ? 535 : 445;
+        EXPECT_GT(changed(560, bottom - 65, 720, bottom), 200) << "white text near the anchor";
+        EXPECT_LT(changed(0, 0, 300, 200), 20) << "nothing drawn far from it";
+        if (!c.pal) continue;
+
+        const auto in = ReadFrames(source), written = ReadFrames(out);
+        ASSERT_EQ(written.size(), in.size());
+        int kept = 0;
+        for (size_t f = 0; f < in.size(); ++f)
+            for (int s = 0; s < 12; ++s)
+                for (int seg = 0; seg < DV_SEGMENTS_PER_SEQUENCE; ++seg) {
+                    bool far = true;
+                    for (int m = 0; m < DV_MACROBLOCKS_PER_SEGMENT; ++m) {
+                        int x = 0, y = 0;
+                        DVMacroblockPosition625(s, seg, m, x, y);
+                        far = far && (x + 16 <= 480 || y + 16 <= 384);
+                    }
+                    if (!far) continue;
+                    const size_t at = DVSegmentOffset(s, seg);
+                    ASSERT_EQ(0, std::memcmp(&written[f][at], &in[f][at], 5 * DV_BLOCK_SIZE)) << f << ": " << s << "/" << seg;
+                    ++kept;
+                }
+        EXPECT_GT(kept, 0);
+    }
 }
 
 // Camcorder pictures are interlaced: the new frames keep the camcorder's choice of the field
