@@ -117,6 +117,9 @@ bool EncodeDV(TCdm::TBuild& b, TCdm& cdm, GstPad* pad, const TEncode& how, GstEl
                 gst_caps_unref(caps);
             }
         }
+        // The decoder has a streaming thread of its own and the coding after it another: slices
+        // spread over more threads would only add hand-overs on every frame.
+        g_object_set(decoder, "max-threads", 1, nullptr);
         GstPad* in = gst_element_get_static_pad(decoder, "sink");
         gst_pad_add_probe(in, GST_PAD_PROBE_TYPE_BUFFER, AttachSourceFrame, nullptr, nullptr);
         gst_object_unref(in);
