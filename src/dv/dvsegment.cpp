@@ -120,12 +120,22 @@ constexpr uint8_t ZIGZAG[64] = {
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
 
+// The scan of the 2-4-8 DCT, over its layout: row 2v holds the coefficients of vertical
+// frequency v of the sum of the two fields, row 2v + 1 those of their difference.
+constexpr uint8_t ZIGZAG_248[64] = {
+    0,  8,  1,  9,  16, 24, 2,  10, 17, 25, 32, 40, 48, 56, 33, 41, 18, 26, 3,  11, 4,  12,
+    19, 27, 34, 42, 49, 57, 50, 58, 35, 43, 20, 28, 5,  13, 6,  14, 21, 29, 36, 44, 51, 59,
+    52, 60, 37, 45, 22, 30, 7,  15, 23, 31, 38, 46, 53, 61, 54, 62, 39, 47, 55, 63,
+};
+
 // The orthonormal 8-point DCT basis and the DV weighting of the 8×8 coefficients, by zigzag
 // position.
 struct TDctTables {
     float basis[8][8];      // [k][n]
     float transposed[8][8]; // [n][k]
+    float basis4[4][4];     // the orthonormal 4-point DCT over one field, divided by √2
     float weight[64];       // by zigzag index
+    float weight248[64];    // by index of the 2-4-8 scan
     TDctTables()
     {
         const double pi = std::acos(-1.0);
@@ -139,7 +149,13 @@ struct TDctTables {
         for (int i = 0; i < 64; ++i) {
             const int row = ZIGZAG[i] / 8, col = ZIGZAG[i] % 8;
             weight[i] = float(w[row] * w[col] / 2);
+            // Vertical frequency v of a field weighs as frequency 2v of the frame.
+            const int v = ZIGZAG_248[i] / 16, h = ZIGZAG_248[i] % 8;
+            weight248[i] = float(w[2 * v] * w[h] / 2);
         }
+        for (int k = 0; k < 4; ++k)
+            for (int n = 0; n < 4; ++n)
+                basis4[k][n] = float((k == 0 ? 0.5 : std::sqrt(0.5)) * std::cos((2 * n + 1) * k * pi / 8) / std::sqrt(2.0));
     }
 };
 
@@ -153,6 +169,7 @@ const TDctTables& Dct()
 struct TBlock {
     int dc = 0;          // 9-bit signed
     int cls = 2;         // class number
+    bool field = false;  // 2-4-8 DCT
     float ac[64] = {};   // weighted magnitudes, zigzag order, [0] unused
     bool negative[64] = {};
     // The coefficients that are not zero with the finest steps, in zigzag order, and their
@@ -161,6 +178,18 @@ struct TBlock {
     uint8_t level[64] = {};
     int count = 0;
 };
+
+// The 2-4-8 DCT pays where the two fields of the block differ more than its lines do within a
+// field (something moved between them); in still or smooth blocks the 8×8 DCT is kept.
+bool FieldDct(const uint8_t* pixels, int stride)
+{
+    int frame = 0, field = 0;
+    for (int y = 0; y + 1 < 8; ++y)
+        for (int x = 0; x < 8; ++x) frame += std::abs(pixels[ptrdiff_t(y) * stride + x] - pixels[ptrdiff_t(y + 1) * stride + x]);
+    for (int y = 0; y + 2 < 8; ++y)
+        for (int x = 0; x < 8; ++x) field += std::abs(pixels[ptrdiff_t(y) * stride + x] - pixels[ptrdiff_t(y + 2) * stride + x]);
+    return frame - 400 > 0 && frame - 400 > field;
+}
 
 void PrepareBlock(const uint8_t* pixels, int stride, TBlock& b)
 {
@@ -173,15 +202,31 @@ void PrepareBlock(const uint8_t* pixels, int stride, TBlock& b)
             for (int k = 0; k < 8; ++k) rows[y][k] += t.transposed[x][k] * p;
         }
     float coef[64] = {};
-    for (int k = 0; k < 8; ++k)
-        for (int y = 0; y < 8; ++y) {
-            const float c = t.basis[k][y];
-            for (int u = 0; u < 8; ++u) coef[k * 8 + u] += c * rows[y][u];
-        }
+    b.field = FieldDct(pixels, stride);
+    if (b.field) {
+        // Each column: a 4-point DCT of the sum of the two fields' lines into the even rows and
+        // one of their difference into the odd rows.
+        for (int z = 0; z < 4; ++z)
+            for (int v = 0; v < 4; ++v) {
+                const float c = t.basis4[v][z];
+                for (int u = 0; u < 8; ++u) {
+                    coef[(2 * v) * 8 + u] += c * (rows[2 * z][u] + rows[2 * z + 1][u]);
+                    coef[(2 * v + 1) * 8 + u] += c * (rows[2 * z][u] - rows[2 * z + 1][u]);
+                }
+            }
+    } else {
+        for (int k = 0; k < 8; ++k)
+            for (int y = 0; y < 8; ++y) {
+                const float c = t.basis[k][y];
+                for (int u = 0; u < 8; ++u) coef[k * 8 + u] += c * rows[y][u];
+            }
+    }
     b.dc = std::clamp(int(std::lround((coef[0] - 1024.0f) / 4.0f)), -256, 255);
     float largest = 0;
+    const uint8_t* scan = b.field ? ZIGZAG_248 : ZIGZAG;
+    const float* weight = b.field ? t.weight248 : t.weight;
     for (int i = 1; i < 64; ++i) {
-        const float c = coef[ZIGZAG[i]] * t.weight[i];
+        const float c = coef[scan[i]] * weight[i];
         b.negative[i] = c < 0;
         b.ac[i] = std::fabs(c);
         largest = std::max(largest, b.ac[i]);
@@ -400,7 +445,7 @@ void EncodeDVSegment625(const TDVPicture420& picture, int sequence, int segment,
             const TBlock& b = blocks[m][j];
             const unsigned dc = unsigned(b.dc) & 0x1FF;
             block[byte] = uint8_t(dc >> 1);
-            block[byte + 1] = uint8_t(((dc & 1) << 7) | (b.cls << 4)); // DCT mode 0: 8×8
+            block[byte + 1] = uint8_t(((dc & 1) << 7) | (b.field ? 0x40 : 0) | (b.cls << 4));
             CodeAc(b, codes[m][j]);
             byte += BLOCK_BYTES[j];
         }

@@ -31,8 +31,9 @@ size_t DVSegmentOffset(int sequence, int segment);
 bool IsDV625Frame420(const uint8_t* frame, size_t size);
 
 // Codes the segment's five macroblocks, taken from `picture`, into its five DIF blocks at `dif`
-// (5 × 80 bytes); the three ID bytes of each block are kept. Frame DCT, quantisation chosen per
-// macroblock so that the segment fits its fixed size.
+// (5 × 80 bytes); the three ID bytes of each block are kept. Each block with the 8×8 DCT, or the
+// 2-4-8 DCT where its two fields differ; quantisation chosen per macroblock so that the segment
+// fits its fixed size.
 void EncodeDVSegment625(const TDVPicture420& picture, int sequence, int segment, uint8_t* dif);
 
 // Codes again every segment of the frame with a macroblock that meets the luma rectangle

@@ -229,3 +229,31 @@ TEST(DVSegment, EmptyAreaChangesNothing)
     EXPECT_EQ(ReencodeDVArea625(frame.data(), planes, 100, 100, 20, -1), 0);
     EXPECT_EQ(frame, source);
 }
+
+// A whole interlaced picture coded by the segment coder: the blocks where the two fields differ
+// take the 2-4-8 DCT, and ffmpeg decodes the frame close to the picture.
+TEST(DVSegment, WholeInterlacedPictureDecodesWithTheFieldDct)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QDir dir(tmp.path());
+    const std::vector<uint8_t> source = encodeFrame(dir, "testsrc2=size=720x576:rate=25");
+    ASSERT_EQ(source.size(), size_t(DV_FRAME_SIZE_625));
+    Picture picture = decode(dir, source);
+    ASSERT_FALSE(picture.y.empty());
+    // The second field 6 pixels to the right: edges move between the fields.
+    for (int y = 1; y < H; y += 2)
+        for (int x = W - 1; x >= 6; --x) picture.y[size_t(y) * W + x] = picture.y[size_t(y) * W + x - 6];
+
+    std::vector<uint8_t> frame = source;
+    EXPECT_EQ(ReencodeDVArea625(frame.data(), picture.planes(), 0, 0, W, H), 12 * DV_SEGMENTS_PER_SEQUENCE);
+    int field = 0;
+    for (size_t b = 0; b < frame.size(); b += DV_BLOCK_SIZE) {
+        if ((frame[b] >> 5) != 4) continue;
+        for (const int at : {4, 18, 32, 46, 60, 70}) field += (frame[b + size_t(at) + 1] >> 6) & 1;
+    }
+    EXPECT_GT(field, 500);
+    const Picture after = decode(dir, frame);
+    ASSERT_FALSE(after.y.empty());
+    EXPECT_GE(psnr(after, picture, [](int, int) { return true; }), 30);
+}
