@@ -12,7 +12,6 @@ namespace kalvio {
 
 namespace {
 
-constexpr int SEQUENCES_625 = 12;
 constexpr int BLOCKS_PER_MB = 6; // Y0 Y1 Y2 Y3 Cr Cb
 constexpr int BLOCK_BYTES[BLOCKS_PER_MB] = {14, 14, 14, 14, 10, 10};
 constexpr int BLOCK_HEADER_BITS = 12; // DC (9), DCT mode (1), class (2)
@@ -367,15 +366,32 @@ constexpr int SEGMENT_AC_BITS = DV_MACROBLOCKS_PER_SEGMENT * (4 * (14 * 8 - BLOC
 
 } // namespace
 
-void DVMacroblockPosition625(int sequence, int segment, int m, int& x, int& y)
+int DVSequences(TDVVideoSystem system) { return system == TDVVideoSystem::Pal420 ? 12 : 10; }
+
+int DVPictureHeight(TDVVideoSystem system) { return system == TDVVideoSystem::Pal420 ? 576 : 480; }
+
+TDVMacroblock DVMacroblock(TDVVideoSystem system, int sequence, int segment, int m)
 {
+    // The five macroblocks of a segment come from five superblocks spread over the picture: the
+    // columns and the superblock rows, counted from the sequence's own row, are these.
     static constexpr int ROW_OFFSET[DV_MACROBLOCKS_PER_SEGMENT] = {2, 6, 8, 0, 4};
-    static constexpr int COLUMN[DV_MACROBLOCKS_PER_SEGMENT] = {2, 1, 3, 0, 4};
-    // A superblock is 9 × 3 macroblocks, taken column by column, down then up.
-    const int column = segment / 3, inColumn = segment % 3;
-    const int row = (column & 1) ? 2 - inColumn : inColumn;
-    x = (COLUMN[m] * 9 + column) * 16;
-    y = (((sequence + ROW_OFFSET[m]) % SEQUENCES_625) * 3 + row) * 16;
+    const int superRow = (sequence + ROW_OFFSET[m]) % DVSequences(system);
+    if (system == TDVVideoSystem::Pal420) {
+        // A superblock is 9 × 3 macroblocks of 16 × 16, taken column by column, down then up.
+        static constexpr int COLUMN[DV_MACROBLOCKS_PER_SEGMENT] = {2, 1, 3, 0, 4};
+        const int column = segment / 3, inColumn = segment % 3;
+        const int row = (column & 1) ? 2 - inColumn : inColumn;
+        return {(COLUMN[m] * 9 + column) * 16, (superRow * 3 + row) * 16, 16, 16};
+    }
+    // 4:1:1: columns of six 32 × 8 macroblocks a superblock row, taken column by column, down then
+    // up; neighbouring superblocks share a column, one taking its upper half and the other its
+    // lower half. The last 16 pixels of each line hold 16 × 16 macroblocks.
+    static constexpr int FIRST_COLUMN[DV_MACROBLOCKS_PER_SEGMENT] = {9, 4, 13, 0, 18};
+    const int k = segment + ((m == 1 || m == 2) ? 3 : 0);
+    const int column = FIRST_COLUMN[m] + k / 6;
+    const int inColumn = (k % 12) < 6 ? k % 12 : 11 - k % 12;
+    if (column * 32 >= 704) return {704, superRow * 48 + inColumn * 16, 16, 16};
+    return {column * 32, superRow * 48 + inColumn * 8, 32, 8};
 }
 
 size_t DVSegmentOffset(int sequence, int segment)
@@ -386,24 +402,48 @@ size_t DVSegmentOffset(int sequence, int segment)
     return size_t(sequence) * DV_SEQUENCE_SIZE + size_t(block) * DV_BLOCK_SIZE;
 }
 
-bool IsDV625Frame420(const uint8_t* frame, size_t size)
+bool DVPatchableFrame(const uint8_t* frame, size_t size, TDVVideoSystem& system)
 {
+    // The track application ID tells the tape format: 0 consumer DV, 1 the professional 25 Mbit/s
+    // format, whose 625/50 video is 4:1:1 with another shuffle; at 525/60 both are the same 4:1:1.
     bool is525 = true;
-    return frame && size == size_t(DV_FRAME_SIZE_625) && DecodeSystem(frame, is525) && !is525 && (frame[4] & 0x07) == 0;
+    if (!frame || size < size_t(DV_BLOCK_SIZE) || !DecodeSystem(frame, is525)) return false;
+    const int apt = frame[4] & 0x07;
+    if (apt != 0 && !(is525 && apt == 1)) return false;
+    system = is525 ? TDVVideoSystem::Ntsc411 : TDVVideoSystem::Pal420;
+    return size == size_t(is525 ? DV_FRAME_SIZE_525 : DV_FRAME_SIZE_625);
 }
 
-void EncodeDVSegment625(const TDVPicture420& picture, int sequence, int segment, uint8_t* dif)
+void EncodeDVSegment(TDVVideoSystem system, const TDVPicture& picture, int sequence, int segment, uint8_t* dif)
 {
     TBlock blocks[DV_MACROBLOCKS_PER_SEGMENT][BLOCKS_PER_MB];
     for (int m = 0; m < DV_MACROBLOCKS_PER_SEGMENT; ++m) {
-        int x = 0, y = 0;
-        DVMacroblockPosition625(sequence, segment, m, x, y);
-        for (int j = 0; j < 4; ++j)
-            PrepareBlock(picture.y + ptrdiff_t(y + (j >> 1) * 8) * picture.yStride + x + (j & 1) * 8, picture.yStride,
-                         blocks[m][j]);
-        const ptrdiff_t c = ptrdiff_t(y / 2) * picture.cStride + x / 2;
-        PrepareBlock(picture.v + c, picture.cStride, blocks[m][4]);
-        PrepareBlock(picture.u + c, picture.cStride, blocks[m][5]);
+        const TDVMacroblock mb = DVMacroblock(system, sequence, segment, m);
+        const uint8_t* luma = picture.y + ptrdiff_t(mb.y) * picture.yStride + mb.x;
+        for (int j = 0; j < 4; ++j) {
+            // Four 8×8 blocks side by side (32 × 8) or two by two (16 × 16).
+            const int bx = mb.width == 32 ? j * 8 : (j & 1) * 8, by = mb.width == 32 ? 0 : (j >> 1) * 8;
+            PrepareBlock(luma + ptrdiff_t(by) * picture.yStride + bx, picture.yStride, blocks[m][j]);
+        }
+        const uint8_t* planes[2] = {picture.v, picture.u};
+        for (int c = 0; c < 2; ++c) {
+            if (system == TDVVideoSystem::Pal420) {
+                PrepareBlock(planes[c] + ptrdiff_t(mb.y / 2) * picture.cStride + mb.x / 2, picture.cStride, blocks[m][4 + c]);
+            } else if (mb.width == 32) {
+                PrepareBlock(planes[c] + ptrdiff_t(mb.y) * picture.cStride + mb.x / 4, picture.cStride, blocks[m][4 + c]);
+            } else {
+                // The 4 × 16 chroma of a 16 × 16 macroblock: the upper eight lines on the left of
+                // the block, the lower eight on the right.
+                uint8_t square[64];
+                const uint8_t* from = planes[c] + ptrdiff_t(mb.y) * picture.cStride + mb.x / 4;
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 4; ++x) {
+                        square[y * 8 + x] = from[ptrdiff_t(y) * picture.cStride + x];
+                        square[y * 8 + 4 + x] = from[ptrdiff_t(y + 8) * picture.cStride + x];
+                    }
+                PrepareBlock(square, 8, blocks[m][4 + c]);
+            }
+        }
     }
     // The finest quantisation that fits: the macroblock that takes the most bits is coarsened
     // first; past the coarsest, the smallest coefficients go.
@@ -453,21 +493,21 @@ void EncodeDVSegment625(const TDVPicture420& picture, int sequence, int segment,
     Distribute(codes, dif);
 }
 
-int ReencodeDVArea625(uint8_t* frame, const TDVPicture420& picture, int left, int top, int width, int height)
+int ReencodeDVArea(TDVVideoSystem system, uint8_t* frame, const TDVPicture& picture, int left, int top, int width,
+                   int height)
 {
     if (width <= 0 || height <= 0) return 0;
     const int right = left + width, bottom = top + height;
     int count = 0;
-    for (int s = 0; s < SEQUENCES_625; ++s)
+    for (int s = 0; s < DVSequences(system); ++s)
         for (int seg = 0; seg < DV_SEGMENTS_PER_SEQUENCE; ++seg) {
             bool meets = false;
             for (int m = 0; m < DV_MACROBLOCKS_PER_SEGMENT && !meets; ++m) {
-                int x = 0, y = 0;
-                DVMacroblockPosition625(s, seg, m, x, y);
-                meets = x < right && x + 16 > left && y < bottom && y + 16 > top;
+                const TDVMacroblock mb = DVMacroblock(system, s, seg, m);
+                meets = mb.x < right && mb.x + mb.width > left && mb.y < bottom && mb.y + mb.height > top;
             }
             if (!meets) continue;
-            EncodeDVSegment625(picture, s, seg, frame + DVSegmentOffset(s, seg));
+            EncodeDVSegment(system, picture, s, seg, frame + DVSegmentOffset(s, seg));
             ++count;
         }
     return count;

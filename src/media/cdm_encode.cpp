@@ -24,15 +24,16 @@ struct TEncode {
     bool patch = false;    // overlay only: the frames coded again only where the text is drawn
 };
 
-// True when the source's first frame is 625/50 4:2:0 DV, whose segments can be coded again
-// one by one.
+// True when the source's first frame is DV whose segments can be coded again one by one (625/50
+// 4:2:0 or 525/60 4:1:1).
 bool PatchableSource(const QString& source)
 {
     TDVFrameReader reader;
     DVFrameLocation loc;
-    if (!reader.open(source) || !reader.next(loc) || loc.size != size_t(DV_FRAME_SIZE_625)) return false;
+    if (!reader.open(source) || !reader.next(loc) || loc.size > size_t(DV_FRAME_SIZE_625)) return false;
     std::vector<uint8_t> frame(loc.size);
-    return reader.read(loc, frame.data(), frame.size()) && IsDV625Frame420(frame.data(), frame.size());
+    TDVVideoSystem system;
+    return reader.read(loc, frame.data(), frame.size()) && DVPatchableFrame(frame.data(), frame.size(), system);
 }
 
 // Gives each DV frame going into the decoder a reference to its own bytes.

@@ -179,9 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const auto& info) { return std::string(info.param.script); });
 
-// The text is drawn where the overlay puts it, in PAL and NTSC, type 1 and type 2. PAL frames
-// (4:2:0) are coded again only in the video segments under the text: the segments with no
-// macroblock in the bottom-right third keep the source's bytes.
+// The text is drawn where the overlay puts it, in PAL and NTSC, type 1 and type 2. The frames are
+// coded again only in the video segments under the text: the segments with no macroblock in the
+// bottom-right third keep the source's bytes.
 TEST_F(ConvertCommands, InlayDrawsTheDateWhereTheOverlayPutsIt)
 {
     struct Case {
@@ -223,19 +223,18 @@ TEST_F(ConvertCommands, InlayDrawsTheDateWhereTheOverlayPutsIt)
         const int bottom = c.pal ? 535 : 445;
         EXPECT_GT(changed(560, bottom - 65, 720, bottom), 200) << "white text near the anchor";
         EXPECT_LT(changed(0, 0, 300, 200), 20) << "nothing drawn far from it";
-        if (!c.pal) continue;
-
         const auto in = ReadFrames(source), written = ReadFrames(out);
         ASSERT_EQ(written.size(), in.size());
+        const TDVVideoSystem system = c.pal ? TDVVideoSystem::Pal420 : TDVVideoSystem::Ntsc411;
+        const int height = DVPictureHeight(system);
         int kept = 0;
         for (size_t f = 0; f < in.size(); ++f)
-            for (int s = 0; s < 12; ++s)
+            for (int s = 0; s < DVSequences(system); ++s)
                 for (int seg = 0; seg < DV_SEGMENTS_PER_SEQUENCE; ++seg) {
                     bool far = true;
                     for (int m = 0; m < DV_MACROBLOCKS_PER_SEGMENT; ++m) {
-                        int x = 0, y = 0;
-                        DVMacroblockPosition625(s, seg, m, x, y);
-                        far = far && (x + 16 <= 480 || y + 16 <= 384);
+                        const TDVMacroblock mb = DVMacroblock(system, s, seg, m);
+                        far = far && (mb.x + mb.width <= 480 || mb.y + mb.height <= height * 2 / 3);
                     }
                     if (!far) continue;
                     const size_t at = DVSegmentOffset(s, seg);

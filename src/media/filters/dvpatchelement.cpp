@@ -1,7 +1,8 @@
 // kalviodvpatch: DV frames again from decoded pictures that were drawn on. Each picture carries
 // the DV frame it was decoded from and the area drawn (KalvioSourceFrameMeta); the frame goes out
 // with only the video segments that meet that area coded again from the picture, every other
-// byte as it came. Pictures: 720×576 I420 decoded from 625/50 4:2:0 frames.
+// byte as it came. Pictures: 720×576 I420 decoded from 625/50 4:2:0 frames, 720×480 Y41B from
+// 525/60 4:1:1 frames.
 #include <cstring>
 
 #include <gst/gst.h>
@@ -33,7 +34,8 @@ namespace {
 enum { PROP_0, PROP_CAPS };
 
 GstStaticPadTemplate patchSinkTemplate = GST_STATIC_PAD_TEMPLATE(
-    "sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-raw, format = (string) I420, width = (int) 720, height = (int) 576"));
+    "sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-raw, format = (string) I420, width = (int) 720, height = (int) 576; "
+                                                   "video/x-raw, format = (string) Y41B, width = (int) 720, height = (int) 480"));
 GstStaticPadTemplate patchSrcTemplate =
     GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-dv, systemstream = (boolean) false"));
 
@@ -71,7 +73,7 @@ GstCaps* sourceCaps(KalvioDvPatch* self, const GstVideoInfo& info)
     if (caps && gst_caps_is_fixed(caps)) return caps;
     if (caps) gst_caps_unref(caps);
     return gst_caps_new_simple("video/x-dv", "systemstream", G_TYPE_BOOLEAN, FALSE, "width", G_TYPE_INT, 720, "height",
-                               G_TYPE_INT, 576, "framerate", GST_TYPE_FRACTION, GST_VIDEO_INFO_FPS_N(&info),
+                               G_TYPE_INT, GST_VIDEO_INFO_HEIGHT(&info), "framerate", GST_TYPE_FRACTION, GST_VIDEO_INFO_FPS_N(&info),
                                GST_VIDEO_INFO_FPS_D(&info), nullptr);
 }
 
@@ -113,9 +115,11 @@ GstFlowReturn patchChain(GstPad*, GstObject* parent, GstBuffer* buffer)
     KalvioDvPatch* self = asPatch(parent);
     KalvioSourceFrameMeta* source = GetSourceFrameMeta(buffer);
     if (!self->hasInfo || !source || !source->frame) return fail(self, buffer);
+    const TDVVideoSystem system =
+        GST_VIDEO_INFO_FORMAT(&self->info) == GST_VIDEO_FORMAT_I420 ? TDVVideoSystem::Pal420 : TDVVideoSystem::Ntsc411;
     GstMapInfo in;
     if (!gst_memory_map(source->frame, &in, GST_MAP_READ)) return fail(self, buffer);
-    if (in.size != size_t(DV_FRAME_SIZE_625)) {
+    if (in.size != size_t(system == TDVVideoSystem::Pal420 ? DV_FRAME_SIZE_625 : DV_FRAME_SIZE_525)) {
         gst_memory_unmap(source->frame, &in);
         return fail(self, buffer);
     }
@@ -131,13 +135,13 @@ GstFlowReturn patchChain(GstPad*, GstObject* parent, GstBuffer* buffer)
         if (out) gst_buffer_unref(out);
         return fail(self, buffer);
     }
-    TDVPicture420 planes;
+    TDVPicture planes;
     planes.y = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&picture, 0));
     planes.u = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&picture, 1));
     planes.v = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&picture, 2));
     planes.yStride = GST_VIDEO_FRAME_PLANE_STRIDE(&picture, 0);
     planes.cStride = GST_VIDEO_FRAME_PLANE_STRIDE(&picture, 1);
-    ReencodeDVArea625(outMap.data, planes, source->left, source->top, source->width, source->height);
+    ReencodeDVArea(system, outMap.data, planes, source->left, source->top, source->width, source->height);
     gst_video_frame_unmap(&picture);
     gst_buffer_unmap(out, &outMap);
 

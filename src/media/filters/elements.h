@@ -19,9 +19,9 @@
 //   kalviodeinterlace "Brezac dv_deinter"  in place, video/x-raw,format=BGR (deinter.h)
 //   kalviodvpacksrc "Kalvio DV pack source"  source, video/x-dv first-sequence=true; property
 //                    "location" — each frame cut to what its packs need (dvpacksrc.cpp)
-//   kalviodvpatch   "Kalvio DV patch"  video/x-raw I420 720×576 in, video/x-dv out; property
-//                    "caps" (the DV caps sent) — each picture's own DV frame with the segments
-//                    of the area drawn on coded again (dvpatchelement.cpp)
+//   kalviodvpatch   "Kalvio DV patch"  video/x-raw I420 720×576 or Y41B 720×480 in, video/x-dv
+//                    out; property "caps" (the DV caps sent) — each picture's own DV frame with
+//                    the segments of the area drawn on coded again (dvpatchelement.cpp)
 //   kalviopatchsrc  a file source that reads the file with a few bytes replaced; properties
 //                    "location", "patch-offset", "patch-offset-2",
 //                    "patch-fourcc"
