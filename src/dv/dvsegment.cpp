@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "dv/dvcodes.h"
 
@@ -338,7 +337,8 @@ void Distribute(const TBits (&codes)[DV_MACROBLOCKS_PER_SEGMENT][BLOCKS_PER_MB],
         }
     }
     auto finished = [&](int m, int j) { return written[m][j] == codes[m][j].count; };
-    std::vector<TSpan> segmentPool;
+    std::array<TSpan, DV_MACROBLOCKS_PER_SEGMENT * BLOCKS_PER_MB> segmentPool;
+    size_t pooled = 0;
     for (int m = 0; m < DV_MACROBLOCKS_PER_SEGMENT; ++m) {
         int k = 0; // next free space of the macroblock
         bool all = true;
@@ -351,12 +351,12 @@ void Distribute(const TBits (&codes)[DV_MACROBLOCKS_PER_SEGMENT][BLOCKS_PER_MB],
         }
         if (!all) continue; // its space is used up
         for (int j = 0; j < BLOCKS_PER_MB; ++j)
-            if (free[m][j].begin < free[m][j].end) segmentPool.push_back(free[m][j]);
+            if (free[m][j].begin < free[m][j].end) segmentPool[pooled++] = free[m][j];
     }
     size_t k = 0;
     for (int m = 0; m < DV_MACROBLOCKS_PER_SEGMENT; ++m)
         for (int j = 0; j < BLOCKS_PER_MB; ++j)
-            while (!finished(m, j) && k < segmentPool.size()) {
+            while (!finished(m, j) && k < pooled) {
                 CopyBits(codes[m][j], written[m][j], dif, segmentPool[k]);
                 if (segmentPool[k].begin == segmentPool[k].end) ++k;
             }
@@ -396,10 +396,9 @@ TDVMacroblock DVMacroblock(TDVVideoSystem system, int sequence, int segment, int
 
 size_t DVSegmentOffset(int sequence, int segment)
 {
-    // A sequence: header, two subcode and three VAUX blocks, then an audio block before every
-    // fifteen video blocks (three segments).
-    const int block = 6 + (segment / 3) * 16 + 1 + (segment % 3) * DV_MACROBLOCKS_PER_SEGMENT;
-    return size_t(sequence) * DV_SEQUENCE_SIZE + size_t(block) * DV_BLOCK_SIZE;
+    // Every audio block of a sequence is followed by fifteen video blocks: three segments.
+    const int block = 1 + (segment % 3) * DV_MACROBLOCKS_PER_SEGMENT;
+    return size_t(sequence) * DV_SEQUENCE_SIZE + size_t(DVAudioBlockOffset(segment / 3)) + size_t(block) * DV_BLOCK_SIZE;
 }
 
 bool DVPatchableFrame(const uint8_t* frame, size_t size, TDVVideoSystem& system)

@@ -40,8 +40,9 @@ TDVMacroblock DVMacroblock(TDVVideoSystem system, int sequence, int segment, int
 // Byte offset in the frame of the first of the segment's five DIF blocks.
 size_t DVSegmentOffset(int sequence, int segment);
 
-// The system of a whole frame whose segments this coder can code: false for other frames (the
-// 4:1:1 625/50 of the professional tape format, damaged headers, cut frames).
+// The system of a whole frame whose segments this coder can code, from its header DIF block (the
+// first 80 bytes) and its size: false for other frames (the 4:1:1 625/50 of the professional tape
+// format, damaged headers, cut frames).
 bool DVPatchableFrame(const uint8_t* frame, size_t size, TDVVideoSystem& system);
 
 // Codes the segment's five macroblocks, taken from `picture`, into its five DIF blocks at `dif`

@@ -30,10 +30,10 @@ bool PatchableSource(const QString& source)
 {
     TDVFrameReader reader;
     DVFrameLocation loc;
-    if (!reader.open(source) || !reader.next(loc) || loc.size > size_t(DV_FRAME_SIZE_625)) return false;
-    std::vector<uint8_t> frame(loc.size);
+    uint8_t header[DV_BLOCK_SIZE];
     TDVVideoSystem system;
-    return reader.read(loc, frame.data(), frame.size()) && DVPatchableFrame(frame.data(), frame.size(), system);
+    return reader.open(source) && reader.next(loc) && loc.size >= sizeof header
+        && reader.read(loc, header, sizeof header) && DVPatchableFrame(header, loc.size, system);
 }
 
 // Gives each DV frame going into the decoder a reference to its own bytes.
