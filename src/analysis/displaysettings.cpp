@@ -120,6 +120,23 @@ void BuildDisplayLines(const TDisplaySettings& s, bool dateValid, TDateTime date
     line2 = withTimecode(withDates(s.lineTemplate2, d1, d2), t);
 }
 
+void TDisplayLineBuilder::SetOwnTemplates(const QString& template1, const QString& template2)
+{
+    ownTemplates_ = true;
+    ownTemplate1_ = template1;
+    ownTemplate2_ = template2;
+    built_ = false;
+}
+
+void TDisplayLineBuilder::ClearOwnTemplates()
+{
+    if (!ownTemplates_) return;
+    ownTemplates_ = false;
+    ownTemplate1_.clear();
+    ownTemplate2_.clear();
+    built_ = false;
+}
+
 void TDisplayLineBuilder::Build(bool dateValid, TDateTime dateTime, bool timecodeValid, const TDVTimecode& timecode,
                                 QString& line1, QString& line2)
 {
@@ -128,6 +145,10 @@ void TDisplayLineBuilder::Build(bool dateValid, TDateTime dateTime, bool timecod
     const bool newSettings = !built_ || version != version_;
     if (newSettings) {
         settings_ = DisplaySettings();
+        if (ownTemplates_) {
+            settings_.lineTemplate1 = ownTemplate1_;
+            settings_.lineTemplate2 = ownTemplate2_;
+        }
         version_ = version;
     }
     const bool newDates = newSettings || dateValid != dateValid_ || (dateValid && dateTime != dateTime_);

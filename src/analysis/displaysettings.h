@@ -47,12 +47,19 @@ void BuildDisplayLines(const TDisplaySettings& settings, bool dateValid, TDateTi
 // settings change, the timecode text only when a line shows it. One builder per thread.
 class TDisplayLineBuilder {
 public:
+    // Line templates of this builder's own, used instead of the shared ones (the date formats
+    // and the shift stay shared), until ClearOwnTemplates.
+    void SetOwnTemplates(const QString& template1, const QString& template2);
+    void ClearOwnTemplates();
+
     void Build(bool dateValid, TDateTime dateTime, bool timecodeValid, const TDVTimecode& timecode,
                QString& line1, QString& line2);
 
 private:
     bool built_ = false;
     uint64_t version_ = 0;
+    bool ownTemplates_ = false;
+    QString ownTemplate1_, ownTemplate2_;
     TDisplaySettings settings_;
     bool dateValid_ = false;
     TDateTime dateTime_ = 0;

@@ -224,6 +224,7 @@ void Tdv_sceneDetect::reset()
     m_lastValidDate = 0;
     m_reference = false;
     m_onText = nullptr;
+    m_lines.ClearOwnTemplates();
     m_lastSent1.clear();
     m_lastSent2.clear();
     std::lock_guard lock(m_lock);
@@ -255,6 +256,13 @@ void Tdv_sceneDetect::SetTextCallback(TTextCallback callback)
 {
     m_onText = std::move(callback);
 }
+
+void Tdv_sceneDetect::SetLineTemplates(const QString& template1, const QString& template2)
+{
+    m_lines.SetOwnTemplates(template1, template2);
+}
+
+void Tdv_sceneDetect::ClearLineTemplates() { m_lines.ClearOwnTemplates(); }
 
 int Tdv_sceneDetect::DisplayMode() const
 {

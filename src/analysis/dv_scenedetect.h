@@ -71,6 +71,10 @@ public:
     void SetDisplayMode(int mode);
     // Cleared by stop: set it again before each run.
     void SetTextCallback(TTextCallback callback);
+    // The line templates of this run (may hold %D1, %D2 and %T) instead of the shared ones;
+    // the date formats and the shift stay shared. Set while no stream runs; cleared by stop.
+    void SetLineTemplates(const QString& template1, const QString& template2);
+    void ClearLineTemplates();
 
     int DisplayMode() const;
     int DisplayFrames() const;

@@ -126,9 +126,11 @@ void TSceneDetectContenu::ResetHistoryForTests()
 void TContenuScenes::Cut(int32_t frameIndex)
 {
     if (frameIndex == 0) return;
-    const int32_t start = g_lastCut;
     g_lastCut = frameIndex;
-    if (frameIndex != start && OnScene) OnScene(start, frameIndex - 1);
+    if (frameIndex <= m_fileLastCut) return;
+    const int32_t start = m_fileLastCut;
+    m_fileLastCut = frameIndex;
+    if (OnScene) OnScene(start, frameIndex - 1);
 }
 
 int32_t TContenuScenes::LastCut() { return g_lastCut; }

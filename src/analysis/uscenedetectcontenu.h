@@ -78,11 +78,12 @@ private:
     int32_t m_lastFrame = 0;
 };
 
-// Turns the detector's cuts into scenes: a cut at f > 0 closes the scene that began at the
-// last cut, as (last cut, f - 1), and becomes the last cut; a cut at 0 does nothing. The last
-// cut is process-wide and survives runs (the scene file stores its first scene from 0 anyway).
-// A second cut at the frame of the last cut (a cut on the final picture, closed again by Stop)
-// reports no scene.
+// Turns the detector's cuts of one file into scenes: a cut at f > 0 closes the scene that began
+// at the file's previous cut (frame 0 for the first), as (previous cut, f - 1); a cut at 0 does
+// nothing. Make one per file scanned. A cut at or before the file's previous cut (a cut on the
+// final picture, closed again by Stop) reports no scene.
+// The frame of the last cut is also kept process-wide and survives runs (LastCut); it never
+// decides a scene's bounds, which come from the cuts of the file being scanned only.
 class TContenuScenes {
 public:
     using TSceneCallback = std::function<void(int32_t start, int32_t end)>;
@@ -91,6 +92,9 @@ public:
     void Cut(int32_t frameIndex);
     static int32_t LastCut();
     static void ResetLastCutForTests();
+
+private:
+    int32_t m_fileLastCut = 0; // frame of this file's previous cut, 0 before the first
 };
 
 } // namespace kalvio

@@ -17,6 +17,7 @@
 #include "commands/incrustsettings.h"
 #include "commands/listadapter.h"
 #include "commands/scenepreparer.h"
+#include "commands/shellservices.h"
 #include "commands/udmaction.h"
 #include "files/avifichier.h"
 #include "files/entryprobe.h"
@@ -161,13 +162,12 @@ bool ParameterLine(TActionValue kind, const QString& text, QString& line)
             line = FloatParameter(days);
             return true;
         }
-        // A point or a comma, whichever the user typed.
-        QString t = text.trimmed();
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-        bool ok = false;
-        const double value = t.toDouble(&ok);
-        if (!ok || !std::isfinite(value)) return false;
-        line = FloatParameter(value);
+        // A point or a comma, whichever the user typed: the command reads either, as it does
+        // from a script or a switch, so the text goes to it as typed once it is known to be a
+        // number.
+        double value = 0;
+        if (!ParseDecimal(text, value)) return false;
+        line = text.trimmed();
         return true;
     }
     }

@@ -131,11 +131,13 @@ private:
 
     bool walkHeaderList(int64_t budget)
     {
+        const int64_t listEnd = pos() + budget;
         while (budget > 7) {
             if (!readChunkHeader()) return false;
             const uint32_t chunkSize = size;
             if (budget < int64_t(chunkSize) + 8) return false;
-            const int64_t end = pos() + chunkSize;
+            const int64_t data = pos();
+            int64_t end = data + chunkSize;
             if (id == fourcc("avih")) {
                 TAviMainHeader& h = p_.mainHeader_;
                 h.size = std::min<uint32_t>(chunkSize, uint32_t(h.bytes.size()));
@@ -144,16 +146,22 @@ private:
                 if (!readListType()) return false;
                 if (listType == fourcc("strl")) {
                     if (p_.streams_.size() < kMaxStreams && !walkStreamList(size)) return false;
+                    // A last chunk that ran past its stream list ended that list where the
+                    // chunk ends: the header list goes on from there, if that is still in it.
+                    if (pos() > listEnd) return false;
+                    end = std::max(end, pos());
                 } else if (listType == fourcc("odml")) {
                     if (!walkExtendedHeader(size)) return false;
                 }
             }
             seekTo(end);
-            budget -= padded(chunkSize) + 8;
+            budget -= padded(uint32_t(std::min<int64_t>(end - data, UINT32_MAX))) + 8;
         }
         return true;
     }
 
+    // Walks the chunks of one stream list. A chunk larger than what is left of the list is
+    // still read (its headers cut to their room) and ends the list, the cursor after it.
     bool walkStreamList(int64_t budget)
     {
         p_.streams_.emplace_back();
@@ -161,8 +169,6 @@ private:
         while (budget >= 8) {
             if (!readChunkHeader()) break;
             const uint32_t chunkSize = size;
-            // A chunk larger than what is left of its list is inconsistent, as in the other lists.
-            if (budget < int64_t(chunkSize) + 8) return false;
             const int64_t data = pos();
             TAvistream& s = p_.streams_[size_t(index)];
             if (id == fourcc("strh")) {

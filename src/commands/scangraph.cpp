@@ -27,6 +27,7 @@ TScanGraph::~TScanGraph()
     detector_.OnScene = nullptr;
     detector_.OnStop = nullptr;
     detector_.SetTextCallback(nullptr);
+    detector_.ClearLineTemplates();
 }
 
 void TScanGraph::ResetGraph()
@@ -35,6 +36,7 @@ void TScanGraph::ResetGraph()
     detector_.OnScene = nullptr;
     detector_.OnStop = nullptr;
     detector_.SetTextCallback(nullptr);
+    detector_.ClearLineTemplates();
 }
 
 TPipeline* TScanGraph::BuildScanGraph(const QString& source, const std::function<void(Tdv_sceneDetect&)>& setup)
@@ -91,9 +93,6 @@ void IncrustLineTemplates(const TSettingValues& settings, QString& line1, QStrin
 
 void ApplyIncrustSettings(const TSettingValues& settings, double fps, Tdv_sceneDetect& detector)
 {
-    QString line1, line2;
-    IncrustLineTemplates(settings, line1, line2);
-    SetDisplayLineTemplates(line1, line2);
     SetDisplayDateFormats(settings.FormatDatecode1, settings.FormatDatecode2);
     // The display duration counts frames of this video: its frame duration is known before the
     // stream tells it.

@@ -46,8 +46,8 @@ private:
 // "%D2".
 void IncrustLineTemplates(const TSettingValues& settings, QString& line1, QString& line2);
 
-// The process-wide display settings (date formats and line templates; the time shift stays)
-// and the detector's display mode and duration from the overlay settings, for a video at fps.
+// The process-wide date formats (the line templates and the time shift stay) and the detector's
+// display mode and duration from the overlay settings, for a video at fps.
 void ApplyIncrustSettings(const TSettingValues& settings, double fps, Tdv_sceneDetect& detector);
 
 } // namespace kalvio

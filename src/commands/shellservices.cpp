@@ -287,15 +287,24 @@ int TrimmedToInt(const QString& text)
     return int(value);
 }
 
-double TrimmedToFloat(const QString& text)
+bool ParseDecimal(const QString& text, double& value)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(,[0-9]*)?|,[0-9]+)([eE][+-]?[0-9]+)?$"));
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?([0-9]+([,.][0-9]*)?|[,.][0-9]+)([eE][+-]?[0-9]+)?$"));
     QString t = text.trimmed();
-    if (!number.match(t).hasMatch()) return 0;
+    if (!number.match(t).hasMatch()) return false;
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
-    const double value = t.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
+    const double parsed = t.toDouble(&ok);
+    if (!ok || !std::isfinite(parsed)) return false;
+    value = parsed;
+    return true;
+}
+
+double TrimmedToFloat(const QString& text)
+{
+    double value = 0;
+    return ParseDecimal(text, value) ? value : 0;
 }
 
 } // namespace kalvio

@@ -127,7 +127,10 @@ QRect CentreControl(const QSize& control, const QRect& rect);
 std::pair<QString, QString> FirstTwoLines(const QString& text);
 // The trimmed text as a decimal integer (an optional sign then digits); 0 when it is none.
 int TrimmedToInt(const QString& text);
-// The trimmed text as a number written the French way ("-12,5", "1,5E3"); 0 when it is none.
+// The trimmed text as a decimal number, with a comma or a point before the decimals ("-12,5",
+// "29.97", "1,5E3"); false, `value` untouched, when it is none (or not finite).
+bool ParseDecimal(const QString& text, double& value);
+// ParseDecimal, 0 when the text is no number.
 double TrimmedToFloat(const QString& text);
 
 } // namespace kalvio

@@ -10,6 +10,7 @@
 #include "commands/filechanges.h"
 #include "commands/nametemplates.h"
 #include "commands/scangraph.h"
+#include "commands/shellservices.h"
 #include "files/avifichier.h"
 #include "files/settings.h"
 #include "text/dateformat.h"
@@ -41,6 +42,12 @@ QString FloatParameter(double value)
     QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
     text.replace(QLatin1Char('.'), QLatin1Char(','));
     return text;
+}
+
+QString DecimalText(const QString& parameter)
+{
+    double value = 0;
+    return ParseDecimal(parameter, value) ? FloatParameter(value) : parameter;
 }
 
 QString TimeShiftText(double days)

@@ -18,6 +18,7 @@
 
 #include "commands/cmdclasses.h"
 #include "commands/graphcmd.h"
+#include "scenes/scenefile.h"
 #include "text/datetime.h"
 
 namespace kalvio {
@@ -25,7 +26,7 @@ namespace kalvio {
 class TCdm;
 class TCommandEngine;
 class TScanGraph;
-class TSceneList;
+class TaviFichier;
 
 // The value the action that runs a command hands it, as its one parameter line.
 enum class TActionValue {
@@ -46,6 +47,9 @@ struct TCommandAction {
 // A decimal value as a parameter line and as the confirmations print it: the shortest text that
 // reads back as the same number, with the decimal comma ("29,97", "25", "-0,5").
 QString FloatParameter(double value);
+// A parameter line as the confirmations print it: a number (written with a comma or a point)
+// as FloatParameter gives it, any other text as it is.
+QString DecimalText(const QString& parameter);
 
 // The time shift's text: "%d jours %.2dh %.2dm %.2ds" when the shift, rounded to whole seconds,
 // has days, minutes or seconds, else "%d heures" ("-2 heures", "1 jours 02h 00m 00s").
@@ -114,7 +118,15 @@ public:
     // The conversion module (its pipeline and own filters), made at first use.
     TCdm& Cdm();
     std::shared_ptr<TCdm> cdm_;
-    std::shared_ptr<TSceneList> cutScenes_; // the scenes being cut, kept between passes
+    // The scenes of the file being cut, kept between its passes.
+    struct TCutScenes {
+        QString path; // the video's
+        std::unique_ptr<TSceneVideo> video;
+        TSceneList scenes;
+    };
+    std::shared_ptr<TCutScenes> cutScenes_;
+    // The scene list of `avi`, read again unless it is the one kept.
+    TCutScenes& CutSceneList(const TaviFichier& avi, bool readAgain);
 
     // ---- office exports of scene lists (udmaction_export.cpp) ----
     Tcmd ExporterScenesExcel, ExporterScenesWord, ExporterScenesCalc, ExporterScenesWriter;

@@ -11,6 +11,7 @@
 #include "commands/commandengine.h"
 #include "commands/incrustsettings.h"
 #include "commands/nametemplates.h"
+#include "commands/shellservices.h"
 #include "commands/udmaction.h"
 #include "files/avifichier.h"
 #include "files/settings.h"
@@ -52,13 +53,13 @@ int SourceAudioRate(const TaviFichier& a)
 }
 
 // A decimal parameter (comma or point); false when unreadable.
-bool DecimalParameter(const QStringList& params, double& value)
+// The first parameter line as a decimal number, or the command's refusal.
+double DecimalParameter(const QStringList& params)
 {
-    QString text = params.value(0).trimmed();
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    value = text.toDouble(&ok);
-    return ok && std::isfinite(value);
+    double value = 0;
+    if (!ParseDecimal(params.value(0), value))
+        throw ECommandError(QStringLiteral("Valeur illisible : \"%1\"").arg(params.value(0)));
+    return value;
 }
 
 TDateTime NowDateTime()
@@ -247,13 +248,13 @@ void TdmAction::SetUpConversions()
                QStringLiteral("En train d'appliquer un décalage horaire à %s"),
                QStringLiteral("Erreur pendant l'application d'un décalage horaire à %s"), dvCondition,
                [](TEntry* entry, const QStringList& params, int) {
+                   // An unreadable value names no destination; the build refuses it.
                    double days = 0;
-                   if (!DecimalParameter(params, days)) days = 0;
-                   return entry ? ConversionDestination(entry->FullPath(), TimeShiftSuffix(days)) : QString();
+                   if (!entry || !ParseDecimal(params.value(0), days)) return QString();
+                   return ConversionDestination(entry->FullPath(), TimeShiftSuffix(days));
                },
                [sourceRate](TCdm& cdm, const TaviFichier& a, const QString& d, const QStringList& params) {
-                   double days = 0;
-                   if (!DecimalParameter(params, days)) days = 0;
+                   const double days = DecimalParameter(params);
                    const auto rate = sourceRate(a);
                    return cdm.BuildHeaderGraph(a.FullPath(), d, [=](TCdm& m) {
                        m.DVHeader().SetTimeShift(days);
@@ -294,9 +295,7 @@ void TdmAction::SetUpConversions()
                QStringLiteral("Erreur pendant l'introduction d'un datecode dans %s"), dvCondition,
                Standard("_datecode.avi"),
                [sourceRate](TCdm& cdm, const TaviFichier& a, const QString& d, const QStringList& params) -> TPipeline* {
-                   double when = 0;
-                   if (!DecimalParameter(params, when))
-                       throw ECommandError(QStringLiteral("Date illisible : %1").arg(params.value(0)));
+                   const double when = DecimalParameter(params);
                    const auto rate = sourceRate(a);
                    const QString info = QStringLiteral("Datecode introduit par %1 de %2 le %3")
                                             .arg(QStringLiteral("Kalvio"), QStringLiteral("Brezac"),
@@ -336,29 +335,25 @@ void TdmAction::SetUpConversions()
                    visible = true;
                    enabled = IsDV(a) && a->HasSceneFile();
                },
-               [](TEntry* entry, const QStringList&, int pass) {
-                   return entry ? ConversionDestination(entry->FullPath(),
-                                                        QStringLiteral("_scene_%1.avi").arg(pass))
-                                : QString();
+               [this](TEntry* entry, const QStringList&, int pass) {
+                   if (!entry) return QString();
+                   // A file's passes are decided one by one, the first before any runs: its scene
+                   // list is read there, whether or not that pass then runs, so that every pass
+                   // of the file comes from the file's own list.
+                   if (pass <= 1)
+                       if (const TaviFichier* avi = Avi(entry)) CutScenes.NbPasses = CutSceneList(*avi, true).scenes.Count();
+                   return ConversionDestination(entry->FullPath(), QStringLiteral("_scene_%1.avi").arg(pass));
                },
                nullptr);
     CutScenes.OnBuildGraph = [this](TEntry* entry, const QString& dest, const QStringList&, int pass) -> TPipeline* {
         const TaviFichier& avi = RequireAvi(entry);
-        if (pass <= 1) {
-            cutScenes_ = std::make_shared<TSceneList>();
-            const TSceneVideo video = TSceneVideo::FromEntry(avi);
-            ReadSceneFile(ChangeExtension(avi.FullPath(), QStringLiteral(".scn")), *cutScenes_, &video);
-            CutScenes.NbPasses = cutScenes_->Count();
-            if (cutScenes_->Count() == 0) {
-                cutScenes_.reset();
-                return nullptr;
-            }
-        }
-        if (!cutScenes_ || pass < 1 || pass > cutScenes_->Count()) return nullptr;
-        const TSceneClass& scene = cutScenes_->Scene(pass - 1);
+        TCutScenes& cut = CutSceneList(avi, false);
+        const int count = cut.scenes.Count();
+        if (pass < 1 || pass > count) return nullptr;
+        const TSceneClass& scene = cut.scenes.Scene(pass - 1);
         const int64_t first = scene.StartFrame, last = scene.EndFrame;
         const double fps = avi.FramesPerSecond();
-        if (pass >= cutScenes_->Count()) cutScenes_.reset();
+        if (pass >= count) cutScenes_.reset();
         if (fps <= 0 || last <= first) throw ECommandError(QStringLiteral("Scène vide"));
         const int64_t frame = std::llround(1e7 / fps);
         CutScenes.Debut = first * frame;
@@ -370,6 +365,18 @@ void TdmAction::SetUpConversions()
             throw ECommandError(cdm.LastError().isEmpty() ? QStringLiteral("Découpage impossible") : cdm.LastError());
         return graph;
     };
+}
+
+TdmAction::TCutScenes& TdmAction::CutSceneList(const TaviFichier& avi, bool readAgain)
+{
+    if (readAgain || !cutScenes_ || cutScenes_->path != avi.FullPath()) {
+        auto cut = std::make_shared<TCutScenes>();
+        cut->path = avi.FullPath();
+        cut->video = std::make_unique<TSceneVideo>(TSceneVideo::FromEntry(avi));
+        ReadSceneFile(ChangeExtension(avi.FullPath(), QStringLiteral(".scn")), cut->scenes, cut->video.get());
+        cutScenes_ = std::move(cut);
+    }
+    return *cutScenes_;
 }
 
 } // namespace kalvio

@@ -82,13 +82,14 @@ void TdmAction::SetUpInPlaceChanges()
         const TaviFichier* avi = Avi(entry);
         return QStringLiteral("Voulez-vous changer la fréquence ") + FloatParameter(avi ? avi->FramesPerSecond() : 0)
              + QStringLiteral(" de ") + (entry ? entry->FileName() : QString()) + QStringLiteral(" en ")
-             + params.value(0) + QStringLiteral(" ?");
+             + DecimalText(params.value(0)) + QStringLiteral(" ?");
     };
     FrequenceVideo.OnExecution = [this](TEntry* entry, const QStringList& params, TCommandEngine&, int) {
         if (!entry) return;
         const QString path = entry->FullPath();
         try {
-            const double rate = TrimmedToFloat(params.value(0));
+            double rate = 0;
+            if (!ParseDecimal(params.value(0), rate)) throw ECommandError(QStringLiteral("Fréquence illisible"));
             Release(path);
             const TWritableWhileChanging writable(path);
             WriteAviFrameRate(path, rate);
@@ -126,10 +127,14 @@ void TdmAction::SetUpInPlaceChanges()
     DecalageHoraire.UpdateDisplay = udFinal;
     DecalageHoraire.UpdateFile = ufNone;
     DecalageHoraire.Hint = QStringLiteral("Cliquez pour ajouter un décalage horaire à la vidéo sélectionnée.");
+    // A value that is no number is refused, the entry's shift kept.
+    DecalageHoraire.ErrorMessage = QStringLiteral("Erreur pendant l'ajout d'un décalage horaire à %s");
     DecalageHoraire.OnExecution = [](TEntry* entry, const QString&, const QStringList& params, TCommandEngine&, int) {
         TaviFichier* avi = Avi(entry);
         if (!avi) return;
-        const double shift = TrimmedToFloat(params.value(0));
+        double shift = 0;
+        if (!ParseDecimal(params.value(0), shift))
+            throw ECommandError(QStringLiteral("Décalage illisible : \"%1\"").arg(params.value(0)));
         avi->SetDisplayShift(shift, TimeShiftText(shift));
     };
     Register(DecalageHoraire, QStringLiteral("DecalageHoraire"), QStringLiteral("Ajouter un décalage horaire"),

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "commands/commandengine.h"
+#include "commands/incrustsettings.h"
 #include "commands/nametemplates.h"
 #include "analysis/uscenedetectcontenu.h"
 #include "commands/scangraph.h"
@@ -129,11 +130,6 @@ void TdmAction::SetUpScenes()
             throw ECommandError(QStringLiteral("Impossible de créer le fichier scn de %1").arg(video.FullPath));
         auto scenes = std::make_shared<TContenuScenes>();
         scenes->OnScene = [writer, video](int32_t start, int32_t end) {
-            // The last cut is kept from file to file: a file's first scene starts at 0 whatever
-            // it holds. Later, a cut on the very last picture would close a scene that ends
-            // before it starts: no such scene.
-            if (writer->Count() == 0) start = 0;
-            if (end < start) return;
             writer->AddScene(TSceneClass(start, end, &video));
         };
         scan.detector.OnCut = [scenes](int32_t frame) { scenes->Cut(frame); };
@@ -159,7 +155,13 @@ void TdmAction::SetUpScenes()
         const QString path = avi.FullPath();
         const double fps = avi.FramesPerSecond();
         return ScanGraph().BuildScanGraph(path, [&](Tdv_sceneDetect& detector) {
-            ApplyIncrustSettings(Settings().Values(), fps, detector);
+            const TSettingValues settings = Settings().Values();
+            ApplyIncrustSettings(settings, fps, detector);
+            // The overlay's lines, the custom ones filled with the processed file's texts, for
+            // this run only: the shared display templates stay the displayed file's.
+            QString line1, line2;
+            OverlayLineTemplates(settings, &avi, line1, line2);
+            detector.SetLineTemplates(line1, line2);
             auto writer = std::make_shared<TWriteSrt>();
             if (!writer->Open(path, fps))
                 throw ECommandError(QStringLiteral("Impossible de créer le fichier srt de %1").arg(path));

@@ -196,8 +196,9 @@ QString ExpandTitle(const QString& pattern, TSceneClass& scene, const TSceneVide
 
 void ApplyDefaultTitles(TSceneClass& scene, const TSceneVideo* video)
 {
+    if (!scene.Title.isEmpty()) return;
     scene.Title = ExpandTitle(kDefaultTitleTemplate, scene, video);
-    scene.Subtitle = ExpandTitle(kDefaultSubtitleTemplate, scene, video);
+    if (scene.Subtitle.isEmpty()) scene.Subtitle = ExpandTitle(kDefaultSubtitleTemplate, scene, video);
 }
 
 } // namespace kalvio

@@ -83,7 +83,8 @@ QString ExpandTitle(const QString& pattern, TSceneClass& scene, const TSceneVide
 
 inline const QString kDefaultTitleTemplate = QStringLiteral("Scène %N: %D");
 inline const QString kDefaultSubtitleTemplate = QStringLiteral("Durée = %U");
-// Title and Subtitle from the standard templates.
+// A scene without title gets the default title, and the default subtitle when it has none
+// either; a scene with a title keeps both lines as they are.
 void ApplyDefaultTitles(TSceneClass& scene, const TSceneVideo* video);
 
 } // namespace kalvio

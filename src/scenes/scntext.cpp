@@ -89,7 +89,7 @@ bool RunSceneExport(const TSceneVideo& video, TSceneList* viewList, const TExpor
         TSceneClass& scene = list->Scene(i);
         if (!scene.Prepared)
             PrepareScene(scene);
-        if (scene.Title.isEmpty() && scene.Subtitle.isEmpty()) {
+        if (scene.Title.isEmpty()) {
             TSceneClass titled = scene;
             ApplyDefaultTitles(titled, &video);
             sink.Add(titled);

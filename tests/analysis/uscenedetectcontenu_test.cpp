@@ -228,20 +228,33 @@ TEST_F(ContenuTest, PlanarPicturesReadAsTheirBgrConversion)
     }
 }
 
-TEST(ContenuScenes, CutsBecomeScenesAndTheLastCutSurvivesRuns)
+TEST(ContenuScenes, EachFileIsCutFromItsOwnCutsWhileTheLastCutSurvivesRuns)
 {
+    using Ranges = std::vector<std::pair<int32_t, int32_t>>;
+    // Cuts of successive files in one process (the last of each is the stop's final call at
+    // the last frame) and the scenes each file must get.
+    const struct {
+        const char* what;
+        std::vector<int32_t> cuts;
+        Ranges scenes;
+    } files[] = {
+        {"cuts", {0, 50, 120, 199}, {{0, 49}, {50, 119}, {120, 198}}},
+        {"first scene from 0, a cut on the final picture closed again", {0, 30, 80, 80}, {{0, 29}, {30, 79}}},
+        {"no cut, as long as the file before", {80}, {{0, 79}}},
+        {"first cut at the previous file's last cut", {80, 120}, {{0, 79}, {80, 119}}},
+        {"no cut, shorter than the last cut", {40}, {{0, 39}}},
+        {"one picture", {0}, {}},
+    };
     TContenuScenes::ResetLastCutForTests();
-    TContenuScenes scenes;
-    std::vector<std::pair<int32_t, int32_t>> got;
-    scenes.OnScene = [&](int32_t s, int32_t e) { got.emplace_back(s, e); };
-    for (int32_t f : {0, 50, 120, 199}) scenes.Cut(f); // 199: the final call at the last frame
-    EXPECT_EQ(got, (std::vector<std::pair<int32_t, int32_t>>{{0, 49}, {50, 119}, {120, 198}}));
-    // A second file: the first scene starts at the previous file's last cut (the scene file
-    // stores it from 0); a cut on the final picture closed again by the stop adds nothing.
-    got.clear();
-    for (int32_t f : {0, 30, 80, 80}) scenes.Cut(f);
-    EXPECT_EQ(got, (std::vector<std::pair<int32_t, int32_t>>{{199, 29}, {30, 79}}));
-    EXPECT_EQ(TContenuScenes::LastCut(), 80);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.what);
+        TContenuScenes scenes;
+        Ranges got;
+        scenes.OnScene = [&](int32_t s, int32_t e) { got.emplace_back(s, e); };
+        for (int32_t f : file.cuts) scenes.Cut(f);
+        EXPECT_EQ(got, file.scenes);
+        if (file.cuts.back() != 0) EXPECT_EQ(TContenuScenes::LastCut(), file.cuts.back());
+    }
 }
 
 } // namespace

@@ -392,6 +392,35 @@ TEST_F(AviInfo, SizesPastTheirParentEndTheWalk)
     }
 }
 
+// A stream list declared shorter than its chunks: its last chunk is read whole and ends the
+// list, the header list goes on after that chunk, and the file stays valid with its codec.
+TEST_F(AviInfo, StreamListShorterThanItsLastChunkEndsThatListOnly)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> shortened; // stream lists declared 10 bytes short
+    } cases[] = {{"first", {"v.strl"}}, {"second", {"a.strl"}}, {"both", {"v.strl", "a.strl"}}};
+    const Image img = build({aviForm({vidsStrl("v", "CDVC"), audsStrl("a")})});
+    const TFriendlyAviParam full = parse(img);
+    ASSERT_TRUE(full.valid());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image bad = img;
+        for (const std::string& label : c.shortened) riff::put32(&bad.bytes[img.at(label).header + 4], img.at(label).size - 10);
+        const TFriendlyAviParam p = parse(bad);
+        expectSane(p, bad.bytes.size(), c.what);
+        EXPECT_TRUE(p.valid());
+        EXPECT_EQ(p.videoCodec(), "CDVC");
+        ASSERT_EQ(p.streams().size(), 2u);
+        EXPECT_EQ(p.videoStreamIndex(), 0);
+        EXPECT_EQ(p.audioStreamIndex(), 1);
+        EXPECT_EQ(p.streams()[0].formatSize, full.streams()[0].formatSize);
+        EXPECT_EQ(p.streams()[1].formatSize, full.streams()[1].formatSize);
+        EXPECT_EQ(p.moviePosition(), full.moviePosition());
+        EXPECT_EQ(p.legacyIndexPosition(), full.legacyIndexPosition());
+    }
+}
+
 TEST_F(AviInfo, ListsTooSmallForTheirTypeEndTheWalk)
 {
     const Image img = openDmlImage();

@@ -300,8 +300,9 @@ TEST_F(Catalogue, CodecAndRateQuestionsNameOldAndNewValues)
     TCommandEngine engine;
     EXPECT_EQ(catalogue.ModifierCodec.OnFileConFirmation(&type1, {"CDVC"}, engine, 1),
               "Voulez-vous changer le codec \"dvsd\" de type1.avi en \"CDVC\" ?");
-    EXPECT_EQ(catalogue.FrequenceVideo.OnFileConFirmation(&dated, {"29,97"}, engine, 1),
-              "Voulez-vous changer la fréquence 25 de dated.avi en 29,97 ?");
+    for (const char* rate : {"29,97", "29.97", " 29.970 "})
+        EXPECT_EQ(catalogue.FrequenceVideo.OnFileConFirmation(&dated, {rate}, engine, 1),
+                  "Voulez-vous changer la fréquence 25 de dated.avi en 29,97 ?");
 }
 
 // ---- texts of values -------------------------------------------------------------------------
@@ -450,11 +451,17 @@ TEST_F(Catalogue, FileDateIsTheShiftedDatecodeAndTheAccessTimeStays)
 
 TEST_F(Catalogue, TimeShiftGoesToTheEntry)
 {
+    // A value that is no number is refused: the entry keeps its shift.
     const struct {
         const char* parameter;
         double shift;
         const char* text;
-    } cases[] = {{"0,5", 0.5, "12 heures"}, {"illisible", 0, "0 heures"}};
+        bool refused;
+    } cases[] = {{"0,5", 0.5, "12 heures", false},
+                 {"0.5", 0.5, "12 heures", false},
+                 {"-0.25", -0.25, "-6 heures", false},
+                 {"illisible", 3, "3 jours", true},
+                 {"", 3, "3 jours", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.parameter);
         const QString path = Path("v.avi");
@@ -467,6 +474,7 @@ TEST_F(Catalogue, TimeShiftGoesToTheEntry)
         EXPECT_TRUE(bench.user.questions.empty());
         EXPECT_DOUBLE_EQ(entry->DisplayShift(), c.shift);
         EXPECT_EQ(entry->DisplayShiftText(), c.text);
+        EXPECT_EQ(bench.Events("error").size(), c.refused ? 1 : 0) << bench.Events("error").join('\n').toStdString();
     }
 }
 

@@ -128,6 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_FALSE(written.empty());
                         EXPECT_EQ(FrameDate(written[0]), ClipFrameDate(clipSpec, 0).addSecs(12 * 3600));
                     }},
+        CommandCase{"settimedifference", {"--value", "-0.25"}, 1, false, false, "_(-6h).avi",
+                    [](const QString& out, const auto& in, const auto& written, const ClipSpec& clipSpec) {
+                        SameFrameCount(out, in);
+                        ASSERT_FALSE(written.empty());
+                        EXPECT_EQ(FrameDate(written[0]), ClipFrameDate(clipSpec, 0).addSecs(-6 * 3600));
+                    }},
         CommandCase{"overwritedatecode", {"--value", "2020-01-02T03:04:05"}, 2, false, false, "_datecode.avi",
                     [](const QString& out, const auto& in, const auto& written, const ClipSpec&) {
                         SameFrameCount(out, in);
@@ -177,7 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
                         EXPECT_EQ(QFile(out).size(), 46 + 30 * 1920 * 4);
                     }}),
-    [](const auto& info) { return std::string(info.param.script); });
+    [](const auto& info) {
+        // The script name, and the value's sign where one command comes twice.
+        std::string name = info.param.script;
+        if (!info.param.extra.isEmpty() && info.param.extra.last().startsWith('-')) name += "_negative";
+        return name;
+    });
 
 // The text is drawn where the overlay puts it, in PAL and NTSC, type 1 and type 2. The frames are
 // coded again only in the video segments under the text: the segments with no macroblock in the
@@ -292,6 +303,46 @@ TEST_F(ConvertCommands, CutScenesWritesEachSceneWithItsFrames)
         ExpectReadable(out, 25);
     }
     EXPECT_FALSE(QFile::exists(Path("clip_scene_4.avi")));
+}
+
+// Two files, the second's first pass refused (its first scene file is there and kept): each
+// file is still cut from its own scene list, into as many files as it has scenes.
+TEST_F(ConvertCommands, CutsEachFileIntoItsOwnScenesWhenAFirstPassIsRefused)
+{
+    struct {
+        const char* name;
+        int scenes;
+    } files[] = {{"a", 3}, {"b", 5}};
+    QString sources[2];
+    for (int i = 0; i < 2; ++i) {
+        ClipSpec clipSpec;
+        clipSpec.frames = 25 * files[i].scenes;
+        sources[i] = Clip(QStringLiteral("%1.avi").arg(files[i].name), clipSpec);
+        RunOk({"createscnbyinterval", "--value", "1", "--yes", sources[i]});
+    }
+    const QString kept = Path("b_scene_1.avi");
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a scene");
+    }
+    const CliResult r = Run({"cutscenes", "--no", sources[0], sources[1]});
+    EXPECT_EQ(r.exit, 1) << "a question answered no" << r.err.toStdString();
+    EXPECT_EQ(r.out.count(QStringLiteral("En train d'extraire")), 3 + 4) << r.out.toStdString();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(files[i].name);
+        const auto in = ReadFrames(sources[i]);
+        for (int k = i == 1 ? 2 : 1; k <= files[i].scenes; ++k) {
+            const QString out = Path(QStringLiteral("%1_scene_%2.avi").arg(files[i].name).arg(k));
+            const auto part = ReadFrames(out);
+            ASSERT_EQ(part.size(), 25u) << out.toStdString();
+            for (size_t f = 0; f < part.size(); ++f) ASSERT_EQ(part[f], in[size_t(k - 1) * 25 + f]);
+        }
+        EXPECT_FALSE(QFile::exists(Path(QStringLiteral("%1_scene_%2.avi").arg(files[i].name).arg(files[i].scenes + 1))));
+    }
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("not a scene"));
 }
 
 TEST_F(ConvertCommands, FixType2RepairsAFileWithAWrongHandlerAndNoIndex)

@@ -258,6 +258,43 @@ TEST_F(ScanCommands, SubtitlesOneEntryPerSecond)
     }
 }
 
+// The custom overlay lines in subtitles: every file code filled with the file being processed,
+// one file after the other in one run.
+TEST_F(ScanCommands, SubtitlesFillTheCustomLinesWithEachFile)
+{
+    ClipSpec pal;
+    pal.frames = 25;
+    ClipSpec ntsc = pal;
+    ntsc.pal = false;
+    ntsc.start = pal.start.addDays(3);
+    const QString a = Path("alpha.avi"), b = Path("bravo.avi");
+    ASSERT_TRUE(WriteDVClip(a, pal));
+    ASSERT_TRUE(WriteDVClip(b, ntsc));
+    const CliResult r = Run({"--set", "WhatIncrust=2", "--set", "IncrustPerso1=Film %F%E (%C) le %D", "--set",
+                             "IncrustPerso2=%T [%I]", "--set", "WhenIncrust=0", "createsrt", "--yes", a, b});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    const struct {
+        QString video, srt, name;
+        const ClipSpec* clip;
+        QString picture;
+    } cases[] = {{a, Path("alpha.srt"), "alpha", &pal, "720 x 576 (Pal 4x3)"}, {b, Path("bravo.srt"), "bravo", &ntsc, "720 x 480 (NTSC 4x3)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const CliResult info = Run({"info", c.video});
+        ASSERT_EQ(info.exit, 0) << info.err.toStdString();
+        const QJsonObject o = QJsonDocument::fromJson(info.out.toUtf8()).object();
+        const QString codec = o["codec"].toString();
+        ASSERT_FALSE(codec.isEmpty()) << info.out.toStdString();
+        QFile srt(c.srt);
+        ASSERT_TRUE(srt.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(srt.readAll()).split(QStringLiteral("\r\n"));
+        ASSERT_GE(lines.size(), 4);
+        EXPECT_EQ(lines[2], "Film " + c.name + ".avi (" + codec + ") le " + FrameText(*c.clip, 0, "ddddd"));
+        EXPECT_EQ(lines[3], "0:00:00:00 [" + c.picture + "]");
+        EXPECT_FALSE(lines.join('\n').contains('%')) << lines.join('\n').toStdString();
+    }
+}
+
 TEST_F(ScanCommands, SubtitlesOnlyAfterEachJump)
 {
     // Mode "at each new scene" for 1 s: the lines show from the start and after the 10 s jump,
@@ -318,6 +355,28 @@ TEST_F(ScanCommands, SceneFileByContentCutsAtTheShotChanges)
     EXPECT_EQ(exit, 0);
     EXPECT_EQ(Ranges(Scenes(b, exit)), (std::vector<std::pair<int, int>>{{0, 19}, {20, 44}, {45, 88}}));
     EXPECT_EQ(exit, 0);
+}
+
+// Two cut-free clips of one length: the second file's only cut is its final call, at the frame
+// of the first file's last cut; each still gets one scene over the whole file. A good scene
+// file already beside the second clip is replaced by that one, not by an empty list.
+TEST_F(ScanCommands, SceneFileByContentOfFilesWithoutCutsCoversEachFile)
+{
+    ClipSpec clipSpec;
+    clipSpec.frames = 40;
+    const QString a = Path("a.avi"), b = Path("b.avi");
+    ASSERT_TRUE(WriteDVClip(a, clipSpec));
+    ASSERT_TRUE(WriteDVClip(b, clipSpec));
+    ASSERT_EQ(Run({"createscnbyinterval", "--value", "1", b}).exit, 0);
+    int exit = -1;
+    ASSERT_GT(Scenes(b, exit).size(), 1u);
+    const CliResult r = Run({"createscnbycontent", "--yes", a, b});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    for (const QString& path : {a, b}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(Ranges(Scenes(path, exit)), (std::vector<std::pair<int, int>>{{0, 38}}));
+        EXPECT_EQ(exit, 0);
+    }
 }
 
 } // namespace

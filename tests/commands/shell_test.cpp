@@ -295,7 +295,12 @@ TEST(Texts, TrimmedNumbers)
         {",5", 0, 0.5},
         {"2,", 0, 2},
         {"1,5E3", 0, 1500},
-        {"1.5", 0, 0},
+        {"1.5", 0, 1.5},
+        {"29.97", 0, 29.97},
+        {".5", 0, 0.5},
+        {"-2.5e1", 0, -25},
+        {"1,5.2", 0, 0},
+        {"1..5", 0, 0},
         {"1 000", 0, 0},
         {"4x", 0, 0},
         {"", 0, 0},
@@ -311,5 +316,16 @@ TEST(Texts, TrimmedNumbers)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(TrimmedToInt(QString::fromUtf8(c.text)), c.integer);
         EXPECT_EQ(TrimmedToFloat(QString::fromUtf8(c.text)), c.number);
+    }
+    // What is no number is told apart from zero.
+    for (const char* text : {"0", "0,0", "-0.0", " ,0 "}) {
+        double value = 1;
+        EXPECT_TRUE(ParseDecimal(QString::fromUtf8(text), value)) << text;
+        EXPECT_EQ(value, 0) << text;
+    }
+    for (const char* text : {"", "-", "1 000", "4x", "nan", "1e999", "1,5.2", "pas un nombre"}) {
+        double value = 7;
+        EXPECT_FALSE(ParseDecimal(QString::fromUtf8(text), value)) << text;
+        EXPECT_EQ(value, 7) << text;
     }
 }

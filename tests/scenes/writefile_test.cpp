@@ -192,4 +192,36 @@ TEST(ExportScenesText, FromSceneFileWhenNoViewList)
     EXPECT_TRUE(lines[12].endsWith(", t1, s"));
 }
 
+// A scene without title is exported with the default title, and with the default subtitle only
+// when it has none either; a titled scene keeps its lines.
+TEST(ExportScenesText, SceneWithoutTitleGetsTheDefaultTitle)
+{
+    QTemporaryDir dir;
+    TSceneVideo v;
+    v.FullPath = dir.filePath("clip.avi");
+    v.FramesPerSecond = 25;
+    const QString duration = "Durée = " + SceneDurationText(10, 25, Settings().FormatDuree());
+    const struct {
+        const char *title, *subtitle;
+        QString expected;
+    } cases[] = {
+        {"", "", "Scène 1: N/A, " + duration},
+        {"", "Sous-titre", "Scène 2: N/A, Sous-titre"},
+        {"Titre", "", "Titre, "},
+        {"Titre", "Sous-titre", "Titre, Sous-titre"},
+    };
+    TSceneList list;
+    list.VideoPath = v.FullPath;
+    int number = 0;
+    for (const auto& c : cases) {
+        ++number;
+        list.Add(std::make_unique<TSceneClass>(Row(number * 10, number * 10 + 10, c.title, c.subtitle, number)));
+    }
+    EXPECT_TRUE(ExportScenesText(v, QString(), &list));
+    const QStringList lines = Lines(dir.filePath("clip_scn.txt"));
+    ASSERT_EQ(lines.size(), 11 + 4 + 5);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(lines[11 + i].endsWith(", N/A, 00.00.01.00, " + cases[i].expected)) << lines[11 + i].toStdString();
+}
+
 } // namespace
