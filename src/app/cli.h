@@ -14,6 +14,11 @@ enum Exit { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 // One French line on stderr.
 void error(const QString& message);
 int usage(const QString& message);
+// Whether the file list takes the path: its extension is ".avi", in any letter case.
+bool listedExtension(const QString& path);
+// Why a file cannot be listed or read: "… n'est pas un fichier AVI" for a file that is there but
+// not of AVI form or not named ".avi" (raw DV among them), else "Impossible de lire le fichier …".
+QString unreadableFile(const QString& path);
 
 // A JSON string of UTF-8 text.
 std::string jsonString(const std::string& utf8);

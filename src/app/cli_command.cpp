@@ -236,9 +236,10 @@ int runCommand(const QString& scriptName, const QStringList& args)
         bool first = true;
         for (const QString& file : files) {
             const QString path = QFileInfo(file).absoluteFilePath();
-            const TFichierPtr entry = QFileInfo(path).isFile() ? list.AddPath(path) : nullptr;
+            const TFichierPtr entry =
+                QFileInfo(path).isFile() && listedExtension(path) ? list.AddPath(path) : nullptr;
             if (!entry) {
-                error(QStringLiteral("Impossible de lire le fichier %1").arg(path));
+                error(unreadableFile(path));
                 failed = true;
                 continue;
             }

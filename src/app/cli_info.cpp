@@ -86,7 +86,7 @@ int runInfo(const QStringList& args)
         const bool missing = !QFileInfo::exists(path);
         std::fputs(entryJson(entry, path, missing).c_str(), stdout);
         if (missing || entry.DatecodeStem() == QStringLiteral("\u00FF")) {
-            error(QStringLiteral("Impossible de lire le fichier %1").arg(path));
+            error(unreadableFile(path));
             status = EXIT_FAILED;
         }
     }

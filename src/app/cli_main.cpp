@@ -6,7 +6,11 @@
 #include <cstring>
 #include <memory>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "analysis/displaysettings.h"
+#include "avi/aviinfo.h"
 #include "files/settings.h"
 
 namespace kalvio::cli {
@@ -14,6 +18,22 @@ namespace kalvio::cli {
 void error(const QString& message)
 {
     std::fprintf(stderr, "kalvio-cli: %s\n", message.toUtf8().constData());
+}
+
+bool listedExtension(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0;
+}
+
+QString unreadableFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isFile() && info.isReadable()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && (!listedExtension(path) || !TFriendlyAviParam(path).valid()))
+            return QStringLiteral("Le fichier %1 n'est pas un fichier AVI").arg(path);
+    }
+    return QStringLiteral("Impossible de lire le fichier %1").arg(path);
 }
 
 int usage(const QString& message)

@@ -197,9 +197,12 @@ void TdmAction::SetUpConversions()
                        const auto rate = sourceRate(a);
                        // The time shift last confirmed for the display.
                        const double shift = DisplaySettings().timeShift;
+                       // Both ways carry the source frames' dates, timecodes and aspect over:
+                           // a 12-sequence frame takes sequence 0's blocks for sequences 10 and 11,
+                           // and each frame the frame-rate change keeps carries its own record.
                        auto setup = [=](TCdm& m) {
                            rate(m);
-                           m.DVHeader().SetCopyHeaders(toNtsc);
+                           m.DVHeader().SetCopyHeaders(true);
                            m.DVHeader().SetTimeShift(shift);
                        };
                        return a.DVType() == 2 ? cdm.BuildStandardGraph2(a.FullPath(), d, toNtsc, setup)

@@ -168,6 +168,41 @@ TEST(CliInfo, FilesThatAreNotDV)
     EXPECT_EQ(e[3]["datecode_text"].toString(), "-");
 }
 
+// The error line says why a file is not listed: a raw DV file (which `frames` reads) or any other
+// file that is not of AVI form is "not an AVI file"; a missing one cannot be read. A command
+// given such a file says the same.
+TEST(CliInfo, FilesThatAreNotAviSaySo)
+{
+    QTemporaryDir dir;
+    ClipSpec clipSpec;
+    clipSpec.frames = 5;
+    const QString avi = dir.filePath("clip.avi"), dv = dir.filePath("clip.dv");
+    ASSERT_TRUE(WriteDVClip(avi, clipSpec));
+    ASSERT_EQ(RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-i", avi, "-map", "0:v", "-c", "copy", "-f", "dv", dv})
+                  .exitCode,
+              0);
+    ASSERT_EQ(RunProgram(CLI, {"frames", dv}).exitCode, 0) << "the raw DV file is readable";
+    const QString text = WriteTestFile(QDir(dir.path()), "text.avi", QByteArray(4000, 'x'));
+    const QString absent = dir.filePath("absent.avi");
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        {dv, "kalvio-cli: Le fichier " + dv + " n'est pas un fichier AVI"},
+        {text, "kalvio-cli: Le fichier " + text + " n'est pas un fichier AVI"},
+        {absent, "kalvio-cli: Impossible de lire le fichier " + absent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const RunResult info = RunProgram(CLI, {"info", c.path});
+        EXPECT_EQ(info.exitCode, 1);
+        EXPECT_EQ(QString::fromUtf8(info.err).trimmed(), c.message);
+    }
+    const RunResult command = RunProgram(CLI, {"createscnbydate", "--yes", dv});
+    EXPECT_EQ(command.exitCode, 1);
+    EXPECT_TRUE(QString::fromUtf8(command.err).contains(cases[0].message)) << command.err.toStdString();
+}
+
 // Files written by ffmpeg (type 2) and dvgrab (type 1) from DV with recording-date packs.
 TEST(CliInfo, AgreesWithMediaInfo)
 {

@@ -164,14 +164,14 @@ INSTANTIATE_TEST_SUITE_P(
                             << "dates carried over, moved by the display time shift";
                     }},
         CommandCase{"convertpal", {}, 1, false, false, "_pal.avi",
-                    [](const QString& out, const auto&, const auto& written, const ClipSpec&) {
+                    [](const QString& out, const auto&, const auto& written, const ClipSpec& clipSpec) {
                         ExpectReadable(out, written.size());
                         EXPECT_NEAR(double(written.size()), 30 * 25 / (30000.0 / 1001), 1.0);
                         const QJsonObject v = MediaInfoTrack(out, "Video");
                         EXPECT_EQ(v.value("Height").toString(), "576");
                         EXPECT_EQ(v.value("FrameRate").toString(), "25.000");
                         ASSERT_FALSE(written.empty());
-                        EXPECT_FALSE(FrameDate(written[0]).isValid()) << "dates dropped";
+                        EXPECT_EQ(FrameDate(written[0]), ClipFrameDate(clipSpec, 0)) << "dates carried over";
                     }},
         CommandCase{"extractaudio", {}, 2, true, false, ".wav",
                     [](const QString& out, const auto&, const auto&, const ClipSpec&) {
@@ -343,6 +343,53 @@ TEST_F(ConvertCommands, CutsEachFileIntoItsOwnScenesWhenAFirstPassIsRefused)
     QFile f(kept);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("not a scene"));
+}
+
+// A change of standard keeps the recording dates, the timecodes and the aspect, both ways and
+// from both DV types: the first frame carries the source's first date, the last frame the
+// date after a jump near the end, as the source frame shown at that time does; mediainfo reads
+// the recording date too.
+TEST_F(ConvertCommands, StandardConversionsCarryTheDatesOver)
+{
+    const struct {
+        const char* script;
+        bool pal; // of the source
+        int dvType;
+        const char* suffix;
+    } cases[] = {{"convertpal", false, 1, "_pal.avi"},
+                 {"convertpal", false, 2, "_pal.avi"},
+                 {"convertntsc", true, 1, "_ntsc.avi"},
+                 {"convertntsc", true, 2, "_ntsc.avi"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + " type " + std::to_string(c.dvType));
+        ClipSpec clipSpec;
+        clipSpec.pal = c.pal;
+        clipSpec.dvType = c.dvType;
+        clipSpec.wide = true;
+        clipSpec.frames = c.pal ? 50 : 60;
+        clipSpec.start = QDateTime(QDate(2003, 6, 1), QTime(9, 15, 0));
+        const uint32_t jump = clipSpec.frames / 2;
+        clipSpec.jumps = {{jump, QDateTime(QDate(2003, 6, 2), QTime(18, 40, 0))}};
+        const QString name = QStringLiteral("clip%1%2").arg(c.pal ? "pal" : "ntsc").arg(c.dvType);
+        const QString source = Clip(name + ".avi", clipSpec);
+        RunOk({c.script, "--yes", source});
+        const QString out = Path(name + c.suffix);
+        const auto written = ReadFrames(out);
+        ASSERT_GT(written.size(), 2u);
+        EXPECT_EQ(FrameDate(written.front()), ClipFrameDate(clipSpec, 0));
+        EXPECT_EQ(FrameDate(written.back()), ClipFrameDate(clipSpec, clipSpec.frames - 1));
+        const int outSequences = c.pal ? 10 : 12;
+        for (const auto* frame : {&written.front(), &written.back()}) {
+            ASSERT_EQ(DVSequenceCount(frame->size()), outSequences);
+            TDVTimecode tc{};
+            EXPECT_TRUE(DecodeTimecode(frame->data(), outSequences, tc));
+            bool wide = false;
+            EXPECT_TRUE(DecodeWideScreen(frame->data(), outSequences, wide));
+            EXPECT_TRUE(wide);
+        }
+        const QString recorded = MediaInfoTrack(out, "General").value("Recorded_Date").toString();
+        EXPECT_TRUE(recorded.startsWith("2003-06-01 09:15:00")) << recorded.toStdString();
+    }
 }
 
 TEST_F(ConvertCommands, FixType2RepairsAFileWithAWrongHandlerAndNoIndex)
