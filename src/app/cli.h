@@ -13,6 +13,8 @@ enum Exit { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
 // One French line on stderr.
 void error(const QString& message);
+// What failed underneath the error before it: "kalvio-cli: cause: …" on stderr.
+void errorCause(const QString& cause);
 int usage(const QString& message);
 // Whether the file list takes the path: its extension is ".avi", in any letter case.
 bool listedExtension(const QString& path);

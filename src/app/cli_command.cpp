@@ -276,16 +276,18 @@ int runCommand(const QString& scriptName, const QStringList& args)
                 std::printf("%s\n", OneLine(text).toUtf8().constData());
                 std::fflush(stdout);
             };
-            engine.OnErrorCommand = [&](const QString& text, TErrorType kind) {
+            engine.OnErrorCommand = [&](const QString& text, TErrorType kind, const QString& cause) {
                 progress.Break();
                 error(OneLine(CommandErrorText(text, kind)));
+                if (!cause.isEmpty()) errorCause(OneLine(cause));
                 if (kind != etNoError) failed = true;
             };
             engine.OnStartProgress = [&](int maximum) { progress.Start(maximum); };
             engine.OnSetProgress = [&](int position) { progress.Set(position); };
             engine.OnEndProgress = [&] { progress.End(); };
-            catalogue.OnIgnoredFailure = [&](const QString& text) {
+            catalogue.OnIgnoredFailure = [&](const QString& text, const QString& cause) {
                 error(OneLine(text));
+                if (!cause.isEmpty()) errorCause(OneLine(cause));
                 failed = true;
             };
             catalogue.ShowInPlayback = [&](TEntry* entry) {

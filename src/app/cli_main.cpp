@@ -36,6 +36,11 @@ QString unreadableFile(const QString& path)
     return QStringLiteral("Impossible de lire le fichier %1").arg(path);
 }
 
+void errorCause(const QString& cause)
+{
+    std::fprintf(stderr, "kalvio-cli: cause: %s\n", cause.toUtf8().constData());
+}
+
 int usage(const QString& message)
 {
     error(message);

@@ -122,6 +122,14 @@ bool writeAt(QFile& f, int64_t pos, const uint8_t* bytes, int64_t n)
     return f.seek(pos) && f.write(reinterpret_cast<const char*>(bytes), n) == n;
 }
 
+thread_local QString t_lastError;
+
+bool failWith(const QString& why)
+{
+    t_lastError = why;
+    return false;
+}
+
 constexpr QIODevice::OpenMode kPatchMode =
     QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered;
 
@@ -145,19 +153,25 @@ uint32_t ReadAviCodec(const QString& path, const TAviProgress& onProgress)
     return le32(b);
 }
 
+QString AviPatchLastError() { return t_lastError; }
+
 bool WriteAviCodec(const QString& path, uint32_t code, const TAviProgress& onProgress)
 {
     try {
         const TAviFieldPositions p = LocateAviFields(path, onProgress);
         QFile file(path);
-        if (!file.open(kPatchMode)) return false;
+        if (!file.open(kPatchMode))
+            return failWith(QStringLiteral("%1 ne peut pas être ouvert en écriture : %2").arg(path, file.errorString()));
         uint8_t b[4];
         riff::put32(b, code);
-        if (p.codecPosition >= 0 && !writeAt(file, p.codecPosition, b, 4)) return false;
-        if (p.compressionPosition >= 0 && !writeAt(file, p.compressionPosition, b, 4)) return false;
+        if ((p.codecPosition >= 0 && !writeAt(file, p.codecPosition, b, 4))
+            || (p.compressionPosition >= 0 && !writeAt(file, p.compressionPosition, b, 4)))
+            return failWith(QStringLiteral("écriture dans %1 : %2").arg(path, file.errorString()));
         return true;
+    } catch (const std::exception& e) {
+        return failWith(QString::fromUtf8(e.what()));
     } catch (...) {
-        return false;
+        return failWith(QStringLiteral("erreur inconnue"));
     }
 }
 

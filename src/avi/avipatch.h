@@ -28,8 +28,11 @@ uint32_t ReadAviCodec(const QString& path, const TAviProgress& onProgress = {});
 
 // Writes `code` (a four-character code as stored, see riff::fourcc) into the video stream
 // header's handler and, for a "vids" stream, into the bitmap header's compression field.
-// False when the file cannot be opened for writing (it is never created) or a write fails.
+// False when the file cannot be opened for writing (it is never created) or a write fails;
+// AviPatchLastError() then says why.
 bool WriteAviCodec(const QString& path, uint32_t code, const TAviProgress& onProgress = {});
+// Why the last call of this thread that answered false failed.
+QString AviPatchLastError();
 
 // Writes scale = round(1000000 / fps) and rate = 1000000 into the video stream header.
 // Throws std::invalid_argument, before touching anything, when fps gives no scale in

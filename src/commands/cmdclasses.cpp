@@ -6,6 +6,17 @@
 
 namespace kalvio {
 
+QString CurrentFailureCause()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QString();
+    }
+}
+
 QString FormatCmdText(const QString& format, const QString& text, int pass)
 {
     QString out;
@@ -87,10 +98,10 @@ void TFastcmd::ReportStart(TEntry* entry, int pass, TCommandEngine& engine) cons
         engine.ReportMessage(FormatCmdText(StartMessage, entry ? entry->FileName() : QString(), pass));
 }
 
-void TFastcmd::ReportFailure(TEntry* entry, int pass, TCommandEngine& engine) const
+void TFastcmd::ReportFailure(TEntry* entry, int pass, TCommandEngine& engine, const QString& cause) const
 {
     if (!ErrorMessage.isEmpty())
-        engine.ReportError(FormatCmdText(ErrorMessage, entry ? entry->FullPath() : QString(), pass), etError);
+        engine.ReportError(FormatCmdText(ErrorMessage, entry ? entry->FullPath() : QString(), pass), etError, cause);
 }
 
 void TFastcmd::ExecuteFile(TEntry* entry, const QStringList& params, int pass, TCommandEngine& engine)
@@ -103,7 +114,7 @@ void TFastcmd::ExecuteFile(TEntry* entry, const QStringList& params, int pass, T
         else if (UpdateFile == ufReload)
             engine.ReloadFile();
     } catch (...) {
-        ReportFailure(entry, pass, engine);
+        ReportFailure(entry, pass, engine, CurrentFailureCause());
     }
 }
 
@@ -149,7 +160,7 @@ void Tcmd::ExecuteFile(TEntry* entry, const QStringList& params, int pass, TComm
         if (OnExecution) OnExecution(entry, Destination, params, engine, pass);
         UpdateList(engine, Destination);
     } catch (...) {
-        ReportFailure(entry, pass, engine);
+        ReportFailure(entry, pass, engine, CurrentFailureCause());
     }
 }
 

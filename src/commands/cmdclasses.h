@@ -47,6 +47,10 @@ public:
     explicit ECommandError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
 
+// Inside a catch block: what the exception being handled says (what() of a standard exception,
+// read as UTF-8), empty for any other.
+QString CurrentFailureCause();
+
 // The texts of start and error messages: each "%s" or "%d" takes the next argument in turn,
 // `text` then `pass`; "%%" gives "%". Any other "%" stays as it is.
 QString FormatCmdText(const QString& format, const QString& text, int pass);
@@ -138,7 +142,8 @@ public:
 
 protected:
     void ReportStart(TEntry* entry, int pass, TCommandEngine& engine) const;
-    void ReportFailure(TEntry* entry, int pass, TCommandEngine& engine) const;
+    // The error message, with `cause` as its details; nothing without an error message.
+    void ReportFailure(TEntry* entry, int pass, TCommandEngine& engine, const QString& cause) const;
 };
 
 // A command that produces a destination file.

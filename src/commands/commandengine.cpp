@@ -175,6 +175,12 @@ QString TCommandEngine::LastError() const
     return lastError_;
 }
 
+QString TCommandEngine::LastErrorCause() const
+{
+    std::lock_guard lock(textMutex_);
+    return lastErrorCause_;
+}
+
 TErrorType TCommandEngine::LastErrorKind() const
 {
     std::lock_guard lock(textMutex_);

@@ -27,7 +27,9 @@ namespace kalvio {
 using TStartFichierEvent = std::function<void(TEntry* entry, const QStringList& params, int pass)>;
 using TEndFichierEvent = std::function<void(TEntry* entry, const QStringList& params, int pass)>;
 using TMessageCommandEvent = std::function<void(const QString& text)>;
-using TErrorCommandEvent = std::function<void(const QString& text, TErrorType kind)>;
+// `text` is the message the user reads; `cause` what failed underneath (a file's error, a
+// pipeline's), empty when nothing more is known: the details of the message box.
+using TErrorCommandEvent = std::function<void(const QString& text, TErrorType kind, const QString& cause)>;
 using TCommandProgressEvent = std::function<void(int value)>;
 using TCommandEndprogressEvent = std::function<void()>;
 
@@ -91,6 +93,7 @@ public:
     TAnswer Answer() const { return answer_; }
     QString LastMessage() const;
     QString LastError() const;
+    QString LastErrorCause() const;
     TErrorType LastErrorKind() const;
     int ProgressMax() const { return progressMax_; }
     int ProgressPosition() const { return progressPosition_; }
@@ -98,7 +101,7 @@ public:
     // ---- services for the command's handlers (any thread; each waits for the main thread) ----
     void ReportMessage(const QString& text);
     // Also remembered as the error kind of the current pass.
-    void ReportError(const QString& text, TErrorType kind);
+    void ReportError(const QString& text, TErrorType kind, const QString& cause = QString());
     void StartProgress(int maximum);
     void SetProgress(int position);
     void EndProgress();
@@ -150,7 +153,7 @@ private:
     TEntryFactory makeEntry_;
 
     mutable std::mutex textMutex_;
-    QString lastMessage_, lastError_;
+    QString lastMessage_, lastError_, lastErrorCause_;
     TErrorType lastErrorKind_ = etNoError;
 
     std::mutex signalMutex_;

@@ -32,16 +32,17 @@ void TCommandEngine::ReportMessage(const QString& text)
     });
 }
 
-void TCommandEngine::ReportError(const QString& text, TErrorType kind)
+void TCommandEngine::ReportError(const QString& text, TErrorType kind, const QString& cause)
 {
     {
         std::lock_guard lock(textMutex_);
         lastError_ = text;
+        lastErrorCause_ = cause;
         lastErrorKind_ = kind;
     }
     passError_ = kind;
     RunOnMain([&] {
-        if (OnErrorCommand) OnErrorCommand(text, kind);
+        if (OnErrorCommand) OnErrorCommand(text, kind, cause);
     });
 }
 

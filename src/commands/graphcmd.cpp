@@ -106,7 +106,7 @@ void TGraphCmd::ExecuteFile(TEntry* entry, const QStringList& params, int pass, 
         if (graph && !RunGraph(*graph, engine)) return;
         UpdateList(engine, Destination);
     } catch (...) {
-        ReportFailure(entry, pass, engine);
+        ReportFailure(entry, pass, engine, CurrentFailureCause());
     }
 }
 
@@ -185,7 +185,7 @@ void TRenameCmd::ExecuteFile(TEntry* entry, const QStringList& params, int pass,
         if (OnExecution) OnExecution(entry, destination, params, engine, pass);
         if (!destination.isEmpty()) engine.RenameFile(destination);
     } catch (...) {
-        ReportFailure(entry, pass, engine);
+        ReportFailure(entry, pass, engine, CurrentFailureCause());
     }
 }
 

@@ -134,9 +134,9 @@ const TCommandAction* TdmAction::ActionOf(const tCustomCmd* command) const
     return nullptr;
 }
 
-void TdmAction::IgnoredFailure(const QString& text) const
+void TdmAction::IgnoredFailure(const QString& text, const QString& cause) const
 {
-    if (OnIgnoredFailure) OnIgnoredFailure(text);
+    if (OnIgnoredFailure) OnIgnoredFailure(text, cause);
 }
 
 void TdmAction::Release(const QString& path) const

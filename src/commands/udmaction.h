@@ -94,7 +94,8 @@ public:
     // Called on the command's thread with a French sentence when the system refuses something
     // to a command that reports nothing itself (trash, programs, in-place changes). Empty: such
     // failures pass unseen, as the desktop program wants them.
-    std::function<void(const QString& text)> OnIgnoredFailure;
+    // A failure a command swallows, with what failed underneath (empty when unknown).
+    std::function<void(const QString& text, const QString& cause)> OnIgnoredFailure;
 
     // The addresses the commands without a file open.
     QString HomePageUrl, BlogUrl, MailAddress;
@@ -182,7 +183,7 @@ private:
     void SetUpConversions();
     void SetUpExports();
     void SetUpReport();
-    void IgnoredFailure(const QString& text) const;
+    void IgnoredFailure(const QString& text, const QString& cause = QString()) const;
     void Release(const QString& path) const;
 
     std::vector<tCustomCmd*> cl_;

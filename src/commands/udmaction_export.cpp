@@ -79,8 +79,11 @@ void TdmAction::SetUpExports()
             };
             const bool done = RunSceneExport(video, editor, hooks, writer->Sink(video, destination));
             engine.EndProgress();
+            // A failed export is one error, the command's, with the writer's reason as its cause.
+            if (!done)
+                throw ECommandError(writer->ErrorText().isEmpty() ? QStringLiteral("Exportation impossible")
+                                                                  : writer->ErrorText());
             if (!writer->ErrorText().isEmpty()) engine.ReportError(writer->ErrorText(), etError);
-            if (!done) throw ECommandError(QStringLiteral("Exportation impossible"));
             if (OpenExportedDocument) OpenExportedDocument(destination);
         };
     }

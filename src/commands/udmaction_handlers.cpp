@@ -62,13 +62,16 @@ void TdmAction::SetUpInPlaceChanges()
             IgnoredFailure(QStringLiteral("Aucun codec indiqué pour %1").arg(path));
             return;
         }
+        QString cause;
         try {
             Release(path);
             const TWritableWhileChanging writable(path);
             if (WriteAviCodec(path, CodecCode(value))) return;
+            cause = AviPatchLastError();
         } catch (...) {
+            cause = CurrentFailureCause();
         }
-        IgnoredFailure(QStringLiteral("Impossible de modifier le codec de %1").arg(path));
+        IgnoredFailure(QStringLiteral("Impossible de modifier le codec de %1").arg(path), cause);
     };
 
     inPlace(FrequenceVideo, QStringLiteral("FrequenceVideo"), QStringLiteral("Corriger la fréquence vidéo"),
@@ -87,16 +90,19 @@ void TdmAction::SetUpInPlaceChanges()
     FrequenceVideo.OnExecution = [this](TEntry* entry, const QStringList& params, TCommandEngine&, int) {
         if (!entry) return;
         const QString path = entry->FullPath();
+        QString cause;
         try {
             double rate = 0;
-            if (!ParseDecimal(params.value(0), rate)) throw ECommandError(QStringLiteral("Fréquence illisible"));
+            if (!ParseDecimal(params.value(0), rate))
+                throw ECommandError(QStringLiteral("Fréquence illisible : \"%1\"").arg(params.value(0)));
             Release(path);
             const TWritableWhileChanging writable(path);
             WriteAviFrameRate(path, rate);
             return;
         } catch (...) {
+            cause = CurrentFailureCause();
         }
-        IgnoredFailure(QStringLiteral("Impossible de modifier la fréquence vidéo de %1").arg(path));
+        IgnoredFailure(QStringLiteral("Impossible de modifier la fréquence vidéo de %1").arg(path), cause);
     };
 
     inPlace(DateFichier, QStringLiteral("DateFichier"), QStringLiteral("Modifier la date du fichier"),
@@ -112,13 +118,15 @@ void TdmAction::SetUpInPlaceChanges()
         const TaviFichier* avi = Avi(entry);
         if (!avi) return;
         const QString path = avi->FullPath();
+        QString cause;
         try {
             Release(path);
             // The creation time cannot be set here; the last-write time carries the date.
             if (SetLastWriteTime(path, avi->Datecode() + avi->DisplayShift())) return;
         } catch (...) {
+            cause = CurrentFailureCause();
         }
-        IgnoredFailure(QStringLiteral("Impossible de modifier la date du fichier %1").arg(path));
+        IgnoredFailure(QStringLiteral("Impossible de modifier la date du fichier %1").arg(path), cause);
     };
 
     // The display time shift of the entry; the main window keeps it across the rebuilds.

@@ -14,7 +14,7 @@ using namespace kalvio::fixtures;
 namespace {
 
 const QString CLI = QStringLiteral(KALVIO_CLI);
-const QString REAL_DV = QStringLiteral(KALVIO_SHARED_DIR "/fixtures/real/sony_good_quality.dv");
+const QString REAL_DV = QStringLiteral(KALVIO_FIXTURES_DIR "/real/sony_good_quality.dv");
 
 std::vector<QJsonObject> frameLines(const QByteArray& out)
 {

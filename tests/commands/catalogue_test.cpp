@@ -48,9 +48,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         SetShellServices(&shell);
         Settings().ResetToDefaults();
-        catalogue.OnIgnoredFailure = [this](const QString& text) {
+        catalogue.OnIgnoredFailure = [this](const QString& text, const QString& cause) {
             std::lock_guard lock(mutex);
             ignored << text;
+            ignoredCauses << cause;
         };
     }
     void TearDown() override
@@ -64,12 +65,17 @@ protected:
         std::lock_guard lock(mutex);
         return ignored;
     }
+    QStringList IgnoredCauses()
+    {
+        std::lock_guard lock(mutex);
+        return ignoredCauses;
+    }
 
     QTemporaryDir dir;
     TRecordingShellServices shell;
     TdmAction catalogue;
     std::mutex mutex;
-    QStringList ignored;
+    QStringList ignored, ignoredCauses;
 };
 
 // ---- look-ups --------------------------------------------------------------------------------
@@ -426,6 +432,7 @@ TEST_F(Catalogue, RateFailuresAreSwallowedAndTheEntryReloaded)
     EXPECT_EQ(bench.list.log.filter("reload").size(), 1);
     EXPECT_TRUE(bench.Events("error").isEmpty());
     EXPECT_EQ(Ignored(), QStringList{"Impossible de modifier la fréquence vidéo de " + path});
+    EXPECT_EQ(IgnoredCauses(), QStringList{"Fréquence illisible : \"pas un nombre\""});
 }
 
 TEST_F(Catalogue, FileDateIsTheShiftedDatecodeAndTheAccessTimeStays)
@@ -475,6 +482,7 @@ TEST_F(Catalogue, TimeShiftGoesToTheEntry)
         EXPECT_DOUBLE_EQ(entry->DisplayShift(), c.shift);
         EXPECT_EQ(entry->DisplayShiftText(), c.text);
         EXPECT_EQ(bench.Events("error").size(), c.refused ? 1 : 0) << bench.Events("error").join('\n').toStdString();
+        if (c.refused) EXPECT_EQ(bench.causes, QStringList{QStringLiteral("Décalage illisible : \"%1\"").arg(c.parameter)});
     }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include "avi/dvframereader.h"
@@ -261,7 +262,7 @@ TEST_F(ConvertCommands, InlayDrawsTheDateWhereTheOverlayPutsIt)
 TEST_F(ConvertCommands, InlayEncodesInterlacedPicturesWithTheFieldDct)
 {
     const QString source = Path("camcorder.avi");
-    ASSERT_EQ(RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-i", KALVIO_SHARED_DIR "/fixtures/real/sony_good_quality.dv",
+    ASSERT_EQ(RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-i", KALVIO_FIXTURES_DIR "/real/sony_good_quality.dv",
                                     "-c", "copy", source})
                   .exitCode,
               0);
@@ -390,6 +391,32 @@ TEST_F(ConvertCommands, StandardConversionsCarryTheDatesOver)
         const QString recorded = MediaInfoTrack(out, "General").value("Recorded_Date").toString();
         EXPECT_TRUE(recorded.startsWith("2003-06-01 09:15:00")) << recorded.toStdString();
     }
+}
+
+// A destination folder that cannot be made (a path under a regular file: root cannot either):
+// the command's own error line, then the cause naming the file that could not be created;
+// nothing is written and the source stays as it was.
+TEST_F(ConvertCommands, AFailureSaysItsCause)
+{
+    ClipSpec clipSpec;
+    clipSpec.frames = 10;
+    const QString source = Clip("clip.avi", clipSpec);
+    const QByteArray before = Head(source, 1 << 24);
+    const QString blocker = Path("plain-file");
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const CliResult r =
+        Run({"--set", "SameFolder=0", "--set", "DossierSave=" + blocker + "/sub", "converttype1", "--yes", source});
+    EXPECT_EQ(r.exit, 1);
+    const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << r.err.toStdString();
+    EXPECT_EQ(lines[0], "kalvio-cli: Une erreur est survenue pendant la conversion de " + source
+                            + " en type 1 Le fichier courant a été interrompu.");
+    EXPECT_EQ(lines[1], "kalvio-cli: cause: Impossible de créer le fichier " + blocker + "/sub/clip_type1.avi");
+    EXPECT_EQ(Head(source, 1 << 24), before);
+    EXPECT_FALSE(QFileInfo::exists(blocker + "/sub"));
 }
 
 TEST_F(ConvertCommands, FixType2RepairsAFileWithAWrongHandlerAndNoIndex)

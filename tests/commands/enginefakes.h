@@ -241,8 +241,9 @@ struct TEngineBench {
             note(QStringLiteral("done %1 %2").arg(name(e)).arg(pass));
         };
         engine.OnMessageCommand = [note](const QString& t) { note("message " + t); };
-        engine.OnErrorCommand = [note](const QString& t, TErrorType k) {
+        engine.OnErrorCommand = [this, note](const QString& t, TErrorType k, const QString& cause) {
             note(QStringLiteral("error %1 %2").arg(int(k)).arg(t));
+            causes << cause;
         };
         engine.OnStartProgress = [note](int v) { note(QStringLiteral("progress+ %1").arg(v)); };
         engine.OnSetProgress = [note](int v) { note(QStringLiteral("progress %1").arg(v)); };
@@ -286,6 +287,7 @@ struct TEngineBench {
     TScriptedUser user;
     TCommandEngine engine;
     QStringList events;
+    QStringList causes; // of each error event, in order (empty when none was given)
     int offMainEvents = 0; // written only by an event off the main thread
     qint64 elapsedMs = 0;
 };

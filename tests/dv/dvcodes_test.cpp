@@ -264,7 +264,7 @@ TEST(DVFrameMeta, FirstSequenceShortcutAgreesWithTheWholeFrame)
 
 TEST(DVRealCamcorder, FramesDecodeToTheRecordedValues)
 {
-    std::ifstream in(KALVIO_SHARED_DIR "/fixtures/real/sony_good_quality.dv", std::ios::binary);
+    std::ifstream in(KALVIO_FIXTURES_DIR "/real/sony_good_quality.dv", std::ios::binary);
     ASSERT_TRUE(in.good());
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     ASSERT_EQ(bytes.size(), 5u * DV_FRAME_SIZE_525);

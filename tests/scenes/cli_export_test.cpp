@@ -82,9 +82,13 @@ TEST_F(CliExport, WithoutLibreOfficeNothingIsWritten)
                                           command, "--yes", Path("clip.avi")},
                                          {});
         EXPECT_NE(r.exit, 0);
-        EXPECT_TRUE(r.err.contains("LibreOffice n'est pas installé")) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains("Erreur pendant l'exportation des scènes de " + Path("clip.avi") + " vers "))
+        // One error, the command's, then its cause.
+        const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << r.err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith("kalvio-cli: Erreur pendant l'exportation des scènes de " + Path("clip.avi") + " vers "))
             << r.err.toStdString();
+        EXPECT_TRUE(lines[1].startsWith("kalvio-cli: cause: ")) << r.err.toStdString();
+        EXPECT_TRUE(lines[1].contains("LibreOffice n'est pas installé")) << r.err.toStdString();
     }
     EXPECT_EQ(Names(), (QStringList{"clip.avi", "clip.scn"}));
 }
