@@ -6,27 +6,11 @@
 
 #include <QString>
 
+#include "avi/streamformats.h"
 #include "dv/dvcodes.h"
 #include "text/datetime.h"
 
 namespace kalvio {
-
-// The parts of a video information header the program reads.
-struct TVideoFormat {
-    int64_t avgTimePerFrame = 0; // 100-ns units
-    uint32_t bitRate = 0;
-    int32_t width = 0, height = 0;
-    uint32_t compression = 0;    // four-character code
-    uint16_t bitCount = 0;
-    uint32_t sizeImage = 0;
-};
-
-// WAVEFORMATEX.
-struct TWaveFormat {
-    uint16_t formatTag = 0, channels = 0;
-    uint32_t samplesPerSec = 0, avgBytesPerSec = 0;
-    uint16_t blockAlign = 0, bitsPerSample = 0, cbSize = 0;
-};
 
 struct TProbeResults {
     bool videoFound = false;

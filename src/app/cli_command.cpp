@@ -11,7 +11,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 
-#include "analysis/buildlist.h"
+#include "media/fileprobe.h"
 #include "cli.h"
 #include "commands/commandengine.h"
 #include "commands/incrustsettings.h"
@@ -23,7 +23,7 @@
 #include "files/entryprobe.h"
 #include "files/fichierlistbox.h"
 #include "files/settings.h"
-#include "files/viewsource.h"
+#include "commands/viewsource.h"
 #include "media/filters/superposer.h"
 #include "media/viewdm.h"
 #include "text/datetime.h"

@@ -6,13 +6,13 @@
 #include <QRandomGenerator>
 #include <QImage>
 
-#include "analysis/buildlist.h"
+#include "media/fileprobe.h"
 #include "cli.h"
 #include "commands/incrustsettings.h"
 #include "files/avifichier.h"
 #include "files/entryprobe.h"
 #include "files/settings.h"
-#include "files/viewsource.h"
+#include "commands/viewsource.h"
 #include "media/filters/superposer.h"
 #include "media/viewdm.h"
 

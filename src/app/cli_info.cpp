@@ -4,7 +4,7 @@
 
 #include <QFileInfo>
 
-#include "analysis/buildlist.h"
+#include "media/fileprobe.h"
 #include "cli.h"
 #include "files/avifichier.h"
 #include "files/entryprobe.h"

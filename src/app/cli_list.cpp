@@ -2,7 +2,7 @@
 // find there, one full path a line, in the list's order.
 #include <QFileInfo>
 
-#include "analysis/buildlist.h"
+#include "media/fileprobe.h"
 #include "cli.h"
 #include "files/avifichier.h"
 #include "files/entryprobe.h"

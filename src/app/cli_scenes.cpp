@@ -3,7 +3,7 @@
 // status 1) when the scene file is damaged.
 #include <QFileInfo>
 
-#include "analysis/buildlist.h"
+#include "media/fileprobe.h"
 #include "cli.h"
 #include "files/avifichier.h"
 #include "files/entryprobe.h"

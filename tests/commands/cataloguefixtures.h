@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "analysis/buildlist.h"
+#include "media/fileprobe.h"
 #include "dvclip.h"
 #include "files/entryprobe.h"
 

@@ -1,4 +1,4 @@
-#include "analysis/buildlist.h"
+#include "media/fileprobe.h"
 
 #include <algorithm>
 #include <chrono>
@@ -225,34 +225,6 @@ int64_t headerDuration(const TAvistream& s)
     return int64_t(std::llround(double(s.length()) * double(s.scale()) * 1e7 / double(s.rate())));
 }
 
-bool videoFromBitmap(const TAvistream& s, TVideoFormat& v)
-{
-    if (s.formatSize < 40) return false;
-    const uint8_t* b = s.format.data();
-    v.width = int32_t(le32(b + 4));
-    v.height = std::abs(int32_t(le32(b + 8)));
-    v.bitCount = le16(b + 14);
-    v.compression = le32(b + 16);
-    v.sizeImage = le32(b + 20);
-    v.avgTimePerFrame = s.rate() ? int64_t(std::llround(1e7 * double(s.scale()) / double(s.rate()))) : 0;
-    v.bitRate = 0;
-    return true;
-}
-
-bool waveFromFormat(const TAvistream& s, TWaveFormat& w)
-{
-    if (s.formatSize < 16) return false;
-    const uint8_t* b = s.format.data();
-    w.formatTag = le16(b);
-    w.channels = le16(b + 2);
-    w.samplesPerSec = le32(b + 4);
-    w.avgBytesPerSec = le32(b + 8);
-    w.blockAlign = le16(b + 12);
-    w.bitsPerSample = le16(b + 14);
-    w.cbSize = s.formatSize >= 18 ? le16(b + 16) : 0;
-    return true;
-}
-
 // The formats a DV splitter gives: dvsd video, 16-bit PCM at the frame's audio rate.
 void formatFromDvPad(GstPad* pad, TProbeResults& r)
 {
@@ -364,10 +336,10 @@ bool TdmList::Probe(const QString& path, uint32_t handlerOverride)
             const TAvistream& st = header.streams()[size_t(s->streamIndex)];
             int64_t duration = padDuration(s->pad);
             if (duration < 0) duration = headerDuration(st);
-            if (st.type() == fourcc("vids") && !m_results.videoFound && videoFromBitmap(st, m_results.video)) {
+            if (st.type() == fourcc("vids") && !m_results.videoFound && VideoFormatOf(st, m_results.video)) {
                 m_results.videoFound = true;
                 m_results.videoDuration = duration;
-            } else if (st.type() == fourcc("auds") && !m_results.audioFound && waveFromFormat(st, m_results.audio)) {
+            } else if (st.type() == fourcc("auds") && !m_results.audioFound && WaveFormatOf(st, m_results.audio)) {
                 m_results.audioFound = true;
                 m_results.audioDuration = duration;
             } else if (st.type() == fourcc("iavs") && !m_results.interleavedFound) {

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "analysis/buildlist.h"
+#include "media/fileprobe.h"
 #include "avi/aviwriter.h"
 #include "avi/avipatch.h"
 #include "avi/riff.h"
