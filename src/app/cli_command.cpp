@@ -14,18 +14,13 @@
 #include "media/fileprobe.h"
 #include "cli.h"
 #include "commands/commandengine.h"
-#include "commands/incrustsettings.h"
-#include "commands/listadapter.h"
-#include "commands/scenepreparer.h"
+#include "commands/commandsession.h"
 #include "commands/shellservices.h"
 #include "commands/udmaction.h"
 #include "files/avifichier.h"
 #include "files/entryprobe.h"
 #include "files/fichierlistbox.h"
 #include "files/settings.h"
-#include "commands/viewsource.h"
-#include "media/filters/superposer.h"
-#include "media/viewdm.h"
 #include "text/datetime.h"
 
 namespace kalvio::cli {
@@ -48,6 +43,7 @@ QString PlainCaption(TAnswer answer) { return AnswerCaption(answer).remove(QLati
 class TCliQuestions : public IUserQuestions {
 public:
     explicit TCliQuestions(TReplyMode mode) : mode_(mode) {}
+    void SetMode(TReplyMode mode) { mode_ = mode; }
 
     TAnswer Confirm(const QString& caption, const QString& text, const std::vector<TAnswer>& buttons) override
     {
@@ -178,12 +174,15 @@ bool ParameterLine(TActionValue kind, const QString& text, QString& line)
 
 int runCommand(const QString& scriptName, const QStringList& args)
 {
-    TdmAction catalogue;
+    TReplyMode mode = ::isatty(STDIN_FILENO) ? TReplyMode::Ask : TReplyMode::No;
+    std::atomic<bool> failed{false};
+    TCliQuestions questions(mode);
+    TCommandSession session(&questions);
+    TdmAction& catalogue = session.Catalogue();
     const TCommandAction* action = catalogue.ActionByScriptName(scriptName);
     if (!action) return usage(QStringLiteral("commande inconnue: %1").arg(scriptName));
     tCustomCmd* command = action->command;
 
-    TReplyMode mode = ::isatty(STDIN_FILENO) ? TReplyMode::Ask : TReplyMode::No;
     bool yes = false, no = false, hasValue = false;
     QString value;
     QStringList files;
@@ -204,8 +203,8 @@ int runCommand(const QString& scriptName, const QStringList& args)
         }
     }
     if (yes && no) return usage(QStringLiteral("--yes et --no s'excluent"));
-    if (yes) mode = TReplyMode::YesToAll;
-    if (no) mode = TReplyMode::NoToAll;
+    if (yes) questions.SetMode(TReplyMode::YesToAll);
+    if (no) questions.SetMode(TReplyMode::NoToAll);
 
     QStringList params;
     if (action->value != TActionValue::None) {
@@ -224,101 +223,63 @@ int runCommand(const QString& scriptName, const QStringList& args)
     static TdmList probe; // one probe module for the program's life
     SetFileProbe(&probe);
 
-    std::atomic<bool> failed{false};
-    TCliQuestions questions(mode);
     TCliProgress progress;
-    {
-        TCustomFichierListBox2 list;
-        list.Pool().SetDefaultClass(FichierClassOf<TAfficherFichier>());
-        TEngineListAdapter adapter(list);
-
-        // The files, listed, then selected (or the first made active) when the command applies.
-        bool first = true;
-        for (const QString& file : files) {
-            const QString path = QFileInfo(file).absoluteFilePath();
-            const TFichierPtr entry =
-                QFileInfo(path).isFile() && listedExtension(path) ? list.AddPath(path) : nullptr;
-            if (!entry) {
-                error(unreadableFile(path));
-                failed = true;
-                continue;
-            }
-            if (command->Nombre == fnSingle && !first) continue;
-            first = false;
-            bool visible = false, enabled = false;
-            command->CheckFile(entry.get(), visible, enabled);
-            if (!enabled) {
-                error(QStringLiteral("La commande %1 ne s'applique pas à %2").arg(scriptName, path));
-                failed = true;
-                continue;
-            }
-            const int index = list.IndexOf(entry.get());
-            if (command->Nombre == fnSingle)
-                list.Activate(index);
-            else
-                list.SetSelected(index, true);
+    TCustomFichierListBox2& list = session.List();
+    // The files, listed, then selected (or the first made active) when the command applies.
+    bool first = true;
+    for (const QString& file : files) {
+        const QString path = QFileInfo(file).absoluteFilePath();
+        const TFichierPtr entry = QFileInfo(path).isFile() && listedExtension(path) ? list.AddPath(path) : nullptr;
+        if (!entry) {
+            error(unreadableFile(path));
+            failed = true;
+            continue;
         }
+        if (command->Nombre == fnSingle && !first) continue;
+        first = false;
+        bool visible = false, enabled = false;
+        command->CheckFile(entry.get(), visible, enabled);
+        if (!enabled) {
+            error(QStringLiteral("La commande %1 ne s'applique pas à %2").arg(scriptName, path));
+            failed = true;
+            continue;
+        }
+        const int index = list.IndexOf(entry.get());
+        if (command->Nombre == fnSingle)
+            list.Activate(index);
+        else
+            list.SetSelected(index, true);
+    }
 
-        const bool nothing = command->Nombre == fnSingle ? list.ItemIndex() < 0
-                           : command->Nombre != fnNone   ? list.SelectedCount() == 0
-                                                         : false;
-        if (!nothing) {
-            // The playback module in which the scene commands show a video to prepare its
-            // scenes, made at first use; it outlives the engine that uses it.
-            std::unique_ptr<Tviewdm> view;
-            std::unique_ptr<TScenePreparer> preparer;
-            TCommandEngine engine;
-            engine.SourceFichierListbox = &adapter;
-            engine.DestFichierListbox = &adapter;
-            engine.Questions = &questions;
-            engine.OnMessageCommand = [&](const QString& text) {
-                progress.Break();
-                std::printf("%s\n", OneLine(text).toUtf8().constData());
-                std::fflush(stdout);
-            };
-            engine.OnErrorCommand = [&](const QString& text, TErrorType kind, const QString& cause) {
-                progress.Break();
-                error(OneLine(CommandErrorText(text, kind)));
-                if (!cause.isEmpty()) errorCause(OneLine(cause));
-                if (kind != etNoError) failed = true;
-            };
-            engine.OnStartProgress = [&](int maximum) { progress.Start(maximum); };
-            engine.OnSetProgress = [&](int position) { progress.Set(position); };
-            engine.OnEndProgress = [&] { progress.End(); };
-            catalogue.OnIgnoredFailure = [&](const QString& text, const QString& cause) {
-                error(OneLine(text));
-                if (!cause.isEmpty()) errorCause(OneLine(cause));
-                failed = true;
-            };
-            catalogue.ShowInPlayback = [&](TEntry* entry) {
-                engine.RunOnMain([&] {
-                    const auto* avi = dynamic_cast<const TaviFichier*>(entry);
-                    if (!avi) return;
-                    if (!view) {
-                        view = std::make_unique<Tviewdm>();
-                        preparer = std::make_unique<TScenePreparer>(
-                            *view, [&engine](const std::function<void()>& work) { engine.RunOnMain(work); });
-                    }
-                    ApplyPlaybackIncrust(Settings().Values(), Tdv_Superposer::aRight, avi, avi->FramesPerSecond(),
-                                         view->Superposer(), view->Detector());
-                    view->LoadFile(ViewSourceOf(*avi));
-                });
-            };
-            catalogue.ReleasePlaybackFile = [&](const QString&) {
-                engine.RunOnMain([&] {
-                    if (view && view->Loaded()) view->ReleaseFile();
-                });
-            };
-
-            if (engine.Run(command, params.isEmpty() ? nullptr : &params)) {
-                engine.WaitForIdle(-1);
-            } else {
-                error(QStringLiteral("La commande %1 ne peut pas être lancée").arg(scriptName));
-                failed = true;
-            }
-            catalogue.OnIgnoredFailure = nullptr;
-            catalogue.ShowInPlayback = nullptr;
-            catalogue.ReleasePlaybackFile = nullptr;
+    const bool nothing = command->Nombre == fnSingle ? list.ItemIndex() < 0
+                       : command->Nombre != fnNone   ? list.SelectedCount() == 0
+                                                     : false;
+    if (!nothing) {
+        TCommandEngine& engine = session.Engine();
+        engine.OnMessageCommand = [&](const QString& text) {
+            progress.Break();
+            std::printf("%s\n", OneLine(text).toUtf8().constData());
+            std::fflush(stdout);
+        };
+        engine.OnErrorCommand = [&](const QString& text, TErrorType kind, const QString& cause) {
+            progress.Break();
+            error(OneLine(CommandErrorText(text, kind)));
+            if (!cause.isEmpty()) errorCause(OneLine(cause));
+            if (kind != etNoError) failed = true;
+        };
+        engine.OnStartProgress = [&](int maximum) { progress.Start(maximum); };
+        engine.OnSetProgress = [&](int position) { progress.Set(position); };
+        engine.OnEndProgress = [&] { progress.End(); };
+        session.OnIgnoredFailure = [&](const QString& text, const QString& cause) {
+            error(OneLine(text));
+            if (!cause.isEmpty()) errorCause(OneLine(cause));
+            failed = true;
+        };
+        if (session.Start(command, params)) {
+            session.WaitForEnd();
+        } else {
+            error(QStringLiteral("La commande %1 ne peut pas être lancée").arg(scriptName));
+            failed = true;
         }
     }
     std::fflush(stdout);

@@ -41,18 +41,52 @@ void errorCause(const QString& cause)
     std::fprintf(stderr, "kalvio-cli: cause: %s\n", cause.toUtf8().constData());
 }
 
+// kalvio-cli's subcommands: name, how it runs, its usage line, and whether it needs the GUI
+// application (those that draw pictures or text with Qt's painter). Any other first word names
+// a catalogue command by its script name.
+struct TSubcommand {
+    const char* name;
+    int (*run)(const QStringList& args);
+    const char* usage;
+    bool needsGui;
+};
+
+// The catalogue's commands: the overlay, thumbnails, the inlay and the exports draw; the scans
+// draw nothing.
+bool commandDrawsNothing(const char* command)
+{
+    static const char* const commands[] = {"createscnbydate", "createsrt", "createscnbycontent"};
+    for (const char* c : commands)
+        if (std::strcmp(command, c) == 0) return true;
+    return false;
+}
+
+const TSubcommand kSubcommands[] = {
+    {"frames", runFrames, "[--set NOM=VALEUR]... frames FICHIER [--from N] [--count N]", false},
+    {"avi", runAvi, "[--set NOM=VALEUR]... avi FICHIER", false},
+    {"info", runInfo, "[--set NOM=VALEUR]... info FICHIER...", false},
+    {"list", runList, "[--set NOM=VALEUR]... list DOSSIER|PLAYLIST... [--sort CLE]", false},
+    {"scenes", runScenes, "[--set NOM=VALEUR]... scenes FICHIER", false},
+    {"frame", runFrame, "[--set NOM=VALEUR]... frame FICHIER --at N [--overlay] [--deinterlace] -o IMAGE.png", true},
+    {"riffheader", runRiffHeader, "riffheader FICHIER [--rtf|--txt] [-o SORTIE]", false},
+};
+
+const TSubcommand* findSubcommand(const char* name)
+{
+    for (const TSubcommand& c : kSubcommands)
+        if (std::strcmp(c.name, name) == 0) return &c;
+    return nullptr;
+}
+
 int usage(const QString& message)
 {
     error(message);
-    std::fprintf(stderr,
-                 "usage: kalvio-cli [--set NOM=VALEUR]... frames FICHIER [--from N] [--count N]\n"
-                 "       kalvio-cli [--set NOM=VALEUR]... avi FICHIER\n"
-                 "       kalvio-cli [--set NOM=VALEUR]... info FICHIER...\n"
-                 "       kalvio-cli [--set NOM=VALEUR]... list DOSSIER|PLAYLIST... [--sort CLE]\n"
-                 "       kalvio-cli [--set NOM=VALEUR]... scenes FICHIER\n"
-                 "       kalvio-cli [--set NOM=VALEUR]... frame FICHIER --at N [--overlay] [--deinterlace] -o IMAGE.png\n"
-                 "       kalvio-cli riffheader FICHIER [--rtf|--txt] [-o SORTIE]\n"
-                 "       kalvio-cli [--set NOM=VALEUR]... COMMANDE [--value V] [--yes|--no] FICHIER...\n");
+    const char* lead = "usage:";
+    for (const TSubcommand& c : kSubcommands) {
+        std::fprintf(stderr, "%s kalvio-cli %s\n", lead, c.usage);
+        lead = "      ";
+    }
+    std::fprintf(stderr, "%s kalvio-cli [--set NOM=VALEUR]... COMMANDE [--value V] [--yes|--no] FICHIER...\n", lead);
     return EXIT_USAGE;
 }
 
@@ -154,16 +188,12 @@ const char* commandWord(int argc, char** argv)
     return "";
 }
 
-// Commands that read files and write data, but draw no picture nor text. They run without the
-// GUI application: its start and end cost more than a whole datecode scan of a short file.
+// Whether the command on the line runs without the GUI application: its start and end cost more
+// than a whole datecode scan of a short file.
 bool drawsNothing(const char* command)
 {
-    static const char* const commands[] = {"frames",     "avi",       "info",           "list",
-                                           "scenes",     "riffheader", "createscnbydate", "createsrt",
-                                           "createscnbycontent"};
-    for (const char* c : commands)
-        if (std::strcmp(command, c) == 0) return true;
-    return false;
+    if (const TSubcommand* c = findSubcommand(command)) return !c->needsGui;
+    return commandDrawsNothing(command);
 }
 
 } // namespace kalvio::cli
@@ -186,12 +216,6 @@ int main(int argc, char** argv)
     if (!applySettings(args)) return EXIT_USAGE;
     if (args.isEmpty()) return usage(QStringLiteral("commande manquante"));
     const QString command = args.takeFirst();
-    if (command == QLatin1String("frames")) return runFrames(args);
-    if (command == QLatin1String("avi")) return runAvi(args);
-    if (command == QLatin1String("info")) return runInfo(args);
-    if (command == QLatin1String("list")) return runList(args);
-    if (command == QLatin1String("scenes")) return runScenes(args);
-    if (command == QLatin1String("frame")) return runFrame(args);
-    if (command == QLatin1String("riffheader")) return runRiffHeader(args);
+    if (const TSubcommand* c = findSubcommand(command.toUtf8().constData())) return c->run(args);
     return runCommand(command, args);
 }

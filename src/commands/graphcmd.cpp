@@ -7,6 +7,7 @@
 
 #include "commands/commandengine.h"
 #include "media/pipeline.h"
+#include "media/pipelinewatch.h"
 
 namespace kalvio {
 
@@ -18,72 +19,6 @@ int ToProgress(int64_t value)
     if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
     return int(value);
 }
-
-// Listens to the pipeline's bus while it runs: the end of the stream and an error each signal
-// the engine, from whatever thread posts them; the error's text is kept.
-class TGraphWatch {
-public:
-    TGraphWatch(TPipeline& graph, TCommandEngine& engine) : graph_(graph), engine_(engine)
-    {
-        bus_ = gst_element_get_bus(graph.pipeline());
-        gst_bus_enable_sync_message_emission(bus_);
-        handler_ = g_signal_connect(bus_, "sync-message", G_CALLBACK(&TGraphWatch::Posted), this);
-    }
-    ~TGraphWatch()
-    {
-        // The pipeline is stopped first: no streaming thread posts any more.
-        graph_.Stop();
-        g_signal_handler_disconnect(bus_, handler_);
-        gst_bus_disable_sync_message_emission(bus_);
-        gst_object_unref(bus_);
-    }
-    TGraphWatch(const TGraphWatch&) = delete;
-    TGraphWatch& operator=(const TGraphWatch&) = delete;
-
-    // An error already waiting on the bus (a source that could not be read fails its preroll).
-    bool ErrorBefore(QString& text)
-    {
-        QString queued;
-        if (graph_.WaitForEnd(0, &queued) == TPipeline::Outcome::Error) {
-            text = queued;
-            return true;
-        }
-        return Failed(text);
-    }
-    bool Failed(QString& text) const
-    {
-        std::lock_guard lock(mutex_);
-        if (failed_) text = error_;
-        return failed_;
-    }
-
-private:
-    static void Posted(GstBus*, GstMessage* message, gpointer data)
-    {
-        auto* self = static_cast<TGraphWatch*>(data);
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-            GError* err = nullptr;
-            gst_message_parse_error(message, &err, nullptr);
-            {
-                std::lock_guard lock(self->mutex_);
-                if (!self->failed_) self->error_ = QString::fromUtf8(err ? err->message : "");
-                self->failed_ = true;
-            }
-            if (err) g_error_free(err);
-            self->engine_.Signal();
-        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
-            self->engine_.Signal();
-        }
-    }
-
-    TPipeline& graph_;
-    TCommandEngine& engine_;
-    GstBus* bus_ = nullptr;
-    gulong handler_ = 0;
-    mutable std::mutex mutex_;
-    bool failed_ = false;
-    QString error_;
-};
 
 // Clears the running pipeline however the run ends.
 struct TRunningMark {
@@ -112,7 +47,7 @@ void TGraphCmd::ExecuteFile(TEntry* entry, const QStringList& params, int pass, 
 
 bool TGraphCmd::RunGraph(TPipeline& graph, TCommandEngine& engine)
 {
-    TGraphWatch watch(graph, engine);
+    TPipelineWatch watch(graph, [&engine] { engine.Signal(); });
     QString error;
     if (watch.ErrorBefore(error)) throw ECommandError(error);
     // A preroll that failed (a source that cannot be read) fails the pass; its error message

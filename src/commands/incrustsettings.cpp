@@ -4,9 +4,11 @@
 #include <QFont>
 #include <QRegularExpression>
 
+#include <cmath>
+
 #include "analysis/displaysettings.h"
+#include "analysis/dv_scenedetect.h"
 #include "commands/nametemplates.h"
-#include "commands/scangraph.h"
 #include "files/avifichier.h"
 #include "files/settings.h"
 #include "media/filters/superposer.h"
@@ -77,6 +79,39 @@ void ApplyPlaybackIncrust(const TSettingValues& settings, int alignment, const T
     ApplyIncrustSettings(settings, fps, detector);
     ApplyIncrustTexts(settings, entry);
     ApplyIncrustSettings(settings, alignment, overlay);
+}
+
+void IncrustLineTemplates(const TSettingValues& settings, QString& line1, QString& line2)
+{
+    switch (settings.WhatIncrust) {
+    case 1:
+        line1.clear();
+        line2 = QStringLiteral("%T");
+        return;
+    case 2: {
+        // "%D" alone (not already "%D1" or "%D2"), any letter case.
+        static const QRegularExpression bareDate(QStringLiteral("%[dD](?![12])"));
+        line1 = settings.IncrustPerso1;
+        line2 = settings.IncrustPerso2;
+        line1.replace(bareDate, QStringLiteral("%D1"));
+        line2.replace(bareDate, QStringLiteral("%D2"));
+        return;
+    }
+    default:
+        line1 = QStringLiteral("%D1");
+        line2 = QStringLiteral("%D2");
+        return;
+    }
+}
+
+void ApplyIncrustSettings(const TSettingValues& settings, double fps, Tdv_sceneDetect& detector)
+{
+    SetDisplayDateFormats(settings.FormatDatecode1, settings.FormatDatecode2);
+    // The display duration counts frames of this video: its frame duration is known before the
+    // stream tells it.
+    if (fps > 0 && std::isfinite(fps)) detector.setAvgTimePerFrame(int64_t(std::llround(1e7 / fps)));
+    detector.SetDisplaySeconds(settings.DureeIncrustation);
+    detector.SetDisplayMode(settings.WhenIncrust);
 }
 
 } // namespace kalvio

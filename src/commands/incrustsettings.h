@@ -12,7 +12,16 @@ class TaviFichier;
 class Tdv_Superposer;
 class Tdv_sceneDetect;
 
-// The two line templates of IncrustLineTemplates (scangraph.h) for `entry`: with the custom
+// The two overlay line templates that `WhatIncrust` gives: 0 "%D1" and "%D2"; 1 an empty line
+// and "%T"; 2 the custom templates, "%D" of line 1 turned into "%D1" and that of line 2 into
+// "%D2".
+void IncrustLineTemplates(const TSettingValues& settings, QString& line1, QString& line2);
+
+// The process-wide date formats (the line templates and the time shift stay) and the detector's
+// display mode and duration from the overlay settings, for a video at fps.
+void ApplyIncrustSettings(const TSettingValues& settings, double fps, Tdv_sceneDetect& detector);
+
+// The two line templates of IncrustLineTemplates for `entry`: with the custom
 // templates (WhatIncrust 2) the file codes %F, %E, %P, %C, %I, %A and %U are replaced by the
 // entry's texts (ExpandOverlayTemplate); %D1, %D2 and %T stay for the overlay. Without an entry
 // the file codes stay as they are.

@@ -26,6 +26,8 @@ namespace kalvio {
 class TCdm;
 class TCommandEngine;
 class TScanGraph;
+class TPipeline;
+class Tdv_sceneDetect;
 class TaviFichier;
 
 // The value the action that runs a command hands it, as its one parameter line.
@@ -153,6 +155,8 @@ public:
     std::function<TSceneList*(const QString& videoPath)> SceneEditorList;
     // The scan pipeline of the datecode commands (its detector included), made at first use.
     TScanGraph& ScanGraph();
+    // The scan of `source` built (TScanGraph::BuildScanGraph); its failure as ECommandError.
+    TPipeline* Scan(const QString& source, const std::function<void(Tdv_sceneDetect&)>& setup);
 
     // ---- handlers shared by several commands ----
     // Visible and enabled only for an entry with a datecode.

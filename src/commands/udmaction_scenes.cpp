@@ -10,7 +10,7 @@
 #include "commands/incrustsettings.h"
 #include "commands/nametemplates.h"
 #include "analysis/uscenedetectcontenu.h"
-#include "commands/scangraph.h"
+#include "media/scangraph.h"
 #include "media/contentscan.h"
 #include "media/filters/dv_mediastamper.h"
 #include "media/pipeline.h"
@@ -62,6 +62,13 @@ TdmAction::ContentScan& TdmAction::Content()
     return *content_;
 }
 
+TPipeline* TdmAction::Scan(const QString& source, const std::function<void(Tdv_sceneDetect&)>& setup)
+{
+    TPipeline* graph = ScanGraph().BuildScanGraph(source, setup);
+    if (!graph) throw ECommandError(ScanGraph().LastError());
+    return graph;
+}
+
 TScanGraph& TdmAction::ScanGraph()
 {
     if (!scan_) scan_ = std::make_unique<TScanGraph>();
@@ -90,7 +97,7 @@ void TdmAction::SetUpScenes()
     CreerScnByDate.OnBuildGraph = [this](TEntry* entry, const QString&, const QStringList&, int) -> TPipeline* {
         const TaviFichier& avi = RequireAvi(entry);
         const TSceneVideo video = TSceneVideo::FromEntry(avi);
-        return ScanGraph().BuildScanGraph(avi.FullPath(), [&video](Tdv_sceneDetect& detector) {
+        return Scan(avi.FullPath(), [&video](Tdv_sceneDetect& detector) {
             auto writer = std::make_shared<TwriteScene>();
             if (!writer->Open(video.FullPath))
                 throw ECommandError(QStringLiteral("Impossible de créer le fichier scn de %1").arg(video.FullPath));
@@ -154,7 +161,7 @@ void TdmAction::SetUpScenes()
         const TaviFichier& avi = RequireAvi(entry);
         const QString path = avi.FullPath();
         const double fps = avi.FramesPerSecond();
-        return ScanGraph().BuildScanGraph(path, [&](Tdv_sceneDetect& detector) {
+        return Scan(path, [&](Tdv_sceneDetect& detector) {
             const TSettingValues settings = Settings().Values();
             ApplyIncrustSettings(settings, fps, detector);
             // The overlay's lines, the custom ones filled with the processed file's texts, for

@@ -7,7 +7,6 @@
 #include "analysis/displaysettings.h"
 #include "analysis/dv_scenedetect.h"
 #include "commands/incrustsettings.h"
-#include "commands/scangraph.h"
 #include "files/avifichier.h"
 #include "files/settings.h"
 #include "media/filters/superposer.h"

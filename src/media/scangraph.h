@@ -15,8 +15,6 @@
 
 namespace kalvio {
 
-struct TSettingValues;
-
 class TScanGraph {
 public:
     TScanGraph();
@@ -32,22 +30,18 @@ public:
     void ResetGraph();
 
     // Builds the scan of `source` (a type 1 or type 2 DV AVI, or raw DV): its video stream goes
-    // through the detector. `setup` runs after the reset and before any frame flows. Hands the
-    // pipeline back prerolled; throws ECommandError when the file holds no DV or cannot be read.
+    // through the detector. `setup` runs after the reset and before any frame flows (what it
+    // throws goes to the caller). Hands the pipeline back prerolled; null when the file holds no
+    // DV or cannot be read, LastError() then says so in French.
     TPipeline* BuildScanGraph(const QString& source, const std::function<void(Tdv_sceneDetect&)>& setup = {});
+    const QString& LastError() const { return error_; }
 
 private:
+    TPipeline* fail(const QString& error);
+
     TPipeline graph_;
     Tdv_sceneDetect detector_;
+    QString error_;
 };
-
-// The two overlay line templates that `WhatIncrust` gives: 0 "%D1" and "%D2"; 1 an empty line
-// and "%T"; 2 the custom templates, "%D" of line 1 turned into "%D1" and that of line 2 into
-// "%D2".
-void IncrustLineTemplates(const TSettingValues& settings, QString& line1, QString& line2);
-
-// The process-wide date formats (the line templates and the time shift stay) and the detector's
-// display mode and duration from the overlay settings, for a video at fps.
-void ApplyIncrustSettings(const TSettingValues& settings, double fps, Tdv_sceneDetect& detector);
 
 } // namespace kalvio
