@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "analysis/displaysettings.h"
-#include "analysis/dv_scenedetect.h"
+#include "analysis/datecodedetector.h"
 #include "commands/nametemplates.h"
 #include "files/avifichier.h"
 #include "files/settings.h"

@@ -9,7 +9,7 @@
 #include "commands/commandengine.h"
 #include "commands/incrustsettings.h"
 #include "commands/nametemplates.h"
-#include "analysis/uscenedetectcontenu.h"
+#include "analysis/contentdetector.h"
 #include "media/scangraph.h"
 #include "media/contentscan.h"
 #include "media/filters/dv_mediastamper.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "analysis/dv_scenedetect.h"
+#include "analysis/datecodedetector.h"
 #include "media/cdm_parts.h"
 #include "media/filters/aviwriterelement.h"
 #include "media/filters/dv_dvheader.h"

@@ -2,7 +2,7 @@
 // the recompression of any video to DV type 2.
 #include "media/cdm.h"
 
-#include "analysis/dv_scenedetect.h"
+#include "analysis/datecodedetector.h"
 #include "avi/dvframereader.h"
 #include "dv/dvcodes.h"
 #include "dv/dvsegment.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "analysis/uscenedetectcontenu.h"
+#include "analysis/contentdetector.h"
 #include "media/filters/dv_mediastamper.h"
 #include "media/filters/elements.h"
 #include "media/pipeline.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "analysis/dv_scenedetect.h"
+#include "analysis/datecodedetector.h"
 #include "analysis/probeformats.h"
 
 namespace kalvio {

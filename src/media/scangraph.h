@@ -10,7 +10,7 @@
 
 #include <QString>
 
-#include "analysis/dv_scenedetect.h"
+#include "analysis/datecodedetector.h"
 #include "media/pipeline.h"
 
 namespace kalvio {

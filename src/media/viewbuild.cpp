@@ -11,7 +11,7 @@
 #include <QMetaObject>
 #include <QObject>
 
-#include "analysis/dv_scenedetect.h"
+#include "analysis/datecodedetector.h"
 #include "media/filters/elements.h"
 #include "media/pipeline.h"
 #include "media/viewbuild.h"

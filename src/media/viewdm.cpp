@@ -15,7 +15,7 @@
 #include <QTimer>
 
 #include "analysis/displaysettings.h"
-#include "analysis/dv_scenedetect.h"
+#include "analysis/datecodedetector.h"
 #include "media/filters/framemeta.h"
 #include "media/filters/superposer.h"
 #include "media/gstsetup.h"

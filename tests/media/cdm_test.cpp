@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "analysis/dv_scenedetect.h"
+#include "analysis/datecodedetector.h"
 #include "avi/dvframereader.h"
 #include "dv/dvcodes.h"
 #include "dvclip.h"

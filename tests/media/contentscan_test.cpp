@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "analysis/uscenedetectcontenu.h"
+#include "analysis/contentdetector.h"
 #include "dvclip.h"
 #include "media/contentscan.h"
 #include "media/filters/dv_mediastamper.h"

@@ -11,7 +11,7 @@
 #include "media/filters/elements.h"
 #include "media/filters/framemeta.h"
 #include "media/pipeline.h"
-#include "analysis/dv_scenedetect.h"
+#include "analysis/datecodedetector.h"
 #include "testtools.h"
 
 

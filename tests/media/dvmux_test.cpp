@@ -7,7 +7,7 @@
 
 #include <QTemporaryDir>
 
-#include "analysis/dv_scenedetect.h"
+#include "analysis/datecodedetector.h"
 #include "dv/dvaudio.h"
 #include "dvclip.h"
 #include "media/filters/elements.h"

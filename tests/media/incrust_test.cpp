@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "analysis/displaysettings.h"
-#include "analysis/dv_scenedetect.h"
+#include "analysis/datecodedetector.h"
 #include "commands/incrustsettings.h"
 #include "files/avifichier.h"
 #include "files/settings.h"

@@ -11,7 +11,7 @@
 #include <gst/video/video.h>
 
 #include "analysis/displaysettings.h"
-#include "analysis/dv_scenedetect.h"
+#include "analysis/datecodedetector.h"
 #include "dvclip.h"
 #include "media/filters/elements.h"
 #include "media/filters/framemeta.h"

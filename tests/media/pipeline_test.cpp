@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "analysis/dv_scenedetect.h"
+#include "analysis/datecodedetector.h"
 #include "avi/riff.h"
 #include "dvclip.h"
 #include "media/filters/dv_mediastamper.h"

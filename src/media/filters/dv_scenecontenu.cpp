@@ -8,7 +8,7 @@
 #include <gst/base/gstbasetransform.h>
 #include <gst/video/video.h>
 
-#include "analysis/uscenedetectcontenu.h"
+#include "analysis/contentdetector.h"
 
 using namespace kalvio;
 

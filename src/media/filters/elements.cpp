@@ -3,7 +3,7 @@
 #include <gst/base/gstbasesrc.h>
 #include <gst/base/gstbasetransform.h>
 
-#include "analysis/dv_scenedetect.h"
+#include "analysis/datecodedetector.h"
 #include "media/filters/deinter.h"
 #include "media/filters/dv_mediastamper.h"
 #include "media/filters/framemeta.h"

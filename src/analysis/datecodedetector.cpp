@@ -1,4 +1,4 @@
-#include "analysis/dv_scenedetect.h"
+#include "analysis/datecodedetector.h"
 
 #include <cmath>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/displaysettings.h"
-#include "analysis/dv_scenedetect.h"
+#include "analysis/datecodedetector.h"
 #include "../text/qstringprint.h"
 
 using namespace kalvio;

@@ -1,4 +1,4 @@
-#include "analysis/uscenedetectcontenu.h"
+#include "analysis/contentdetector.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/uscenedetectcontenu.h"
+#include "analysis/contentdetector.h"
 
 using namespace kalvio;
 
