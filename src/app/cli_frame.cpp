@@ -13,8 +13,8 @@
 #include "files/entryprobe.h"
 #include "files/settings.h"
 #include "commands/viewsource.h"
-#include "media/filters/superposer.h"
-#include "media/viewdm.h"
+#include "media/filters/overlay.h"
+#include "media/playback.h"
 
 namespace kalvio::cli {
 

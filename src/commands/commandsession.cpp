@@ -5,8 +5,8 @@
 #include "commands/viewsource.h"
 #include "files/avifichier.h"
 #include "files/settings.h"
-#include "media/filters/superposer.h"
-#include "media/viewdm.h"
+#include "media/filters/overlay.h"
+#include "media/playback.h"
 
 namespace kalvio {
 

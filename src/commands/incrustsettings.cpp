@@ -11,7 +11,7 @@
 #include "commands/nametemplates.h"
 #include "files/avifichier.h"
 #include "files/settings.h"
-#include "media/filters/superposer.h"
+#include "media/filters/overlay.h"
 
 namespace kalvio {
 

@@ -8,7 +8,7 @@
 #include <QThread>
 
 #include "files/settings.h"
-#include "media/viewdm.h"
+#include "media/playback.h"
 #include "scenes/sceneclass.h"
 #include "text/dateformat.h"
 

@@ -12,7 +12,7 @@
 #include "analysis/contentdetector.h"
 #include "media/scangraph.h"
 #include "media/contentscan.h"
-#include "media/filters/dv_mediastamper.h"
+#include "media/filters/mediastamper.h"
 #include "media/pipeline.h"
 #include "commands/udmaction.h"
 #include "files/avifichier.h"

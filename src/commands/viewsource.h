@@ -2,7 +2,7 @@
 #pragma once
 
 #include "files/avifichier.h"
-#include "media/viewdm.h"
+#include "media/playback.h"
 
 namespace kalvio {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "analysis/contentdetector.h"
-#include "media/filters/dv_mediastamper.h"
+#include "media/filters/mediastamper.h"
 #include "media/filters/elements.h"
 #include "media/pipeline.h"
 

@@ -7,7 +7,7 @@
 #include "avi/aviwriter.h"
 #include "dv/dvframemeta.h"
 #include "dvclip.h"
-#include "media/filters/dv_dvheader.h"
+#include "media/filters/dvheader.h"
 #include "media/filters/elements.h"
 #include "media/filters/framemeta.h"
 #include "media/pipeline.h"

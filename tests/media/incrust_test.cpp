@@ -9,7 +9,7 @@
 #include "commands/incrustsettings.h"
 #include "files/avifichier.h"
 #include "files/settings.h"
-#include "media/filters/superposer.h"
+#include "media/filters/overlay.h"
 
 using namespace kalvio;
 

@@ -15,7 +15,7 @@
 #include "dvclip.h"
 #include "media/filters/elements.h"
 #include "media/filters/framemeta.h"
-#include "media/filters/superposer.h"
+#include "media/filters/overlay.h"
 #include "media/pipeline.h"
 
 using namespace kalvio;

@@ -13,8 +13,8 @@
 #include <QRect>
 
 #include "analysis/displaysettings.h"
-#include "media/filters/deinter.h"
-#include "media/filters/superposer.h"
+#include "media/filters/deinterlacer.h"
+#include "media/filters/overlay.h"
 #include "text/datetime.h"
 
 using namespace kalvio;

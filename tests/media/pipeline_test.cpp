@@ -8,7 +8,7 @@
 #include "analysis/datecodedetector.h"
 #include "avi/riff.h"
 #include "dvclip.h"
-#include "media/filters/dv_mediastamper.h"
+#include "media/filters/mediastamper.h"
 #include "media/filters/elements.h"
 #include "media/filters/framemeta.h"
 #include "media/filters/patchedfile.h"

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "media/filters/dv_wavedest.h"
+#include "media/filters/wavdest.h"
 #include "media/filters/elements.h"
 #include "media/pipeline.h"
 #include "testtools.h"

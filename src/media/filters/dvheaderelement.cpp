@@ -2,7 +2,7 @@
 // rewritten with the record it carries (KalvioFrameMeta), never with what the detector saw last.
 #include <gst/base/gstbasetransform.h>
 
-#include "media/filters/dv_dvheader.h"
+#include "media/filters/dvheader.h"
 #include "media/filters/elements.h"
 #include "media/filters/framemeta.h"
 

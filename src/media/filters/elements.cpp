@@ -4,11 +4,11 @@
 #include <gst/base/gstbasetransform.h>
 
 #include "analysis/datecodedetector.h"
-#include "media/filters/deinter.h"
-#include "media/filters/dv_mediastamper.h"
+#include "media/filters/deinterlacer.h"
+#include "media/filters/mediastamper.h"
 #include "media/filters/framemeta.h"
 #include "media/filters/patchedfile.h"
-#include "media/filters/superposer.h"
+#include "media/filters/overlay.h"
 
 #include <QFile>
 #include <algorithm>

@@ -15,8 +15,8 @@
 //                    systemstream=true — writes the audio into the frames' audio blocks
 //   kalviooverlay   "Brezac cf_Superposer"  in place, video/x-raw in BGR, I420, Y41B or Y42B; property
 //                    "superposer" (a Tdv_Superposer*) — draws the datecode text from each
-//                    frame's own record (superposer.h)
-//   kalviodeinterlace "Brezac dv_deinter"  in place, video/x-raw,format=BGR (deinter.h)
+//                    frame's own record (overlay.h)
+//   kalviodeinterlace "Brezac dv_deinter"  in place, video/x-raw,format=BGR (deinterlacer.h)
 //   kalviodvpacksrc "Kalvio DV pack source"  source, video/x-dv first-sequence=true; property
 //                    "location" — each frame cut to what its packs need (dvpacksrc.cpp)
 //   kalviodvpatch   "Kalvio DV patch"  video/x-raw I420 720×576 or Y41B 720×480 in, video/x-dv
@@ -49,9 +49,9 @@ constexpr const char* STAMPER_CLASS_ID = "{775357D7-A918-4C06-875C-B60697623D34}
 constexpr const char* CONTENU_CLASS_ID = "{0172F519-B1AC-4EDB-8BAA-98A8CBEA8270}";
 
 bool RegisterOwnElements();
-// The type of the content scene detector element (dv_scenecontenu.cpp).
+// The type of the content scene detector element (contentdetectorelement.cpp).
 GType ContenuDetectType();
-// The overlay and deinterlace elements (superposer_element.cpp, deinter.cpp).
+// The overlay and deinterlace elements (overlayelement.cpp, deinterlacer.cpp).
 GType SuperposerType();
 GType DeinterlaceType();
 // The DV header filter, WAV writer and DV audio muxer elements (their own files).

@@ -3,7 +3,7 @@
 // interrupted extraction leaves a valid WAV of the audio written so far.
 #include <gst/base/gstbasesink.h>
 
-#include "media/filters/dv_wavedest.h"
+#include "media/filters/wavdest.h"
 #include "media/filters/elements.h"
 
 using namespace kalvio;

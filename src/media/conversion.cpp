@@ -1,13 +1,13 @@
-#include "media/cdm.h"
+#include "media/conversion.h"
 
 #include <cmath>
 
 #include "analysis/datecodedetector.h"
-#include "media/cdm_parts.h"
+#include "media/conversion_parts.h"
 #include "media/filters/aviwriterelement.h"
-#include "media/filters/dv_dvheader.h"
+#include "media/filters/dvheader.h"
 #include "media/filters/dvsplitelement.h"
-#include "media/filters/superposer.h"
+#include "media/filters/overlay.h"
 #include "media/gstsetup.h"
 
 namespace kalvio {

@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "media/viewdm.h"
+#include "media/playback.h"
 
 namespace kalvio {
 

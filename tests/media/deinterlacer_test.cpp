@@ -10,7 +10,7 @@
 
 #include <QByteArray>
 
-#include "media/filters/deinter.h"
+#include "media/filters/deinterlacer.h"
 #include "media/filters/elements.h"
 #include "media/gstsetup.h"
 

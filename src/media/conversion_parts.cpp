@@ -1,4 +1,4 @@
-#include "media/cdm_parts.h"
+#include "media/conversion_parts.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,7 +10,7 @@
 
 #include "media/filters/elements.h"
 #include "media/filters/framemeta.h"
-#include "media/filters/superposer.h"
+#include "media/filters/overlay.h"
 
 using namespace kalvio;
 

@@ -1,9 +1,9 @@
 // The builds that copy the DV data: type 1 ↔ type 2, type 2 repair, header rewrites, scenes,
 // and the audio extraction.
-#include "media/cdm.h"
+#include "media/conversion.h"
 
-#include "media/cdm_parts.h"
-#include "media/filters/dv_dvheader.h"
+#include "media/conversion_parts.h"
+#include "media/filters/dvheader.h"
 #include "media/filters/dvsplitelement.h"
 #include "media/filters/elements.h"
 

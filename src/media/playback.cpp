@@ -1,6 +1,6 @@
 // The playback module's control: loading, seeks that wait for their frame, play and pause, the
 // range, the end of the stream, volume.
-#include "media/viewdm.h"
+#include "media/playback.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,10 +17,10 @@
 #include "analysis/displaysettings.h"
 #include "analysis/datecodedetector.h"
 #include "media/filters/framemeta.h"
-#include "media/filters/superposer.h"
+#include "media/filters/overlay.h"
 #include "media/gstsetup.h"
 #include "media/pipeline.h"
-#include "media/viewbuild.h"
+#include "media/playback_build.h"
 
 namespace kalvio {
 

@@ -16,8 +16,8 @@
 
 #include "analysis/dvframeinfo.h"
 #include "dvclip.h"
-#include "media/filters/superposer.h"
-#include "media/viewdm.h"
+#include "media/filters/overlay.h"
+#include "media/playback.h"
 #include "testtools.h"
 #include "text/datetime.h"
 

@@ -14,7 +14,7 @@
 #include "analysis/datecodedetector.h"
 #include "media/filters/elements.h"
 #include "media/pipeline.h"
-#include "media/viewbuild.h"
+#include "media/playback_build.h"
 
 namespace kalvio {
 

@@ -159,7 +159,7 @@ private:
     struct Wait;
 
 public:
-    struct Build; // the pipeline under construction (viewbuild.h)
+    struct Build; // the pipeline under construction (playback_build.h)
 
 private:
     friend struct ViewCallbacks;
@@ -169,7 +169,7 @@ private:
     void flushed();
     void streamEnded();
 
-    // Construction (viewbuild.cpp); the link* functions run on streaming threads.
+    // Construction (playback_build.cpp); the link* functions run on streaming threads.
     bool buildDVView();
     bool buildOtherView();
     bool startBuild(bool dv);

@@ -90,7 +90,7 @@ public:
     // sound of the same span), and waits for it to preroll again. False when it cannot.
     bool SetFrameRange(int64_t first, int64_t last, double fps);
 
-    // The pieces the builds share (cdm_parts.cpp); public for the build files only.
+    // The pieces the builds share (conversion_parts.cpp); public for the build files only.
     struct TBuild;
 
 private:

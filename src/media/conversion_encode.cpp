@@ -1,17 +1,17 @@
 // The builds that encode the video again: NTSC and PAL conversions, the burned-in datecode and
 // the recompression of any video to DV type 2.
-#include "media/cdm.h"
+#include "media/conversion.h"
 
 #include "analysis/datecodedetector.h"
 #include "avi/dvframereader.h"
 #include "dv/dvcodes.h"
 #include "dv/dvsegment.h"
-#include "media/cdm_parts.h"
-#include "media/filters/dv_dvheader.h"
+#include "media/conversion_parts.h"
+#include "media/filters/dvheader.h"
 #include "media/filters/dvsplitelement.h"
 #include "media/filters/elements.h"
 #include "media/filters/framemeta.h"
-#include "media/filters/superposer.h"
+#include "media/filters/overlay.h"
 
 namespace kalvio {
 

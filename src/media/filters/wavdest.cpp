@@ -1,4 +1,4 @@
-#include "media/filters/dv_wavedest.h"
+#include "media/filters/wavdest.h"
 
 #include <cstring>
 

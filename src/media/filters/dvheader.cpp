@@ -1,4 +1,4 @@
-#include "media/filters/dv_dvheader.h"
+#include "media/filters/dvheader.h"
 
 #include <cmath>
 #include <cstring>

@@ -11,7 +11,7 @@
 
 #include <QString>
 
-#include "media/cdm.h"
+#include "media/conversion.h"
 
 namespace kalvio {
 

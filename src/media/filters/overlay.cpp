@@ -1,4 +1,4 @@
-#include "media/filters/superposer.h"
+#include "media/filters/overlay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <QPainter>
 
 #include "analysis/displaysettings.h"
-#include "media/filters/deinter.h"
+#include "media/filters/deinterlacer.h"
 
 namespace kalvio {
 

@@ -1,4 +1,4 @@
-#include "media/filters/deinter.h"
+#include "media/filters/deinterlacer.h"
 
 #include <cstring>
 #include <vector>
