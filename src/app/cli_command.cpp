@@ -17,9 +17,9 @@
 #include "commands/commandsession.h"
 #include "commands/shellservices.h"
 #include "commands/udmaction.h"
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "files/entryprobe.h"
-#include "files/fichierlistbox.h"
+#include "files/filelist.h"
 #include "files/settings.h"
 #include "text/datetime.h"
 

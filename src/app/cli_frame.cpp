@@ -9,7 +9,7 @@
 #include "media/fileprobe.h"
 #include "cli.h"
 #include "commands/incrustsettings.h"
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "files/entryprobe.h"
 #include "files/settings.h"
 #include "commands/viewsource.h"

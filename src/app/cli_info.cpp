@@ -6,7 +6,7 @@
 
 #include "media/fileprobe.h"
 #include "cli.h"
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "files/entryprobe.h"
 #include "text/datetime.h"
 

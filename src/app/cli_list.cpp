@@ -4,9 +4,9 @@
 
 #include "media/fileprobe.h"
 #include "cli.h"
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "files/entryprobe.h"
-#include "files/fichierlistbox.h"
+#include "files/filelist.h"
 
 namespace kalvio::cli {
 

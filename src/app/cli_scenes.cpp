@@ -5,7 +5,7 @@
 
 #include "media/fileprobe.h"
 #include "cli.h"
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "files/entryprobe.h"
 #include "scenes/scenefile.h"
 

@@ -11,7 +11,7 @@
 #include <QObject>
 #include <QThread>
 
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 
 namespace kalvio {
 

@@ -3,7 +3,7 @@
 #include "commands/incrustsettings.h"
 #include "commands/scenepreparer.h"
 #include "commands/viewsource.h"
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "files/settings.h"
 #include "media/filters/overlay.h"
 #include "media/playback.h"

@@ -14,7 +14,7 @@
 #include "commands/commandengine.h"
 #include "commands/listadapter.h"
 #include "commands/udmaction.h"
-#include "files/fichierlistbox.h"
+#include "files/filelist.h"
 
 namespace kalvio {
 

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "files/listfichier.h"
+#include "files/listedfile.h"
 
 namespace kalvio {
 

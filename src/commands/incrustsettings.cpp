@@ -9,7 +9,7 @@
 #include "analysis/displaysettings.h"
 #include "analysis/datecodedetector.h"
 #include "commands/nametemplates.h"
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "files/settings.h"
 #include "media/filters/overlay.h"
 

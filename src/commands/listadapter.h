@@ -2,7 +2,7 @@
 #pragma once
 
 #include "commands/enginelist.h"
-#include "files/fichierlistbox.h"
+#include "files/filelist.h"
 
 namespace kalvio {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "commands/shellservices.h"
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "files/settings.h"
 #include "text/dateformat.h"
 

@@ -12,7 +12,7 @@
 #include "commands/incrustsettings.h"
 #include "media/scangraph.h"
 #include "commands/shellservices.h"
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "files/settings.h"
 #include "text/dateformat.h"
 

@@ -13,7 +13,7 @@
 #include "commands/nametemplates.h"
 #include "commands/shellservices.h"
 #include "commands/udmaction.h"
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "files/settings.h"
 #include "media/conversion.h"
 #include "media/filters/dvheader.h"

@@ -6,7 +6,7 @@
 #include "commands/commandengine.h"
 #include "commands/nametemplates.h"
 #include "commands/udmaction.h"
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "scenes/officeexport.h"
 #include "scenes/scntext.h"
 

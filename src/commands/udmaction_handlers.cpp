@@ -9,7 +9,7 @@
 #include "commands/nametemplates.h"
 #include "commands/shellservices.h"
 #include "commands/udmaction.h"
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "files/settings.h"
 
 namespace kalvio {

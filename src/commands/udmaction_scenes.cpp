@@ -15,7 +15,7 @@
 #include "media/filters/mediastamper.h"
 #include "media/pipeline.h"
 #include "commands/udmaction.h"
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "files/settings.h"
 #include "scenes/scenefile.h"
 #include "scenes/scntext.h"

@@ -1,7 +1,7 @@
 // The playback module's view of a list entry.
 #pragma once
 
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "media/playback.h"
 
 namespace kalvio {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "files/listfichier.h"
+#include "files/listedfile.h"
 #include "text/datetime.h"
 
 namespace kalvio {

@@ -1,6 +1,6 @@
 #include "scenes/officeexport.h"
 
-#include "files/listfichier.h"
+#include "files/listedfile.h"
 #include "text/dateformat.h"
 
 #include <algorithm>

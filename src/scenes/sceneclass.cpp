@@ -1,6 +1,6 @@
 #include "scenes/sceneclass.h"
 
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "files/settings.h"
 #include "text/dateformat.h"
 #include "text/displayformats.h"

@@ -1,6 +1,6 @@
 #include "scenes/scntext.h"
 
-#include "files/listfichier.h"
+#include "files/listedfile.h"
 #include "text/dateformat.h"
 
 #include <QDateTime>

@@ -15,7 +15,7 @@
 #include "commands/shellservices.h"
 #include "commands/udmaction.h"
 #include "enginefakes.h"
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "files/settings.h"
 
 using namespace kalvio;

@@ -14,7 +14,7 @@
 
 #include "commands/commandengine.h"
 #include "enginefakes.h"
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 
 using namespace kalvio;
 using namespace kalvio::testing;

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 
 #include "commands/shellservices.h"
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "files/entryprobe.h"
 #include "files/settings.h"
 

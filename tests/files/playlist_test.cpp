@@ -9,7 +9,7 @@
 
 #include <random>
 
-#include "files/fichierlistbox.h"
+#include "files/filelist.h"
 
 using namespace kalvio;
 

@@ -7,7 +7,7 @@
 #include "analysis/displaysettings.h"
 #include "analysis/datecodedetector.h"
 #include "commands/incrustsettings.h"
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "files/settings.h"
 #include "media/filters/overlay.h"
 

@@ -1,4 +1,4 @@
-#include "files/listfichier.h"
+#include "files/listedfile.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 // The file list without its window: order, case, selection, current item and active entry,
 // counts, and the entry pool.
-#include "files/fichierlistbox.h"
+#include "files/filelist.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "analysis/probeformats.h"
 #include "avi/riff.h"
 #include "dvclip.h"
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "files/entryprobe.h"
 
 using namespace kalvio;

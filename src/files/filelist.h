@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "files/fichierlist.h"
-#include "files/listfichier.h"
-#include "files/threadopen.h"
+#include "files/entrypool.h"
+#include "files/listedfile.h"
+#include "files/scanthread.h"
 
 class QMimeData;
 

@@ -1,4 +1,4 @@
-#include "files/threadopen.h"
+#include "files/scanthread.h"
 
 #include <QMetaObject>
 

@@ -2,7 +2,7 @@
 // as the information panel, the sort orders, the commands and the name templates use it.
 #pragma once
 
-#include "files/listfichier.h"
+#include "files/listedfile.h"
 
 namespace kalvio {
 

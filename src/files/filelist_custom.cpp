@@ -1,4 +1,4 @@
-#include "files/fichierlistbox.h"
+#include "files/filelist.h"
 
 #include <QDateTime>
 #include <QFileInfo>

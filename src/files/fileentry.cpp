@@ -1,4 +1,4 @@
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
-#include "files/fichierlist.h"
+#include "files/entrypool.h"
 
 #include <QFileInfo>
 
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 
 namespace kalvio {
 

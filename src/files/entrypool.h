@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "files/listfichier.h"
+#include "files/listedfile.h"
 
 namespace kalvio {
 

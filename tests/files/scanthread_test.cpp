@@ -1,5 +1,5 @@
 // The scanning jobs: folders with loops, abort, the drop and paste rules, and the disks.
-#include "files/threadopen.h"
+#include "files/scanthread.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <map>
 #include <set>
 
-#include "files/fichierlistbox.h"
+#include "files/filelist.h"
 #include "files/folderscan.h"
 
 using namespace kalvio;

@@ -1,5 +1,5 @@
 // File entries built from real AVI headers and a prepared probe.
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "files/fichierlistbox.h"
+#include "files/filelist.h"
 
 #include <algorithm>
 
-#include "files/avifichier.h"
+#include "files/fileentry.h"
 #include "text/frenchlocale.h"
 
 namespace kalvio {
