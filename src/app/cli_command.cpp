@@ -16,7 +16,7 @@
 #include "commands/commandengine.h"
 #include "commands/commandsession.h"
 #include "commands/shellservices.h"
-#include "commands/udmaction.h"
+#include "commands/catalogue.h"
 #include "files/fileentry.h"
 #include "files/entryprobe.h"
 #include "files/filelist.h"

@@ -8,7 +8,7 @@
 
 #include "media/fileprobe.h"
 #include "cli.h"
-#include "commands/incrustsettings.h"
+#include "commands/overlaysettings.h"
 #include "files/fileentry.h"
 #include "files/entryprobe.h"
 #include "files/settings.h"

@@ -15,7 +15,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "commands/cmdclasses.h"
+#include "commands/commandclasses.h"
 #include "commands/enginelist.h"
 #include "commands/userquestions.h"
 

@@ -1,6 +1,6 @@
 #include "commands/commandsession.h"
 
-#include "commands/incrustsettings.h"
+#include "commands/overlaysettings.h"
 #include "commands/scenepreparer.h"
 #include "commands/viewsource.h"
 #include "files/fileentry.h"

@@ -13,7 +13,7 @@
 
 #include "commands/commandengine.h"
 #include "commands/listadapter.h"
-#include "commands/udmaction.h"
+#include "commands/catalogue.h"
 #include "files/filelist.h"
 
 namespace kalvio {

@@ -1,13 +1,12 @@
-// The two destination commands with work of their own: the pipeline command, which runs one
-// media pipeline per file and pass with a progress gauge, and the rename command, which gives
-// each file the name a handler computes and keeps its list entry in step.
+// The pipeline command: a destination command that runs one media pipeline per file and pass
+// with a progress gauge.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 
-#include "commands/cmdclasses.h"
+#include "commands/commandclasses.h"
 
 namespace kalvio {
 
@@ -17,8 +16,6 @@ class TPipeline;
 // duration can be read; nullptr when there is nothing to run. Throws when it cannot be built.
 using TBuildGraphEvent =
     std::function<TPipeline*(TEntry* entry, const QString& destination, const QStringList& params, int pass)>;
-using TDestFileVerificationEvent = std::function<bool(const QString& destination, TEntry* entry,
-                                                      const QStringList& params, TCommandEngine& engine, int pass)>;
 
 class TGraphCmd : public Tcmd {
 public:
@@ -45,26 +42,6 @@ private:
     bool RunGraph(TPipeline& graph, TCommandEngine& engine);
 
     std::atomic<TPipeline*> running_{nullptr};
-};
-
-class TRenameCmd : public Tcmd {
-public:
-    TRenameCmd();
-
-    // Whether the file may be renamed without a question; it takes the place of the inherited
-    // OnFileVerification. Unassigned: no question.
-    TDestFileVerificationEvent OnFileVerification;
-
-    // The destination from OnDestination, then OnFileVerification with it.
-    bool VerifyFile(TEntry* entry, const QStringList& params, int pass, TCommandEngine& engine) override;
-    // "Voulez-vous renommer <name> en <destination> ?"
-    TAnswer ConfirmFile(TEntry* entry, const QStringList& params, int pass, TCommandEngine& engine) override;
-    // The destination again, the handler (which renames the file with its companions), then the
-    // entry follows the file to its new path; a failure is reported and the entry keeps its path.
-    void ExecuteFile(TEntry* entry, const QStringList& params, int pass, TCommandEngine& engine) override;
-
-private:
-    QString DestinationOf(TEntry* entry, const QStringList& params, int pass);
 };
 
 } // namespace kalvio

@@ -13,7 +13,7 @@
 #include "avi/riff.h"
 #include "cataloguefixtures.h"
 #include "commands/shellservices.h"
-#include "commands/udmaction.h"
+#include "commands/catalogue.h"
 #include "enginefakes.h"
 #include "files/fileentry.h"
 #include "files/settings.h"

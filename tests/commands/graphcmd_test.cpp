@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "commands/graphcmd.h"
+#include "commands/renamecmd.h"
 #include "dvclip.h"
 #include "enginefakes.h"
 #include "media/pipeline.h"

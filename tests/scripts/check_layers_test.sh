@@ -21,7 +21,7 @@ plant dv/dvcodes.cpp media/pipeline.h
 if out=$("$check" "$work/src" 2>&1); then fail "an upward include passed"; fi
 grep -q "^dv/dvcodes.cpp:[0-9]*: dv -> media (points up)$" <<<"$out" || fail "upward include not named: $out"
 
-plant files/settings.cpp commands/cmdclasses.h
+plant files/settings.cpp commands/commandclasses.h
 if out=$("$check" "$work/src" 2>&1); then fail "an include of an unlinked library of the same layer passed"; fi
 grep -q "^files/settings.cpp:[0-9]*: files -> commands (same layer, library not linked)$" <<<"$out" \
   || fail "same-layer include not named: $out"

@@ -5,7 +5,7 @@
 
 #include "commands/commandengine.h"
 #include "commands/nametemplates.h"
-#include "commands/udmaction.h"
+#include "commands/catalogue.h"
 #include "files/fileentry.h"
 #include "scenes/officeexport.h"
 #include "scenes/scntext.h"

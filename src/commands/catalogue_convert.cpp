@@ -9,10 +9,10 @@
 
 #include "analysis/displaysettings.h"
 #include "commands/commandengine.h"
-#include "commands/incrustsettings.h"
+#include "commands/overlaysettings.h"
 #include "commands/nametemplates.h"
 #include "commands/shellservices.h"
-#include "commands/udmaction.h"
+#include "commands/catalogue.h"
 #include "files/fileentry.h"
 #include "files/settings.h"
 #include "media/conversion.h"

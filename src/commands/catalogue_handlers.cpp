@@ -8,7 +8,7 @@
 #include "commands/filechanges.h"
 #include "commands/nametemplates.h"
 #include "commands/shellservices.h"
-#include "commands/udmaction.h"
+#include "commands/catalogue.h"
 #include "files/fileentry.h"
 #include "files/settings.h"
 

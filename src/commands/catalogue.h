@@ -16,8 +16,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "commands/cmdclasses.h"
+#include "commands/commandclasses.h"
 #include "commands/graphcmd.h"
+#include "commands/renamecmd.h"
 #include "scenes/scenefile.h"
 #include "text/datetime.h"
 
@@ -112,7 +113,7 @@ public:
     TGraphCmd CreerScnByDate, CreerSrt, CreerScnByContenu;
     Tcmd CreerScnByIntervalle, ExporterScenesTexte;
 
-    // ---- conversions: the pipeline commands that write a new file (udmaction_convert.cpp) ----
+    // ---- conversions: the pipeline commands that write a new file (catalogue_convert.cpp) ----
     TGraphCmd ConvertirDV1, ConvertirDV2, RecompresserDV2, CorrigerType2, ConvertirNTSC, ConvertirPal, Incruster;
     TGraphCmd DecalerHoraire, Convertir16x9, Convertir4x3, IntroduireDatecode, ExtraireAudio, CutScenes;
     // The overlay's text alignment for the burned-in datecode: 0 at each start, then what the
@@ -131,7 +132,7 @@ public:
     // The scene list of `avi`, read again unless it is the one kept.
     TCutScenes& CutSceneList(const TaviFichier& avi, bool readAgain);
 
-    // ---- office exports of scene lists (udmaction_export.cpp) ----
+    // ---- office exports of scene lists (catalogue_export.cpp) ----
     Tcmd ExporterScenesExcel, ExporterScenesWord, ExporterScenesCalc, ExporterScenesWriter;
     // Called on the command's thread with the path of each office document once it is written:
     // the desktop program opens it in the user's default application. Empty (kalvio-cli, tests):
@@ -140,7 +141,7 @@ public:
     // LibreOffice's program for the ".xls" and ".doc" conversions; empty: found in PATH.
     QString OfficeProgram;
 
-    // ---- the AVI structure report (udmaction_report.cpp) ----
+    // ---- the AVI structure report (catalogue_report.cpp) ----
     tCustomCmd RiffHeader;
     // The report window, when there is one. RiffReportCancelled is polled while the report is
     // built ("Fermer"); ShowRiffReport receives the finished report as marked-up text for its

@@ -1,4 +1,4 @@
-#include "commands/incrustsettings.h"
+#include "commands/overlaysettings.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,5 +1,5 @@
 // The catalogue's structure, its look-ups, the shared handlers and the rename commands.
-#include "commands/udmaction.h"
+#include "commands/catalogue.h"
 
 #include <cmath>
 
@@ -9,7 +9,7 @@
 #include "commands/commandengine.h"
 #include "commands/filechanges.h"
 #include "commands/nametemplates.h"
-#include "commands/incrustsettings.h"
+#include "commands/overlaysettings.h"
 #include "media/scangraph.h"
 #include "commands/shellservices.h"
 #include "files/fileentry.h"

@@ -7,14 +7,14 @@
 #include <QFileInfo>
 
 #include "commands/commandengine.h"
-#include "commands/incrustsettings.h"
+#include "commands/overlaysettings.h"
 #include "commands/nametemplates.h"
 #include "analysis/contentdetector.h"
 #include "media/scangraph.h"
 #include "media/contentscan.h"
 #include "media/filters/mediastamper.h"
 #include "media/pipeline.h"
-#include "commands/udmaction.h"
+#include "commands/catalogue.h"
 #include "files/fileentry.h"
 #include "files/settings.h"
 #include "scenes/scenefile.h"

@@ -2,7 +2,7 @@
 #include <exception>
 
 #include "avi/riffreport.h"
-#include "commands/udmaction.h"
+#include "commands/catalogue.h"
 
 namespace kalvio {
 

@@ -1,4 +1,4 @@
-#include "commands/cmdclasses.h"
+#include "commands/commandclasses.h"
 
 #include <QFileInfo>
 

@@ -6,7 +6,7 @@
 
 #include "analysis/displaysettings.h"
 #include "analysis/datecodedetector.h"
-#include "commands/incrustsettings.h"
+#include "commands/overlaysettings.h"
 #include "files/fileentry.h"
 #include "files/settings.h"
 #include "media/filters/overlay.h"
