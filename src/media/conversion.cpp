@@ -85,6 +85,16 @@ TPipeline* TCdm::Finish(TBuild& build, const TSetup& setup)
     GstBus* bus = gst_element_get_bus(pipeline);
     bool ok = graph_.Pause();
     QString failure;
+    // The text of an error on the bus, waiting for one at most `timeout`.
+    const auto popError = [&](GstClockTime timeout) {
+        GstMessage* m = gst_bus_timed_pop_filtered(bus, timeout, GST_MESSAGE_ERROR);
+        if (!m) return;
+        GError* err = nullptr;
+        gst_message_parse_error(m, &err, nullptr);
+        failure = QString::fromUtf8(err ? err->message : "");
+        if (err) g_error_free(err);
+        gst_message_unref(m);
+    };
     for (int waited = 0; ok; waited += 100) {
         GstState state = GST_STATE_VOID_PENDING;
         const GstStateChangeReturn r = gst_element_get_state(pipeline, &state, nullptr, 100 * GST_MSECOND);
@@ -93,13 +103,10 @@ TPipeline* TCdm::Finish(TBuild& build, const TSetup& setup)
             std::lock_guard guard(build.lock);
             if (!build.failure.isEmpty()) failure = build.failure;
         }
-        if (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
-            GError* err = nullptr;
-            gst_message_parse_error(m, &err, nullptr);
-            failure = QString::fromUtf8(err ? err->message : "");
-            if (err) g_error_free(err);
-            gst_message_unref(m);
-        }
+        popError(0);
+        // The element that failed posts its error from its own thread, perhaps a moment after
+        // the state change is known to have failed: wait a little for its reason.
+        if (r == GST_STATE_CHANGE_FAILURE && failure.isEmpty()) popError(2 * GST_SECOND);
         if (r == GST_STATE_CHANGE_FAILURE || !failure.isEmpty() || waited >= kPrerollTimeoutMs) ok = false;
     }
     gst_object_unref(bus);

@@ -412,9 +412,11 @@ TEST_F(ConvertCommands, AFailureSaysItsCause)
     EXPECT_EQ(r.exit, 1);
     const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << r.err.toStdString();
-    EXPECT_EQ(lines[0], "kalvio-cli: Une erreur est survenue pendant la conversion de " + source
-                            + " en type 1 Le fichier courant a été interrompu.");
-    EXPECT_EQ(lines[1], "kalvio-cli: cause: Impossible de créer le fichier " + blocker + "/sub/clip_type1.avi");
+    EXPECT_EQ(lines[0].toStdString(), ("kalvio-cli: Une erreur est survenue pendant la conversion de " + source
+                                       + " en type 1 Le fichier courant a été interrompu.")
+                                          .toStdString());
+    EXPECT_EQ(lines[1].toStdString(),
+              ("kalvio-cli: cause: Impossible de créer le fichier " + blocker + "/sub/clip_type1.avi").toStdString());
     EXPECT_EQ(Head(source, 1 << 24), before);
     EXPECT_FALSE(QFileInfo::exists(blocker + "/sub"));
 }
