@@ -554,6 +554,34 @@ TEST_F(SceneDetectTest, LinesFollowTheSettings)
     EXPECT_EQ(h.texts.back().line2, "TC ");
 }
 
+// Templates of one run (a subtitle run's, filled for its file) take the place of the shared
+// ones for that run only: the shared settings keep theirs, and after the stop the detector,
+// reused for the next file, builds from the shared templates again.
+TEST_F(SceneDetectTest, RunTemplatesLastOneRun)
+{
+    TDisplaySettings s;
+    s.lineTemplate1 = "Partagé %D1";
+    s.lineTemplate2 = "%T";
+    SetDisplaySettings(s);
+    Harness h;
+    FramePacks f;
+    f.date = At(2024, 7, 8, 23, 30, 5);
+    f.tc = TDVTimecode{1, 2, 3, 4};
+    for (bool own : {true, false}) {
+        SCOPED_TRACE(own ? "own templates" : "next run");
+        h.texts.clear();
+        h.listenText();
+        if (own) h.det.SetLineTemplates("Film a.avi le %D1", "[%T]");
+        h.det.start(PAL);
+        h.feed(f);
+        ASSERT_EQ(h.texts.size(), 1u);
+        EXPECT_EQ(h.texts[0].line1, own ? "Film a.avi le 08/07/2024" : "Partagé 08/07/2024");
+        EXPECT_EQ(h.texts[0].line2, own ? "[1:02:03:04]" : "1:02:03:04");
+        EXPECT_EQ(DisplaySettings().lineTemplate1, "Partagé %D1");
+        h.det.stop();
+    }
+}
+
 TEST_F(SceneDetectTest, StopReportsInOrderAndResets)
 {
     Harness h;
