@@ -2,15 +2,14 @@
 
 #include <QGuiApplication>
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "analysis/displaysettings.h"
 #include "avi/aviinfo.h"
+#include "commands/shellservices.h"
 #include "files/settings.h"
 
 namespace kalvio::cli {
@@ -28,11 +27,8 @@ bool listedExtension(const QString& path)
 QString unreadableFile(const QString& path)
 {
     const QFileInfo info(path);
-    if (info.isFile() && info.isReadable()) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && (!listedExtension(path) || !TFriendlyAviParam(path).valid()))
-            return QStringLiteral("Le fichier %1 n'est pas un fichier AVI").arg(path);
-    }
+    if (info.isFile() && info.isReadable() && (!listedExtension(path) || !TFriendlyAviParam(path).valid()))
+        return QStringLiteral("Le fichier %1 n'est pas un fichier AVI").arg(path);
     return QStringLiteral("Impossible de lire le fichier %1").arg(path);
 }
 
@@ -134,11 +130,8 @@ bool applySettings(QStringList& args)
         // The display time shift is not stored: it stands for the shift last confirmed in the
         // time-shift dialog, which the standard conversions apply to the dates they carry over.
         if (assignment.left(eq).compare(QLatin1String("DecalageDisplay"), Qt::CaseInsensitive) == 0) {
-            QString text = assignment.mid(eq + 1).trimmed();
-            text.replace(QLatin1Char(','), QLatin1Char('.'));
-            bool ok = false;
-            const double days = text.toDouble(&ok);
-            if (!ok || !std::isfinite(days)) {
+            double days = 0;
+            if (!ParseDecimal(assignment.mid(eq + 1), days)) {
                 error(QStringLiteral("DecalageDisplay attend un nombre de jours : %1").arg(assignment.mid(eq + 1)));
                 return false;
             }

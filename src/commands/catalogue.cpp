@@ -45,6 +45,14 @@ QString FloatParameter(double value)
     return text;
 }
 
+double DecimalParameter(const QStringList& params, const QString& what)
+{
+    double value = 0;
+    if (!ParseDecimal(params.value(0), value))
+        throw ECommandError(QStringLiteral("%1 illisible : \"%2\"").arg(what, params.value(0)));
+    return value;
+}
+
 QString DecimalText(const QString& parameter)
 {
     double value = 0;

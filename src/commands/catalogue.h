@@ -50,6 +50,9 @@ struct TCommandAction {
 // A decimal value as a parameter line and as the confirmations print it: the shortest text that
 // reads back as the same number, with the decimal comma ("29,97", "25", "-0,5").
 QString FloatParameter(double value);
+// The first parameter line as a decimal number (a point or a comma); throws ECommandError
+// "<what> illisible : "<text>"" when it is none.
+double DecimalParameter(const QStringList& params, const QString& what = QStringLiteral("Valeur"));
 // A parameter line as the confirmations print it: a number (written with a comma or a point)
 // as FloatParameter gives it, any other text as it is.
 QString DecimalText(const QString& parameter);

@@ -53,15 +53,6 @@ int SourceAudioRate(const TaviFichier& a)
 }
 
 // A decimal parameter (comma or point); false when unreadable.
-// The first parameter line as a decimal number, or the command's refusal.
-double DecimalParameter(const QStringList& params)
-{
-    double value = 0;
-    if (!ParseDecimal(params.value(0), value))
-        throw ECommandError(QStringLiteral("Valeur illisible : \"%1\"").arg(params.value(0)));
-    return value;
-}
-
 TDateTime NowDateTime()
 {
     const QDateTime now = QDateTime::currentDateTime();

@@ -92,9 +92,7 @@ void TdmAction::SetUpInPlaceChanges()
         const QString path = entry->FullPath();
         QString cause;
         try {
-            double rate = 0;
-            if (!ParseDecimal(params.value(0), rate))
-                throw ECommandError(QStringLiteral("Fréquence illisible : \"%1\"").arg(params.value(0)));
+            const double rate = DecimalParameter(params, QStringLiteral("Fréquence"));
             Release(path);
             const TWritableWhileChanging writable(path);
             WriteAviFrameRate(path, rate);
@@ -140,9 +138,7 @@ void TdmAction::SetUpInPlaceChanges()
     DecalageHoraire.OnExecution = [](TEntry* entry, const QString&, const QStringList& params, TCommandEngine&, int) {
         TaviFichier* avi = Avi(entry);
         if (!avi) return;
-        double shift = 0;
-        if (!ParseDecimal(params.value(0), shift))
-            throw ECommandError(QStringLiteral("Décalage illisible : \"%1\"").arg(params.value(0)));
+        const double shift = DecimalParameter(params, QStringLiteral("Décalage"));
         avi->SetDisplayShift(shift, TimeShiftText(shift));
     };
     Register(DecalageHoraire, QStringLiteral("DecalageHoraire"), QStringLiteral("Ajouter un décalage horaire"),

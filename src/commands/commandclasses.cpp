@@ -13,7 +13,7 @@ QString CurrentFailureCause()
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QString();
+        return QStringLiteral("erreur inconnue");
     }
 }
 

@@ -48,7 +48,7 @@ public:
 };
 
 // Inside a catch block: what the exception being handled says (what() of a standard exception,
-// read as UTF-8), empty for any other.
+// read as UTF-8), "erreur inconnue" for any other.
 QString CurrentFailureCause();
 
 // The texts of start and error messages: each "%s" or "%d" takes the next argument in turn,

@@ -89,10 +89,7 @@ TPipeline* TCdm::Finish(TBuild& build, const TSetup& setup)
     const auto popError = [&](GstClockTime timeout) {
         GstMessage* m = gst_bus_timed_pop_filtered(bus, timeout, GST_MESSAGE_ERROR);
         if (!m) return;
-        GError* err = nullptr;
-        gst_message_parse_error(m, &err, nullptr);
-        failure = QString::fromUtf8(err ? err->message : "");
-        if (err) g_error_free(err);
+        failure = TPipeline::ErrorText(m);
         gst_message_unref(m);
     };
     for (int waited = 0; ok; waited += 100) {

@@ -171,10 +171,7 @@ TPipeline::Outcome TPipeline::WaitForEnd(int timeoutMs, QString* error)
         if (type == GST_MESSAGE_EOS) {
             outcome = Outcome::EndOfStream;
         } else if (type == GST_MESSAGE_ERROR) {
-            GError* err = nullptr;
-            gst_message_parse_error(m, &err, nullptr);
-            if (error) *error = QStringLiteral("Erreur du pipeline: %1").arg(QString::fromUtf8(err ? err->message : ""));
-            if (err) g_error_free(err);
+            if (error) *error = QStringLiteral("Erreur du pipeline: %1").arg(ErrorText(m));
             outcome = Outcome::Error;
         } else if (g_atomic_int_get(&m_interrupted)) {
             outcome = Outcome::Stopped;
@@ -231,6 +228,15 @@ bool TPipeline::SetAudioRate(GstElement* capsfilter, int rate)
     g_object_set(capsfilter, "caps", updated, nullptr);
     gst_caps_unref(updated);
     return true;
+}
+
+QString TPipeline::ErrorText(GstMessage* error)
+{
+    GError* err = nullptr;
+    gst_message_parse_error(error, &err, nullptr);
+    const QString text = QString::fromUtf8(err ? err->message : "");
+    if (err) g_error_free(err);
+    return text;
 }
 
 } // namespace kalvio

@@ -71,6 +71,9 @@ public:
     bool Seek(int64_t startHns, int64_t stopHns = -1);
     bool SeekFrame(int64_t frame, double fps);
 
+    // The text of an error message of the bus (the GError's message, UTF-8).
+    static QString ErrorText(GstMessage* error);
+
     // Sets the sample rate of an audio caps filter (audio/x-raw), keeping what else it asks.
     static bool SetAudioRate(GstElement* capsfilter, int rate);
 

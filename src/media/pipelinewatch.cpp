@@ -44,14 +44,12 @@ void TPipelineWatch::Posted(GstBus*, GstMessage* message, gpointer data)
 {
     auto* self = static_cast<TPipelineWatch*>(data);
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-        GError* err = nullptr;
-        gst_message_parse_error(message, &err, nullptr);
+        const QString text = TPipeline::ErrorText(message);
         {
             std::lock_guard lock(self->mutex_);
-            if (!self->failed_) self->error_ = QString::fromUtf8(err ? err->message : "");
+            if (!self->failed_) self->error_ = text;
             self->failed_ = true;
         }
-        if (err) g_error_free(err);
         if (self->wake_) self->wake_();
     } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
         {

@@ -62,13 +62,10 @@ struct ViewCallbacks {
         const int generation = b->generation;
         switch (GST_MESSAGE_TYPE(message)) {
         case GST_MESSAGE_ERROR: {
-            GError* err = nullptr;
-            gst_message_parse_error(message, &err, nullptr);
             {
                 std::lock_guard<std::mutex> g(owner->m_pictureLock);
-                owner->m_errorText = QStringLiteral("Erreur du pipeline: %1").arg(QString::fromUtf8(err ? err->message : ""));
+                owner->m_errorText = QStringLiteral("Erreur du pipeline: %1").arg(TPipeline::ErrorText(message));
             }
-            if (err) g_error_free(err);
             owner->m_error = true;
             {
                 std::lock_guard<std::mutex> g(b->lock);
