@@ -11,6 +11,8 @@
 #include "avi/aviinfo.h"
 #include "commands/shellservices.h"
 #include "files/settings.h"
+#include "framework/preferences.h"
+#include "framework/settingactions.h"
 
 namespace kalvio::cli {
 
@@ -58,12 +60,12 @@ bool commandDrawsNothing(const char* command)
 }
 
 const TSubcommand kSubcommands[] = {
-    {"frames", runFrames, "[--set NOM=VALEUR]... frames FICHIER [--from N] [--count N]", false},
-    {"avi", runAvi, "[--set NOM=VALEUR]... avi FICHIER", false},
-    {"info", runInfo, "[--set NOM=VALEUR]... info FICHIER...", false},
-    {"list", runList, "[--set NOM=VALEUR]... list DOSSIER|PLAYLIST... [--sort CLE]", false},
-    {"scenes", runScenes, "[--set NOM=VALEUR]... scenes FICHIER", false},
-    {"frame", runFrame, "[--set NOM=VALEUR]... frame FICHIER --at N [--overlay] [--deinterlace] -o IMAGE.png", true},
+    {"frames", runFrames, "[--no-prefs] [--set NOM=VALEUR]... frames FICHIER [--from N] [--count N]", false},
+    {"avi", runAvi, "[--no-prefs] [--set NOM=VALEUR]... avi FICHIER", false},
+    {"info", runInfo, "[--no-prefs] [--set NOM=VALEUR]... info FICHIER...", false},
+    {"list", runList, "[--no-prefs] [--set NOM=VALEUR]... list DOSSIER|PLAYLIST... [--sort CLE]", false},
+    {"scenes", runScenes, "[--no-prefs] [--set NOM=VALEUR]... scenes FICHIER", false},
+    {"frame", runFrame, "[--no-prefs] [--set NOM=VALEUR]... frame FICHIER --at N [--overlay] [--deinterlace] -o IMAGE.png", true},
     {"riffheader", runRiffHeader, "riffheader FICHIER [--rtf|--txt] [-o SORTIE]", false},
 };
 
@@ -82,7 +84,7 @@ int usage(const QString& message)
         std::fprintf(stderr, "%s kalvio-cli %s\n", lead, c.usage);
         lead = "      ";
     }
-    std::fprintf(stderr, "%s kalvio-cli [--set NOM=VALEUR]... COMMANDE [--value V] [--yes|--no] FICHIER...\n", lead);
+    std::fprintf(stderr, "%s kalvio-cli [--no-prefs] [--set NOM=VALEUR]... COMMANDE [--value V] [--yes|--no] FICHIER...\n", lead);
     return EXIT_USAGE;
 }
 
@@ -110,6 +112,19 @@ std::string jsonString(const QString& text) { return jsonString(text.toStdString
 
 std::string jsonBytes(const std::string& bytes) { return jsonString(QString::fromLatin1(bytes.data(), qsizetype(bytes.size()))); }
 
+// The settings the desktop program saved, read from the store it would use (Kalvio.ini beside
+// the executable, else the user's settings file); no store is switched, deleted or written.
+// "--no-prefs" (anywhere, like "--set") leaves them out.
+void loadSavedSettings(QStringList& args)
+{
+    const bool use = args.removeAll(QStringLiteral("--no-prefs")) == 0;
+    if (!use) return;
+    TBrezacPreferences prefs(QStringLiteral("Kalvio"), PreferencesVersionText(), TPreferencesPlaces::Default());
+    if (prefs.OpenReadOnly() != spNone) LoadSavedSettings(prefs, Settings());
+}
+
+// "--set" keeps its own parsing (TSettings::SetByScriptName: French errors, ranges refused with
+// a message) rather than the actions' switch texts, which take anything without complaint.
 bool applySettings(QStringList& args)
 {
     for (int i = 0; i < args.size();) {
@@ -168,7 +183,7 @@ void filterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
     if (qtHandler) qtHandler(type, context, message);
 }
 
-// The command named on the line: the first word that is no "--set NOM=VALEUR".
+// The command named on the line: the first word that is no "--set NOM=VALEUR" or "--no-prefs".
 const char* commandWord(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -176,6 +191,7 @@ const char* commandWord(int argc, char** argv)
             ++i;
             continue;
         }
+        if (std::strcmp(argv[i], "--no-prefs") == 0) continue;
         return argv[i];
     }
     return "";
@@ -206,6 +222,7 @@ int main(int argc, char** argv)
     }
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
+    loadSavedSettings(args);
     if (!applySettings(args)) return EXIT_USAGE;
     if (args.isEmpty()) return usage(QStringLiteral("commande manquante"));
     const QString command = args.takeFirst();

@@ -13,11 +13,6 @@ namespace kalvio {
 // A playlist longer than this is not read.
 constexpr qint64 kMaxPlaylistBytes = 64 * 1024 * 1024;
 
-// The text of a playlist's bytes: UTF-16 of either byte order or UTF-8 after their byte-order
-// marks; without a mark UTF-8 when the bytes are valid UTF-8, else Windows-1252.
-QString DecodePlaylistText(const QByteArray& bytes);
-// Windows-1252 text (the five unassigned bytes become the control characters of their value).
-QString DecodeWindows1252(const QByteArray& bytes);
 // The path lines of a playlist's text: each line trimmed of blanks and control characters;
 // empty lines and lines beginning with "#" are left out.
 QStringList PlaylistLines(const QString& text);

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "files/filelist.h"
+#include "text/textdecode.h"
 
 using namespace kalvio;
 
@@ -127,7 +128,7 @@ TEST(Playlist, EncodingsAreRecognised)
         {"UTF-8", text.toUtf8()},
         {"Windows-1252", QByteArray("/v/\xE9\x80\x9C\x92.avi")},
     };
-    for (const auto& c : cases) EXPECT_EQ(DecodePlaylistText(c.bytes), text) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(DecodeBomText(c.bytes), text) << c.name;
 }
 
 TEST(Playlist, WrittenByTheListAndReadBackIdentically)

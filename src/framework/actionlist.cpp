@@ -1,0 +1,87 @@
+#include "framework/actionlist.h"
+
+#include <QAction>
+#include <QEvent>
+
+#include "framework/abstractaction.h"
+
+namespace kalvio {
+
+TCustomBzActionList::TCustomBzActionList(QObject* parent) : QObject(parent) {}
+
+TCustomBzActionList::~TCustomBzActionList()
+{
+    for (QAction* action : actions_)
+        if (auto* a = dynamic_cast<TCustomAbstractAction*>(action)) a->SetActionList(nullptr);
+}
+
+void TCustomBzActionList::AddAction(QAction* action)
+{
+    if (!action || actions_.contains(action)) return;
+    auto* persistent = dynamic_cast<TCustomAbstractAction*>(action);
+    if (persistent) {
+        if (TCustomBzActionList* old = persistent->ActionList(); old && old != this) old->RemoveAction(action);
+        persistent->SetActionList(this);
+    }
+    actions_.append(action);
+}
+
+void TCustomBzActionList::RemoveAction(QAction* action)
+{
+    if (!actions_.removeOne(action)) return;
+    if (auto* a = dynamic_cast<TCustomAbstractAction*>(action); a && a->ActionList() == this) a->SetActionList(nullptr);
+}
+
+bool TCustomBzActionList::LoadAllFromPrefs(TBrezacPreferences& prefs)
+{
+    bool ok = true;
+    try {
+        for (QAction* action : QList<QAction*>(actions_)) {
+            auto* a = dynamic_cast<TCustomAbstractAction*>(action);
+            if (a && a->IncludePrefs() && !a->LoadFromPrefs(prefs)) ok = false;
+        }
+        if (OnLoadFromPrefs && !OnLoadFromPrefs(prefs)) ok = false;
+    } catch (...) {
+        ok = false;
+    }
+    return ok;
+}
+
+bool TCustomBzActionList::SaveAllToPrefs(TBrezacPreferences& prefs)
+{
+    bool ok = true;
+    try {
+        for (QAction* action : QList<QAction*>(actions_)) {
+            auto* a = dynamic_cast<TCustomAbstractAction*>(action);
+            if (a && a->IncludePrefs() && !a->SaveToPrefs(prefs)) ok = false;
+        }
+        if (OnSaveToPrefs && !OnSaveToPrefs(prefs)) ok = false;
+    } catch (...) {
+        ok = false;
+    }
+    return ok;
+}
+
+TCustomAbstractAction* TCustomBzActionList::FindByInternalId(const QString& id) const
+{
+    for (QAction* action : actions_)
+        if (auto* a = dynamic_cast<TCustomAbstractAction*>(action); a && a->InternalId() == id) return a;
+    return nullptr;
+}
+
+void TCustomBzActionList::RegisterAllInScript(TScriptProcedures& engine)
+{
+    for (QAction* action : QList<QAction*>(actions_))
+        if (auto* a = dynamic_cast<TCustomAbstractAction*>(action)) a->RegisterInScript(engine);
+}
+
+void TBzActionComponent::HandleMessage(QEvent* event) { QObject::customEvent(event); }
+
+void TBzActionComponent::Build()
+{
+    CreateActions();
+    InitActions();
+    BindActions();
+}
+
+} // namespace kalvio
