@@ -77,7 +77,8 @@ TIniPreferencesMan::TIniPreferencesMan(const QString& file, bool readOnly) : fil
         if (size > kMaxFileBytes || !f.open(QIODevice::ReadOnly)) {
             writable_ = false; // never replace what could not be read
         } else {
-            bytes = f.read(kMaxFileBytes + 1);
+            // A buffer for the size found, plus one byte to see a file that grew past the limit.
+            bytes = f.read(size + 1);
             if (bytes.size() > kMaxFileBytes || f.error() != QFileDevice::NoError) {
                 writable_ = false;
                 bytes.clear();

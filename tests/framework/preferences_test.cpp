@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <random>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -535,4 +537,46 @@ TEST(IniText, FloatsLinesAndSections)
     keys.clear();
     ini.GetKeyNames(keys);
     EXPECT_EQ(keys, QStringList{"B"});
+}
+
+// Random bytes, with and without the marks and the structure of an INI file, load and answer.
+TEST(IniText, RandomFilesLoadWithoutHarm)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Kalvio.ini");
+    std::mt19937 random(16);
+    const QByteArray pieces[] = {QByteArray("\xFF\xFE", 2), QByteArray("\xFE\xFF", 2), "\xEF\xBB\xBF", "[", "]", "=", "\r\n",
+                                 "\n", "\r", "[UIForm]", "Volume=", QByteArray("\0", 1), "\\", "\xD8", "\xDC"};
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes;
+        const int parts = int(random() % 40);
+        for (int i = 0; i < parts; ++i) {
+            if (random() % 2) bytes += pieces[random() % std::size(pieces)];
+            else bytes += char(random() % 256);
+        }
+        ASSERT_TRUE(WriteAll(path, bytes));
+        TIniPreferencesMan ini(path);
+        QStringList names;
+        ini.GetKeyNames(names);
+        for (const QString& key : names) {
+            ini.OpenKey(key, false);
+            QStringList values;
+            ini.GetValueNames(values);
+            for (const QString& v : values) {
+                QString s;
+                double d = 0;
+                int n = 0;
+                bool b = false;
+                ini.ReadString(v, s);
+                ini.ReadFloat(v, d);
+                ini.ReadInteger(v, n);
+                ini.ReadBool(v, b);
+            }
+            ini.CloseKey();
+        }
+        ini.WriteInteger("Volume", round);
+        int back = -1;
+        ASSERT_TRUE(ini.ReadInteger("Volume", back));
+        ASSERT_EQ(back, round) << "round " << round;
+    }
 }
