@@ -4,6 +4,8 @@
 #include <QEvent>
 
 #include "framework/abstractaction.h"
+#include "framework/bzscript.h"
+#include "framework/bzswitch.h"
 
 namespace kalvio {
 
@@ -73,6 +75,37 @@ void TCustomBzActionList::RegisterAllInScript(TScriptProcedures& engine)
 {
     for (QAction* action : QList<QAction*>(actions_))
         if (auto* a = dynamic_cast<TCustomAbstractAction*>(action)) a->RegisterInScript(engine);
+}
+
+TBzActionList::~TBzActionList()
+{
+    SetScriptEngine(nullptr);
+    SetSwitch(nullptr);
+}
+
+TBzScript* TBzActionList::ScriptEngine() const { return engine_; }
+TBzSwitch* TBzActionList::Switch() const { return switch_; }
+
+void TBzActionList::SetScriptEngine(TBzScript* engine)
+{
+    if (engine == engine_) return;
+    if (engine_) engine_->OnCompile = previousCompile_;
+    previousCompile_ = {};
+    engine_ = engine;
+    if (!engine) return;
+    previousCompile_ = engine->OnCompile;
+    engine->OnCompile = [this, previous = previousCompile_](TBzScript& e) {
+        if (previous) previous(e);
+        RegisterAllInScript(e);
+    };
+}
+
+void TBzActionList::SetSwitch(TBzSwitch* dispatcher)
+{
+    if (dispatcher == switch_) return;
+    if (switch_) switch_->RemoveList(this);
+    switch_ = dispatcher;
+    if (dispatcher) dispatcher->AddList(this);
 }
 
 void TBzActionComponent::HandleMessage(QEvent* event) { QObject::customEvent(event); }

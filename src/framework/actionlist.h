@@ -2,8 +2,9 @@
 // its id, and declares them to a script engine; the action component owns its actions.
 #pragma once
 
-#include <QObject>
 #include <QList>
+#include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -14,6 +15,8 @@ namespace kalvio {
 class TBrezacPreferences;
 class TCustomAbstractAction;
 class TScriptProcedures;
+class TBzScript;
+class TBzSwitch;
 
 class TCustomBzActionList : public QObject {
 public:
@@ -41,10 +44,23 @@ private:
     QList<QAction*> actions_;
 };
 
-// The action list of a window.
+// The action list of a window: bound to a script engine, its actions declare their procedures
+// at each compilation (after the declarations of whatever was bound before); bound to a switch
+// dispatcher, they answer to their switches.
 class TBzActionList : public TCustomBzActionList {
 public:
     using TCustomBzActionList::TCustomBzActionList;
+    ~TBzActionList() override;
+
+    TBzScript* ScriptEngine() const;
+    void SetScriptEngine(TBzScript* engine);
+    TBzSwitch* Switch() const;
+    void SetSwitch(TBzSwitch* dispatcher);
+
+private:
+    QPointer<TBzScript> engine_;
+    std::function<void(TBzScript&)> previousCompile_;
+    QPointer<TBzSwitch> switch_;
 };
 
 // A component that owns the actions it makes (the commands of a file manager, of the application

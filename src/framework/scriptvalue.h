@@ -1,0 +1,77 @@
+// Types and values of the script language.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace kalvio {
+
+struct TScriptType;
+using TScriptTypePtr = std::shared_ptr<const TScriptType>;
+
+struct TScriptType {
+    enum Kind { Integer, Float, Boolean, String, Enum, Set, Record, Array, OpenArray };
+    Kind kind = Integer;
+    QString name;                                     // as declared ("Word", "TRect"); empty for an anonymous type
+    QStringList enumNames;                            // Enum
+    TScriptTypePtr element;                           // Set (its base), Array, OpenArray
+    qint64 low = 0, high = -1;                        // Array bounds
+    std::vector<std::pair<QString, TScriptTypePtr>> fields; // Record
+
+    bool Ordinal() const { return kind == Integer || kind == Enum || kind == Boolean; }
+    // "entier", "réel", "booléen", "chaîne" … for messages.
+    QString Describe() const;
+};
+
+struct TScriptValue {
+    enum Kind { None, Int, Float, Bool, Str, List };
+    Kind kind = None;
+    qint64 i = 0;
+    double f = 0;
+    bool b = false;
+    QString s;
+    std::vector<TScriptValue> items; // array elements, record fields (in declaration order), set members
+    TScriptTypePtr type;             // of arrays, records, sets and enumerations; null otherwise
+
+    static TScriptValue Integer(qint64 v)
+    {
+        TScriptValue x;
+        x.kind = Int;
+        x.i = v;
+        return x;
+    }
+    static TScriptValue Real(double v)
+    {
+        TScriptValue x;
+        x.kind = Float;
+        x.f = v;
+        return x;
+    }
+    static TScriptValue Boolean(bool v)
+    {
+        TScriptValue x;
+        x.kind = Bool;
+        x.b = v;
+        return x;
+    }
+    static TScriptValue Text(const QString& v)
+    {
+        TScriptValue x;
+        x.kind = Str;
+        x.s = v;
+        return x;
+    }
+    // The value a variable of that type starts with (0, 0.0, False, '', the first enumeration
+    // value, arrays and records of those).
+    static TScriptValue Default(const TScriptTypePtr& type);
+
+    QString Describe() const; // the kind of value, for messages
+    // For host procedures: int, double, bool, QString, QStringList (a list of texts), else the
+    // items as a QVariantList.
+    QVariant ToVariant() const;
+};
+
+} // namespace kalvio
