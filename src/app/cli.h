@@ -45,6 +45,8 @@ int runScenes(const QStringList& args);
 int runFrame(const QStringList& args);
 // The AVI structure report, printed or saved.
 int runRiffHeader(const QStringList& args);
+// Compiles and runs a script with the program's declarations.
+int runScript(const QStringList& args);
 // Any other first word: the script name of a catalogue command.
 int runCommand(const QString& scriptName, const QStringList& args);
 

@@ -67,6 +67,8 @@ const TSubcommand kSubcommands[] = {
     {"scenes", runScenes, "[--no-prefs] [--set NOM=VALEUR]... scenes FICHIER", false},
     {"frame", runFrame, "[--no-prefs] [--set NOM=VALEUR]... frame FICHIER --at N [--overlay] [--deinterlace] -o IMAGE.png", true},
     {"riffheader", runRiffHeader, "riffheader FICHIER [--rtf|--txt] [-o SORTIE]", false},
+    // Actions are platform actions, which need the GUI application.
+    {"script", runScript, "[--no-prefs] [--set NOM=VALEUR]... script FICHIER [--time-limit S] [--yes|--no]", true},
 };
 
 const TSubcommand* findSubcommand(const char* name)

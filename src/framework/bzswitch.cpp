@@ -42,7 +42,9 @@ void TBzSwitch::ParseSwitch(const QStringList& parameters)
         TActionEx ex;
         const QChar first = p.isEmpty() ? QChar() : p[0];
         ex.kind = first == u'+' ? TActionEx::Set : first == u'-' ? TActionEx::Clear : first == u'/' ? TActionEx::Apply : TActionEx::Plain;
-        if (ex.kind == TActionEx::Apply && (p.indexOf(QLatin1Char('/'), 1) > 0 || QFileInfo::exists(p))) ex.kind = TActionEx::Plain;
+        // "/" alone stays the empty switch (the default action with no value).
+        if (ex.kind == TActionEx::Apply && p.size() > 1 && (p.indexOf(QLatin1Char('/'), 1) > 0 || QFileInfo::exists(p)))
+            ex.kind = TActionEx::Plain;
         QString name;
         if (ex.kind == TActionEx::Plain) {
             ex.value = p;

@@ -42,7 +42,7 @@ public:
     void ProcessCommandLine(const QStringList& parameters);
     // Appends an occurrence for each parameter that names an action. On this system an
     // absolute path starts with "/": a parameter that starts with "/" and holds another "/", or
-    // that names an existing file, is a plain parameter.
+    // that names an existing file or folder, is a plain parameter ("/" alone is not).
     void ParseSwitch(const QStringList& parameters);
     // The action of a switch name (lower case): the default action for an empty or unknown
     // name, none for "quit" (which is noted) or when no list is registered.
