@@ -18,6 +18,8 @@ void TBzSwitch::AddList(TCustomBzActionList* list)
 
 void TBzSwitch::RemoveList(TCustomBzActionList* list) { lists_.removeAll(list); }
 
+QStringList TBzSwitch::CommandLineParameters() { return QCoreApplication::arguments().mid(1); }
+
 void TBzSwitch::Activate(const QStringList& parameters)
 {
     if (activated_) return;

@@ -36,6 +36,10 @@ public:
     void AddList(TCustomBzActionList* list);
     void RemoveList(TCustomBzActionList* list);
 
+    // The program's parameters: QCoreApplication::arguments() without the program's path; the
+    // options Qt takes for itself ("-platform offscreen" …) are already gone from it.
+    static QStringList CommandLineParameters();
+
     // The first activation of the application: OnActivate, then the command line, once.
     void Activate(const QStringList& parameters);
     // Parses then applies; OnNoCommandLine when nothing was to be applied.
