@@ -1,0 +1,33 @@
+// The file list on screen: one line per listed file, several selectable, files and folders
+// dropped onto it scanned, the selection dragged out as file URLs.
+#pragma once
+
+#include <QListWidget>
+
+namespace kalvio {
+
+class TCustomFichierListBox2;
+
+class TFichierListView : public QListWidget {
+public:
+    TFichierListView(TCustomFichierListBox2& list, QWidget* parent = nullptr);
+    ~TFichierListView() override;
+
+protected:
+    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
+    QStringList mimeTypes() const override;
+    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void Rebuild();
+    void PullSelection();
+    void PushSelection();
+
+    TCustomFichierListBox2& list_;
+    bool syncing_ = false;
+};
+
+} // namespace kalvio

@@ -1,0 +1,232 @@
+// The main window's actions: the list commands, the window commands, the catalogue commands,
+// their menus and bar, and the refresh of what is visible and enabled.
+#include "ui/mainwindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QToolBar>
+#include <QUrl>
+
+#include "commands/commandengine.h"
+#include "commands/commandsession.h"
+#include "files/fileentry.h"
+#include "files/filelist.h"
+#include "files/settings.h"
+#include "framework/actionlist.h"
+#include "framework/checkaction.h"
+#include "framework/nopeaction.h"
+#include "framework/settingactions.h"
+#include "framework/valueactions.h"
+#include "text/displayformats.h"
+#include "ui/commandactions.h"
+#include "ui/dialogs.h"
+
+namespace kalvio {
+
+namespace {
+
+TNopeAction* Nope(TBzActionList& list, const char* name, const char* caption, const char* category, const char* script,
+                  const char* switchName, QList<QKeySequence> keys, std::function<void()> apply, const char* hint = nullptr)
+{
+    auto* a = new TNopeAction(&list);
+    a->setObjectName(QString::fromLatin1(name));
+    a->SetInternalId(a->objectName());
+    a->SetCaption(QString::fromUtf8(caption));
+    a->SetHint(hint ? QString::fromUtf8(hint) : a->Caption());
+    a->SetCategory(QString::fromLatin1(category));
+    a->SetScriptName(QString::fromLatin1(script));
+    a->SetSwitch(QString::fromLatin1(switchName));
+    a->setShortcuts(keys);
+    a->SetIncludePrefs(false);
+    a->InternalApply = std::move(apply);
+    list.AddAction(a);
+    return a;
+}
+
+QKeySequence K(const char* text) { return QKeySequence(QString::fromLatin1(text)); }
+
+} // namespace
+
+void TUIForm::CreateWindowActions()
+{
+    TCustomFichierListBox2& list = session_->List();
+    TBzActionList& al = *al_;
+    // Window commands first: a key another action also declares goes to the first one listed.
+    Nope(al, "naInterrompre", "Interrompre", "permanent", "break", "brk", {K("Shift+Esc")}, [this] { Interrupt(); });
+    Nope(al, "naInterrompreTous", "Interrompre tout", "permanent", "BreakAll", "bk", {K("Esc")}, [this] { InterruptAll(); });
+    Nope(al, "naSelectionnerTout", "Selectionner tout", "liste", "SelectAll", "a", {K("Ctrl+A")},
+         [&list] { list.SelectAllOrCurrent(list.SelectedCount() < list.Count()); }, "Sélectionner toutes les vidéos de la liste");
+    Nope(al, "naOterSelection", "Enlever la sélection", "liste", "remove", "del", {K("Del")}, [&list] { list.DeleteSelected(); });
+    Nope(al, "naDureeTotale", "Durée totale des vidéos", "liste", "durtot", "dt", {K("Ctrl+J")}, [this, &list] {
+        int64_t selected = 0, all = 0;
+        for (int i = 0; i < list.Count(); ++i) {
+            const auto* e = dynamic_cast<const TaviFichier*>(list.EntryAt(i).get());
+            if (!e) continue;
+            all += e->Duration();
+            if (list.Selected(i)) selected += e->Duration();
+        }
+        dialogs_->ShowInformation(this, QStringLiteral("Durée des vidéos sélectionnées  = ") + MsDurationText(selected) +
+                                            QStringLiteral("\r\n\r\nDurée totale des vidéos listées = ") +
+                                            MsDurationText(all));
+    });
+    const std::tuple<const char*, const char*, const char*, const char*, const char*, const char*> sorts[] = {
+        {"naOrdreAlpha", "Ordre alphabétique", "sortalpha", "sa", "Alt+A", "alpha"},
+        {"naTriTaille", "Trier selon la taille", "sortbysize", "ss", "Alt+S", "taille"},
+        {"naTrierModify", "Trier selon la date du fichier", "sortbyfiledate", "sf", "Alt+F", "modify"},
+        {"naTriDatecode", "Trier selon le datecode", "sortbydate", "sd", "Alt+D", "datecode"},
+        {"naTriTimecode", "Tri selon le timecode", "sorttimecode", "st", "Alt+T", "timecode"},
+        {"naTriDuree", "Tri selon la durée", "sortduration", "su", "Alt+U", "duree"},
+    };
+    for (const auto& [name, caption, script, sw, key, sortKey] : sorts) {
+        const QString k = QString::fromLatin1(sortKey);
+        Nope(al, name, caption, "Tri", script, sw, {K(key)}, [this, k] {
+            if (auto* a = dynamic_cast<TWidestringAction*>(Action(QStringLiteral("waSortIndexId")))) a->SetValue(k);
+        });
+    }
+    // The sort order setting re-sorts the list.
+    if (auto* sort = dynamic_cast<TWidestringAction*>(Action(QStringLiteral("waSortIndexId"))))
+        sort->OnAfterApply = [this, &list](const QString& key) {
+            list.SetSortIndex(SortIndexByName(key));
+            UpdateSelection();
+        };
+
+    // The list's own commands.
+    Nope(al, "saOpenFiles", "Ouvrir...", "permanent", "OpenFiles", "", {K("Ctrl+O")}, [this, &list] {
+        const QStringList files = dialogs_->ChooseFiles(this, Settings().DossierOuvrir());
+        if (!files.isEmpty()) list.OpenPaths(files);
+    }, "Ouvrir des fichiers");
+    Nope(al, "waOpenFolder", "Dossier", "permanent", "OpenFolder", "", {K("Ctrl+F")}, [this, &list] {
+        const QString folder = dialogs_->ChooseFolder(this, Settings().DossierOuvrir());
+        if (!folder.isEmpty()) list.OpenFolder(folder);
+    }, "Ouvrir un dossier");
+    Nope(al, "naOpenPreferredFolder", "Dossier Préféré", "permanent", "OpenPreferredFolder", "", {K("F7")},
+         [&list] {
+             list.PreferredFolder = Settings().DossierFavori();
+             list.OpenPreferredFolder();
+         },
+         "Ouvrir le dossier préféré");
+    Nope(al, "naPasteFiles", "Coller", "permanent", "PasteFiles", "", {K("Ctrl+V")},
+         [&list] { list.PasteFiles(QGuiApplication::clipboard()->mimeData()); }, "Coller des fichiers");
+    Nope(al, "naVider", "Vider", "liste", "Clear", "", {K("Shift+Ctrl+X")}, [&list] { list.Clear(); }, "Vider la Liste");
+    Nope(al, "naParentFolder", "Dossier parent", "mono", "ParentFolder", "", {K("F9")}, [this] {
+        if (displayed_) QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(displayed_->FullPath()).absolutePath()));
+    }, "Ouvrir le dossier parent du fichier sélectionné");
+    Nope(al, "naQuit", "Quitter", "permanent", "Quit", "", {K("Ctrl+Q")}, [this] { close(); });
+
+    CreateCommandActions(
+        al, session_->Catalogue(), [this](tCustomCmd* command, const QStringList& params) { RunCommand(command, params); },
+        [this](const QString& caption, TActionValue kind) { return dialogs_->AskValue(this, caption, kind); });
+
+    // "Coller" follows the clipboard.
+    auto pasteable = [this] {
+        if (TCustomAbstractAction* paste = Action(QStringLiteral("naPasteFiles")))
+            paste->setEnabled(!TCustomFichierListBox2::FileDropList(QGuiApplication::clipboard()->mimeData()).isEmpty());
+    };
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, pasteable);
+
+    // One owner per key, in list order: the window's actions, then the settings'.
+    QSet<QKeySequence> taken;
+    QList<QAction*> all = al.Actions();
+    all << settings_->Actions();
+    for (QAction* a : all) {
+        QList<QKeySequence> kept;
+        for (const QKeySequence& key : a->shortcuts()) {
+            if (key.isEmpty() || taken.contains(key)) continue;
+            taken.insert(key);
+            kept << key;
+        }
+        a->setShortcuts(kept);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+}
+
+void TUIForm::CreateMenus()
+{
+    auto add = [this](QMenu* menu, const char* name) {
+        if (TCustomAbstractAction* a = Action(QString::fromLatin1(name))) menu->addAction(a);
+    };
+    QMenu* files = menuBar()->addMenu(QStringLiteral("Fichiers"));
+    for (const char* n : {"saOpenFiles", "naPasteFiles", "waOpenFolder", "naOpenPreferredFolder"}) add(files, n);
+    files->addSeparator();
+    QMenu* sort = files->addMenu(QStringLiteral("Trier la liste"));
+    for (const char* n : {"naOrdreAlpha", "naTriTaille", "naTrierModify", "naTriDatecode", "naTriTimecode", "naTriDuree"}) add(sort, n);
+    for (const char* n : {"naVider", "naOterSelection", "ccSupprimerFichier", "naDureeTotale", "naParentFolder"}) add(files, n);
+    files->addSeparator();
+    add(files, "naQuit");
+    QMenu* view = menuBar()->addMenu(QStringLiteral("Affichage"));
+    add(view, "caListeGauche");
+    QMap<QString, QMenu*> menus;
+    for (const char* title : {"Vidéo", "Renommer", "Convertir", "Incruster", "Scènes"})
+        menus.insert(QString::fromUtf8(title), menuBar()->addMenu(QString::fromUtf8(title)));
+    add(menus[QStringLiteral("Vidéo")], "caMute");
+    add(menus[QStringLiteral("Vidéo")], "caDeinterlace");
+    menus[QStringLiteral("Vidéo")]->addSeparator();
+    add(menus[QStringLiteral("Incruster")], "caAfficherIncrustation");
+    for (const TCommandActionSpec& spec : CommandActionSpecs())
+        if (QMenu* menu = menus.value(QString::fromUtf8(spec.menu))) add(menu, spec.actionName);
+
+    QToolBar* bar = addToolBar(QStringLiteral("MainBar"));
+    bar->setObjectName(QStringLiteral("MainBar"));
+    bar->setMovable(false);
+    const std::pair<const char*, const char*> buttons[] = {
+        {"saOpenFiles", "document-open"}, {"waOpenFolder", "folder-open"}, {"naOpenPreferredFolder", "folder-videos"},
+        {"naPasteFiles", "edit-paste"},   {"naVider", "edit-clear"},        {"naSelectionnerTout", "edit-select-all"},
+        {"naQuit", "application-exit"},
+    };
+    for (const auto& [name, icon] : buttons) {
+        TCustomAbstractAction* a = Action(QString::fromLatin1(name));
+        if (!a) continue;
+        a->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+        bar->addAction(a);
+    }
+}
+
+void TUIForm::RefreshActions()
+{
+    TCustomFichierListBox2& list = session_->List();
+    const bool listed = list.Count() > 0;
+    TdmAction& catalogue = session_->Catalogue();
+    for (QAction* qa : al_->Actions()) {
+        auto* a = dynamic_cast<TCustomAbstractAction*>(qa);
+        if (!a) continue;
+        const QString& category = a->Category();
+        bool visible = a->isVisible();
+        if (category == QLatin1String("permanent")) visible = true;
+        else if (category != QLatin1String("open")) visible = listed;
+        bool enabled = visible;
+        if (tCustomCmd* command = listed ? CommandOfAction(*a, catalogue) : nullptr) {
+            bool any = false;
+            auto check = [&](const TFichierPtr& entry) {
+                bool v = false, e = false;
+                if (entry) command->CheckFile(entry.get(), v, e);
+                return e;
+            };
+            switch (command->Nombre) {
+            case fnNone: any = true; break;
+            case fnSingle: any = check(displayed_); break;
+            default:
+                for (int i = 0; i < list.Count() && !any; ++i)
+                    if (command->Nombre == fnAll || list.Selected(i)) any = check(list.EntryAt(i));
+                break;
+            }
+            enabled = visible && any;
+        }
+        a->setVisible(visible);
+        a->setEnabled(enabled);
+    }
+    // A menu whose items are all hidden is hidden.
+    for (QAction* menuAction : menuBar()->actions()) {
+        QMenu* menu = menuAction->menu();
+        if (!menu) continue;
+        bool any = false;
+        for (QAction* item : menu->actions()) any = any || (!item->isSeparator() && item->isVisible());
+        menuAction->setVisible(any);
+    }
+}
+
+} // namespace kalvio
