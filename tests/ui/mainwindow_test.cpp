@@ -1,0 +1,229 @@
+// The main window as a user meets it: files from the command line listed and shown with the
+// texts kalvio-cli prints, the welcome text of an empty list, dropped folders scanned, command
+// errors, and the preferences question at exit.
+#include "ui/mainwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "../text/qstringprint.h"
+#include "commands/commandengine.h"
+#include "commands/commandsession.h"
+#include "dvclip.h"
+#include "files/filelist.h"
+#include "framework/abstractaction.h"
+#include "framework/valueactions.h"
+#include "testtools.h"
+#include "ui/dialogs.h"
+#include "ui/welcomeframe.h"
+
+using namespace kalvio;
+using namespace kalvio::fixtures;
+
+namespace {
+
+class FakeDialogs : public TMainWindowDialogs {
+public:
+    void ShowError(QWidget*, const QString& text, const QString& cause) override { errors << text + " | " + cause; }
+    void ShowInformation(QWidget*, const QString& text) override { infos << text; }
+    std::optional<TSavePreferences> AskSaveMode(QWidget*, const QString& caption) override
+    {
+        captions << caption;
+        return saveMode;
+    }
+    QStringList ChooseFiles(QWidget*, const QString&) override { return files; }
+    QString ChooseFolder(QWidget*, const QString&) override { return folder; }
+    std::optional<QString> AskValue(QWidget*, const QString&, TActionValue) override { return value; }
+
+    QStringList errors, infos, captions, files;
+    QString folder;
+    std::optional<TSavePreferences> saveMode;
+    std::optional<QString> value;
+};
+
+// Runs the event loop until the condition holds, at most `ms`.
+bool WaitFor(const std::function<bool()>& condition, int ms = 60000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(Program()));
+        ASSERT_TRUE(QDir().mkpath(Config()));
+    }
+    QString Program() const { return dir.filePath("program"); }
+    QString Config() const { return dir.filePath("config"); }
+    std::unique_ptr<TUIForm> Open(const QStringList& parameters)
+    {
+        TUIFormOptions options;
+        options.places = {Program(), Config()};
+        options.parameters = parameters;
+        options.dialogs = &dialogs;
+        auto window = std::make_unique<TUIForm>(options);
+        window->show();
+        EXPECT_TRUE(WaitFor([&] { return window->CommandLineDone(); }));
+        return window;
+    }
+    // Closes the window choosing "Aucun", so that no store is left behind.
+    void Close(std::unique_ptr<TUIForm>& window)
+    {
+        dialogs.saveMode = spNone;
+        window->close();
+        window.reset();
+    }
+    QString Text(TUIForm& window, const char* name) { return window.findChild<QLabel*>(QString::fromLatin1(name))->text(); }
+
+    QTemporaryDir dir;
+    FakeDialogs dialogs;
+};
+
+} // namespace
+
+TEST_F(MainWindow, CommandLineFilesAreListedAndTheFirstShownAsKalvioCliPrintsIt)
+{
+    ClipSpec type1;
+    type1.dvType = 1;
+    type1.pal = false;
+    type1.wide = true;
+    type1.audioRate = 32000;
+    type1.frames = 30;
+    ASSERT_TRUE(WriteDVClip(dir.filePath("a.avi"), type1));
+    ASSERT_TRUE(WriteDVClip(dir.filePath("b.avi"), ClipSpec{}));
+    auto window = Open({dir.filePath("a.avi"), dir.filePath("b.avi"), "/inconnu", dir.filePath("absent.avi")});
+    ASSERT_TRUE(WaitFor([&] { return window->Session().List().Count() == 2; }));
+    EXPECT_EQ(window->ViewMode(), 0);
+    EXPECT_EQ(Text(*window, "labSelect"), "1 fichier sur 2 - Tri alphabétique");
+    EXPECT_EQ(Text(*window, "LabNom"), "a.avi");
+
+    const RunResult r = RunProgram(QStringLiteral(KALVIO_CLI), {"--no-prefs", "info", dir.filePath("a.avi")});
+    const QJsonObject info = QJsonDocument::fromJson(r.out).object();
+    ASSERT_FALSE(info.isEmpty()) << r.err.toStdString();
+    EXPECT_EQ(Text(*window, "labDatecode"), info["datecode_text"].toString());
+    EXPECT_EQ(Text(*window, "LabTimecode"), info["timecode_text"].toString());
+    EXPECT_EQ(Text(*window, "LabCodec"), info["codec"].toString() + " (type 1)");
+    EXPECT_EQ(Text(*window, "LabImage"), info["picture_text"].toString() + info["aspect_text"].toString());
+    EXPECT_EQ(Text(*window, "LabAudio1"), info["audio_text"].toString());
+    EXPECT_EQ(Text(*window, "LabAudio2"), info["audio_format_text"].toString());
+    EXPECT_EQ(Text(*window, "LabDuree"), info["duration_text"].toString());
+    Close(window);
+}
+
+TEST_F(MainWindow, EmptyListShowsTheWelcomeTextAndOnlyPermanentActions)
+{
+    auto window = Open({});
+    EXPECT_EQ(window->ViewMode(), 1);
+    auto* welcome = window->findChild<TVideFrame*>("VideFrame");
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_TRUE(welcome->isVisible());
+    EXPECT_TRUE(welcome->toPlainText().startsWith("Glissez par drag & drop un ou plusieurs fichiers"));
+    struct Case {
+        const char* action;
+        bool visible;
+    };
+    for (const Case& c : {Case{"saOpenFiles", true}, Case{"naInterrompreTous", true}, Case{"caSelectionnerOuverts", true},
+                          Case{"naVider", false}, Case{"ccRenommer", false}, Case{"naOrdreAlpha", false}}) {
+        TCustomAbstractAction* a = window->Action(c.action);
+        ASSERT_NE(a, nullptr) << c.action;
+        EXPECT_EQ(a->isVisible(), c.visible) << c.action;
+    }
+    Close(window);
+}
+
+TEST_F(MainWindow, ADroppedFolderIsScannedAndCommandsFollowTheSelection)
+{
+    const QString folder = dir.filePath("videos/2024");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ClipSpec undated;
+    undated.noDate = {{0, 25}};
+    ASSERT_TRUE(WriteDVClip(folder + "/dated.avi", ClipSpec{}));
+    ASSERT_TRUE(WriteDVClip(folder + "/undated.avi", undated));
+    auto window = Open({});
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dir.filePath("videos"))});
+    // The drag enters (the window becomes the target), then drops.
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &drop);
+    ASSERT_TRUE(WaitFor([&] { return window->Session().List().Count() == 2 && !window->Session().List().Busy(); }));
+    ASSERT_TRUE(WaitFor([&] { return window->ViewMode() == 0; }));
+    // "Ajouter le datecode" applies to a file with a datecode only.
+    TCustomFichierListBox2& list = window->Session().List();
+    const int undatedRow = list.IndexOfPath(folder + "/undated.avi");
+    list.Activate(undatedRow);
+    for (int i = 0; i < list.Count(); ++i) list.SetSelected(i, i == undatedRow);
+    list.ReportCounts();
+    EXPECT_TRUE(window->Action("ccAjouterDatecode")->isVisible());
+    EXPECT_FALSE(window->Action("ccAjouterDatecode")->isEnabled());
+    list.SelectAllOrCurrent(true);
+    EXPECT_TRUE(window->Action("ccAjouterDatecode")->isEnabled());
+    EXPECT_EQ(Text(*window, "labSelect"), "2 fichiers sur 2 - Tri alphabétique");
+    Close(window);
+}
+
+TEST_F(MainWindow, CommandErrorsShowTheirKindAndCause)
+{
+    auto window = Open({});
+    struct Case {
+        TErrorType kind;
+        const char* shown;
+    };
+    for (const Case& c : {Case{etNoError, "Texte | cause"}, Case{etError, "Texte\nLe fichier courant a été interrompu. | cause"},
+                          Case{etAllError, "Texte\nLa commande va être interrompue. | cause"}}) {
+        dialogs.errors.clear();
+        window->Session().Engine().ReportError("Texte", c.kind, "cause");
+        EXPECT_EQ(dialogs.errors, QStringList{QString::fromUtf8(c.shown)});
+    }
+    Close(window);
+}
+
+TEST_F(MainWindow, ExitAsksWhereToSaveWhenNoStoreExists)
+{
+    auto window = Open({});
+    dialogs.saveMode = std::nullopt; // the dialog closed by its title bar
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible()) << "the program keeps running";
+    EXPECT_EQ(dialogs.captions, QStringList{"Enregistrement des préférences de Kalvio"});
+    dialogs.saveMode = spPortable;
+    window->Action("iaVolume")->ApplyText("4000");
+    EXPECT_TRUE(window->close());
+    window.reset();
+    QFile ini(Program() + "/Kalvio.ini");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(ini.readAll().constData() + 2), (ini.size() - 2) / 2);
+    EXPECT_TRUE(text.startsWith("[]\r\nVersion=Kalvio 8.1.0 fr de Brezac\r\n")) << text.left(80).toStdString();
+    EXPECT_TRUE(text.contains("[UIForm]\r\n"));
+    EXPECT_TRUE(text.contains("\r\nVolume=4000\r\n"));
+    EXPECT_FALSE(QFile::exists(Config() + "/Brezac/Kalvio.conf"));
+
+    // The next start finds the INI and asks nothing at exit.
+    dialogs.captions.clear();
+    auto again = Open({});
+    EXPECT_EQ(again->Preferences().Mode(), spPortable);
+    auto* volume = dynamic_cast<TIntegerAction*>(again->Action("iaVolume"));
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(volume->Value(), 4000) << "the saved volume came back";
+    EXPECT_TRUE(again->close());
+    EXPECT_TRUE(dialogs.captions.isEmpty());
+}
