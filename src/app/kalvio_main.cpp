@@ -1,6 +1,7 @@
 // kalvio: the desktop program. The files named on the command line are listed; switches
 // ("/cd", "+mute", "/quit" …) set or run actions once they are.
 #include <QApplication>
+#include <QIcon>
 
 #include <csignal>
 
@@ -13,6 +14,8 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kalvio"));
+    // A bare desktop names no icon theme: the menus and the bar take Adwaita's icons then.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) QIcon::setThemeName(QStringLiteral("Adwaita"));
     kalvio::TUIFormOptions options;
     options.parameters = kalvio::TBzSwitch::CommandLineParameters();
     kalvio::TUIForm window(options);

@@ -153,11 +153,13 @@ void TUIForm::HandleCommandLine()
     QStringList files;
     for (const QString& p : options_.parameters) {
         const QFileInfo info(p);
-        if (info.isFile() && info.suffix().compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0) files << info.absoluteFilePath();
+        // A folder is scanned too, as when it is dropped; "/name" switches are no paths.
+        const bool video = info.isFile() && info.suffix().compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0;
+        if (video || (info.isDir() && p.size() > 1 && p.indexOf(QLatin1Char('/'), 1) > 0)) files << info.absoluteFilePath();
     }
     if (files.isEmpty()) return RunCommandLineSwitches();
     switchesPending_ = true;
-    session_->List().OpenPaths(files);
+    session_->List().DropFiles(files);
 }
 
 void TUIForm::RunCommandLineSwitches()
