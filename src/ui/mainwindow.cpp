@@ -44,9 +44,11 @@ TUIForm::TUIForm(TUIFormOptions options)
     session_ = std::make_unique<TCommandSession>(options_.questions ? options_.questions : ownQuestions_.get());
 
     al_ = new TBzActionList(this);
+    ficman_ = new TBzActionList(this);
     settings_ = new TSettingActions(Settings(), this);
     switch_ = new TBzSwitch(this);
     al_->SetSwitch(switch_);
+    ficman_->SetSwitch(switch_);
     switch_->AddList(settings_);
     switch_->OnQuit = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
 
@@ -105,7 +107,8 @@ void TUIForm::CreateWidgets()
 
 TCustomAbstractAction* TUIForm::Action(const QString& name) const
 {
-    for (TCustomBzActionList* list : {static_cast<TCustomBzActionList*>(al_), static_cast<TCustomBzActionList*>(settings_)})
+    for (TCustomBzActionList* list : {static_cast<TCustomBzActionList*>(al_), static_cast<TCustomBzActionList*>(settings_),
+                                      static_cast<TCustomBzActionList*>(ficman_)})
         for (QAction* a : list->Actions())
             if (a->objectName() == name) return dynamic_cast<TCustomAbstractAction*>(a);
     return nullptr;

@@ -96,6 +96,7 @@ private:
     std::unique_ptr<TCommandSession> session_;
     TBrezacPreferences gp_;
     TBzActionList* al_ = nullptr;
+    TBzActionList* ficman_ = nullptr; // the list's commands
     TSettingActions* settings_ = nullptr;
     TBzSwitch* switch_ = nullptr;
 

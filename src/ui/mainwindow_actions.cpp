@@ -94,32 +94,35 @@ void TUIForm::CreateWindowActions()
             UpdateSelection();
         };
 
-    // The list's own commands.
-    Nope(al, "saOpenFiles", "Ouvrir...", "permanent", "OpenFiles", "", {K("Ctrl+O")}, [this, &list] {
+    CreateCommandActions(
+        al, session_->Catalogue(), [this](tCustomCmd* command, const QStringList& params) { RunCommand(command, params); },
+        [this](const QString& caption, TActionValue kind) { return dialogs_->AskValue(this, caption, kind); });
+
+    // Quitting, as the application pages give it.
+    Nope(al, "naQuit", "Quitter", "permanent", "Quit", "", {}, [this] { close(); });
+
+    // The list's own commands, after the window's: a key both declare goes to the window's.
+    TBzActionList& fm = *ficman_;
+    Nope(fm, "saOpenFiles", "Ouvrir...", "internal", "OpenFiles", "", {K("Ctrl+O")}, [this, &list] {
         const QStringList files = dialogs_->ChooseFiles(this, Settings().DossierOuvrir());
         if (!files.isEmpty()) list.OpenPaths(files);
     }, "Ouvrir des fichiers");
-    Nope(al, "waOpenFolder", "Dossier", "permanent", "OpenFolder", "", {K("Ctrl+F")}, [this, &list] {
+    Nope(fm, "waOpenFolder", "Dossier", "internal", "OpenFolder", "", {K("Ctrl+F")}, [this, &list] {
         const QString folder = dialogs_->ChooseFolder(this, Settings().DossierOuvrir());
         if (!folder.isEmpty()) list.OpenFolder(folder);
     }, "Ouvrir un dossier");
-    Nope(al, "naOpenPreferredFolder", "Dossier Préféré", "permanent", "OpenPreferredFolder", "", {K("F7")},
+    Nope(fm, "naOpenPreferredFolder", "Dossier Préféré", "internal", "OpenPreferredFolder", "", {K("F7")},
          [&list] {
              list.PreferredFolder = Settings().DossierFavori();
              list.OpenPreferredFolder();
          },
          "Ouvrir le dossier préféré");
-    Nope(al, "naPasteFiles", "Coller", "permanent", "PasteFiles", "", {K("Ctrl+V")},
+    Nope(fm, "naPasteFiles", "Coller", "internal", "PasteFiles", "", {K("Ctrl+V")},
          [&list] { list.PasteFiles(QGuiApplication::clipboard()->mimeData()); }, "Coller des fichiers");
-    Nope(al, "naVider", "Vider", "liste", "Clear", "", {K("Shift+Ctrl+X")}, [&list] { list.Clear(); }, "Vider la Liste");
-    Nope(al, "naParentFolder", "Dossier parent", "mono", "ParentFolder", "", {K("F9")}, [this] {
+    Nope(fm, "naVider", "Vider", "internal", "Clear", "", {K("Shift+Ctrl+X")}, [&list] { list.Clear(); }, "Vider la Liste");
+    Nope(fm, "naParentFolder", "Dossier parent", "internal", "ParentFolder", "", {K("F9")}, [this] {
         if (displayed_) QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(displayed_->FullPath()).absolutePath()));
     }, "Ouvrir le dossier parent du fichier sélectionné");
-    Nope(al, "naQuit", "Quitter", "permanent", "Quit", "", {K("Ctrl+Q")}, [this] { close(); });
-
-    CreateCommandActions(
-        al, session_->Catalogue(), [this](tCustomCmd* command, const QStringList& params) { RunCommand(command, params); },
-        [this](const QString& caption, TActionValue kind) { return dialogs_->AskValue(this, caption, kind); });
 
     // "Coller" follows the clipboard.
     auto pasteable = [this] {
@@ -128,12 +131,15 @@ void TUIForm::CreateWindowActions()
     };
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, pasteable);
 
-    // One owner per key, in list order: the window's actions, then the settings'.
+    // One owner per key, in list order: the window's actions, the settings', then the list's.
+    // A losing action keeps its declared keys (the help window shows them) but Qt does not hear
+    // them for it.
     QSet<QKeySequence> taken;
     QList<QAction*> all = al.Actions();
-    all << settings_->Actions();
+    all << settings_->Actions() << fm.Actions();
     for (QAction* a : all) {
         QList<QKeySequence> kept;
+        a->setProperty("declaredShortcuts", QVariant::fromValue(a->shortcuts()));
         for (const QKeySequence& key : a->shortcuts()) {
             if (key.isEmpty() || taken.contains(key)) continue;
             taken.insert(key);

@@ -16,6 +16,8 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QtTest/QTest>
+#include <QApplication>
 
 #include "../text/qstringprint.h"
 #include "commands/commandengine.h"
@@ -52,6 +54,19 @@ public:
     std::optional<QString> value;
 };
 
+// Every confirmation answered "Non", and remembered.
+class FakeQuestions : public IUserQuestions {
+public:
+    TAnswer Confirm(const QString&, const QString& text, const std::vector<TAnswer>&) override
+    {
+        asked << text;
+        return TAnswer::No;
+    }
+    void ShowMessage(const QString& text) override { asked << text; }
+    void ShowError(const QString& text) override { asked << text; }
+    QStringList asked;
+};
+
 // Runs the event loop until the condition holds, at most `ms`.
 bool WaitFor(const std::function<bool()>& condition, int ms = 60000)
 {
@@ -79,6 +94,7 @@ protected:
         options.places = {Program(), Config()};
         options.parameters = parameters;
         options.dialogs = &dialogs;
+        options.questions = &questions;
         auto window = std::make_unique<TUIForm>(options);
         window->show();
         EXPECT_TRUE(WaitFor([&] { return window->CommandLineDone(); }));
@@ -95,6 +111,7 @@ protected:
 
     QTemporaryDir dir;
     FakeDialogs dialogs;
+    FakeQuestions questions;
 };
 
 } // namespace
@@ -141,7 +158,8 @@ TEST_F(MainWindow, EmptyListShowsTheWelcomeTextAndOnlyPermanentActions)
         bool visible;
     };
     for (const Case& c : {Case{"saOpenFiles", true}, Case{"naInterrompreTous", true}, Case{"caSelectionnerOuverts", true},
-                          Case{"naVider", false}, Case{"ccRenommer", false}, Case{"naOrdreAlpha", false}}) {
+                          Case{"naVider", true}, Case{"naSelectionnerTout", false}, Case{"ccRenommer", false},
+                          Case{"naOrdreAlpha", false}}) {
         TCustomAbstractAction* a = window->Action(c.action);
         ASSERT_NE(a, nullptr) << c.action;
         EXPECT_EQ(a->isVisible(), c.visible) << c.action;
@@ -226,4 +244,78 @@ TEST_F(MainWindow, ExitAsksWhereToSaveWhenNoStoreExists)
     EXPECT_EQ(volume->Value(), 4000) << "the saved volume came back";
     EXPECT_TRUE(again->close());
     EXPECT_TRUE(dialogs.captions.isEmpty());
+}
+
+// Each key reaches one action: the window's before the list's; the loser keeps its declared key.
+TEST_F(MainWindow, EachKeyHasOneOwner)
+{
+    auto window = Open({});
+    struct Case {
+        QKeySequence key;
+        const char* owner;
+        const char* loser;
+    };
+    const Case cases[] = {
+        {QKeySequence("Esc"), "naInterrompreTous", nullptr},
+        {QKeySequence("Shift+Ctrl+X"), "ccExporterScenesExcel", "naVider"},
+        {QKeySequence("Ctrl+X"), "ccExporterScenesTexte", nullptr},
+        {QKeySequence("Shift+Ctrl+S"), "ccCreerSrt", nullptr},
+        {QKeySequence("Shift+Ctrl+2"), "ccConvertirDV2", "ccCorrigerType2"},
+        {QKeySequence("F9"), "naParentFolder", nullptr},
+        {QKeySequence("Ctrl+M"), "caMute", nullptr},
+    };
+    QList<QAction*> everything = window->actions();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.toString().toStdString());
+        QStringList owners;
+        for (QAction* a : everything)
+            if (a->shortcuts().contains(c.key)) owners << a->objectName();
+        EXPECT_EQ(owners, QStringList{c.owner});
+        if (c.loser) {
+            QAction* loser = window->Action(c.loser);
+            ASSERT_NE(loser, nullptr);
+            EXPECT_FALSE(loser->shortcuts().contains(c.key));
+            EXPECT_TRUE(loser->property("declaredShortcuts").value<QList<QKeySequence>>().contains(c.key));
+        }
+    }
+    Close(window);
+}
+
+TEST_F(MainWindow, EscapeDuringAScanInterruptsIt)
+{
+    const QString folder = dir.filePath("archive");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(WriteDVClip(folder + "/clip.avi", ClipSpec{}));
+    for (int i = 0; i < 400; ++i)
+        ASSERT_TRUE(QFile::link(folder + "/clip.avi", folder + QString("/copy%1.avi").arg(i, 3, 10, QChar('0'))) ||
+                    QFile::copy(folder + "/clip.avi", folder + QString("/copy%1.avi").arg(i, 3, 10, QChar('0'))));
+    auto window = Open({});
+    QApplication::setActiveWindow(window.get());
+    window->Session().List().OpenFolder(folder);
+    ASSERT_TRUE(WaitFor([&] { return window->Session().List().Count() > 0; }));
+    ASSERT_TRUE(window->Session().List().Busy());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !window->Session().List().Busy(); }, 10000));
+    EXPECT_LT(window->Session().List().Count(), 401) << "the scan stopped before the end";
+    Close(window);
+}
+
+TEST_F(MainWindow, ClosingDuringAConversionWaitsForItsInterruption)
+{
+    ClipSpec longClip;
+    longClip.frames = 3000;
+    longClip.pictureCycle = 25;
+    ASSERT_TRUE(WriteDVClip(dir.filePath("long.avi"), longClip));
+    auto window = Open({dir.filePath("long.avi")});
+    ASSERT_TRUE(WaitFor([&] { return window->Session().List().Count() == 1; }));
+    TCustomAbstractAction* convert = window->Action("ccConvertirDV1");
+    ASSERT_NE(convert, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return convert->isEnabled(); }));
+    convert->trigger();
+    ASSERT_TRUE(WaitFor([&] { return window->Busy(); }));
+    dialogs.saveMode = spNone;
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->Session().Engine().Running()) << "the close returned once the command had ended";
+    EXPECT_FALSE(window->Busy());
+    window.reset();
 }
