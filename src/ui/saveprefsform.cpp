@@ -1,7 +1,7 @@
 #include "ui/saveprefsform.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
+#include "framework/linkedit.h"
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -10,15 +10,15 @@ namespace kalvio {
 TSavePrefsForm::TSavePrefsForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SavePrefsForm"));
-    auto* text = new QLabel(this);
+    auto* text = new TLinkEdit(this);
     text->setObjectName(QStringLiteral("SavePrefsText"));
-    text->setWordWrap(true);
-    text->setTextFormat(Qt::RichText);
-    text->setText(QStringLiteral(
-        "<br><i>Voulez-vous enregistrer vos préférences pour pouvoir les retrouver au prochain lancement?<br><br>"
-        "Cliquez sur votre choix:</i><br><br>* soit pour les enregistrer dans le registre (mode normal).<br>"
-        "* soit pour les enregistrer dans un fichier ini (mode portable).<br>* soit pour ne pas les enregistrer. Dans ce "
-        "cas, elles seront perdues et les valeurs par défaut seront chargées lors du prochain lancement.<br>"));
+    text->setFrameShape(QFrame::NoFrame);
+    text->SetRichText(QStringLiteral(
+        "<br><size 10><i>Voulez-vous enregistrer vos préférences pour pouvoir les retrouver au prochain lancement?<br><br>"
+        "Cliquez sur votre choix:</i><br><br>* soit pour les enregistrer dans le registre (mode normal).<br>* soit pour les "
+        "enregistrer dans un fichier ini (mode portable).<br>* soit pour ne pas les enregistrer. Dans ce cas, elles seront "
+        "perdues et les valeurs par défaut seront chargées lors du prochain lancement.<br></size>"));
+    text->setMinimumHeight(190);
     auto* buttons = new QHBoxLayout;
     struct Button {
         const char* name;

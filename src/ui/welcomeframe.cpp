@@ -13,16 +13,11 @@ QString TVideFrame::WelcomeMarkup()
                           "mots-clés de script. ");
 }
 
-TVideFrame::TVideFrame(QWidget* parent) : QTextBrowser(parent)
+TVideFrame::TVideFrame(QWidget* parent) : TLinkEdit(parent)
 {
     setObjectName(QStringLiteral("VideFrame"));
-    setOpenLinks(false);
-    setReadOnly(true);
-    setTextInteractionFlags(Qt::TextBrowserInteraction);
-    // Only line breaks in this text: the rest is plain text, its "&" included.
-    QString html = WelcomeMarkup().toHtmlEscaped();
-    html.replace(QStringLiteral("&lt;br&gt;"), QStringLiteral("<br>"));
-    setHtml(QStringLiteral("<div style=\"font-size:13px; margin:16px\">") + html + QStringLiteral("</div>"));
+    document()->setDocumentMargin(16);
+    SetRichText(WelcomeMarkup());
 }
 
 } // namespace kalvio

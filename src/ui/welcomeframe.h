@@ -1,11 +1,11 @@
 // The welcome text shown while the list is empty.
 #pragma once
 
-#include <QTextBrowser>
+#include "framework/linkedit.h"
 
 namespace kalvio {
 
-class TVideFrame : public QTextBrowser {
+class TVideFrame : public TLinkEdit {
 public:
     explicit TVideFrame(QWidget* parent = nullptr);
     // The text, in the markup the program's texts are written in.
