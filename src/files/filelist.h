@@ -162,7 +162,8 @@ public:
     // is searched recursively. Nothing when AcceptFiles is off.
     void DropFiles(const QMimeData* data);
     void DropFiles(const QStringList& paths);
-    // The local files of text/uri-list data; paths longer than 65530 characters are left out.
+    // The local files of text/uri-list data (or, without it, of a desktop file manager's
+    // x-special/gnome-copied-files); paths longer than 65530 characters are left out.
     static QStringList FileDropList(const QMimeData* data);
 
     // Stops the running job and waits for its end (the scanning thread's calls keep running

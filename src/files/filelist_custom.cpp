@@ -108,8 +108,16 @@ void TCustomFichierListBox2::OpenAllDrives() { StartJob(TOpenJob::AllDrives, {})
 QStringList TCustomFichierListBox2::FileDropList(const QMimeData* data)
 {
     QStringList paths;
-    if (!data || !data->hasUrls()) return paths;
-    for (const QUrl& url : data->urls()) {
+    if (!data) return paths;
+    QList<QUrl> urls = data->urls();
+    // Files copied in a desktop file manager: "copy" or "cut", then one URL per line.
+    static const QString kCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
+    if (urls.isEmpty() && data->hasFormat(kCopiedFiles)) {
+        const QList<QByteArray> lines = data->data(kCopiedFiles).split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            if (!lines[i].trimmed().isEmpty()) urls << QUrl(QString::fromUtf8(lines[i].trimmed()));
+    }
+    for (const QUrl& url : urls) {
         if (!url.isLocalFile()) continue;
         const QString path = url.toLocalFile();
         if (!path.isEmpty() && path.size() <= kMaxDropPath) paths.append(path);
@@ -119,7 +127,8 @@ QStringList TCustomFichierListBox2::FileDropList(const QMimeData* data)
 
 void TCustomFichierListBox2::PasteFiles(const QMimeData* data)
 {
-    if (data && data->hasUrls()) PasteFiles(FileDropList(data));
+    const QStringList paths = FileDropList(data);
+    if (!paths.isEmpty()) PasteFiles(paths);
 }
 
 void TCustomFichierListBox2::PasteFiles(const QStringList& paths) { StartJob(TOpenJob::Paste, paths); }

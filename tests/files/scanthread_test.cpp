@@ -249,6 +249,11 @@ TEST_F(Jobs, PasteTakesTheLocalFilesOfAUriList)
     data.setUrls({QUrl::fromLocalFile(P("d")), QUrl::fromLocalFile(P("b.avi")), QUrl("https://example.org/c.avi"),
                   QUrl::fromLocalFile("/" + QString(65530, 'x'))});
     EXPECT_EQ(TCustomFichierListBox2::FileDropList(&data), QStringList({P("d"), P("b.avi")}));
+    // What a desktop file manager puts on the clipboard when files are copied.
+    QMimeData copied;
+    copied.setData("x-special/gnome-copied-files",
+                   "copy\n" + QUrl::fromLocalFile(P("b.avi")).toEncoded() + "\n" + QUrl::fromLocalFile(P("d")).toEncoded());
+    EXPECT_EQ(TCustomFichierListBox2::FileDropList(&copied), QStringList({P("b.avi"), P("d")}));
 
     ScanList scan;
     scan.list.PasteFiles(&data);
