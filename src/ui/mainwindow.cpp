@@ -14,6 +14,8 @@
 #include "files/settings.h"
 #include "framework/abstractaction.h"
 #include "framework/actionlist.h"
+#include "framework/checkaction.h"
+#include "framework/valueactions.h"
 #include "framework/bzswitch.h"
 #include "framework/settingactions.h"
 #include "ui/dialogs.h"
@@ -57,6 +59,12 @@ TUIForm::TUIForm(TUIFormOptions options)
     CreateMenus();
     WireList();
     WireEngine();
+    // The settings that change the layout lay it out again.
+    if (auto* left = dynamic_cast<TCheckAction*>(Action(QStringLiteral("caListeGauche")))) {
+        left->OnAfterTrueApply = [this] { LayOut(); };
+        left->OnAfterFalseApply = [this] { LayOut(); };
+    }
+    if (auto* vue = dynamic_cast<TIntegerAction*>(Action(QStringLiteral("iaVue")))) vue->OnAfterApply = [this](const int&) { ChooseView(); };
     gp_.OnLoadPrefs = [this](TBrezacPreferences& p) { LoadPrefs(p); };
     gp_.OnSavePrefs = [this](TBrezacPreferences& p) { SavePrefs(p); };
     SetStatus(QStringLiteral("Prêt"), QString());

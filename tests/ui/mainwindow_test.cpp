@@ -142,6 +142,15 @@ TEST_F(MainWindow, CommandLineFilesAreListedAndTheFirstShownAsKalvioCliPrintsIt)
     EXPECT_EQ(Text(*window, "LabAudio1"), info["audio_text"].toString());
     EXPECT_EQ(Text(*window, "LabAudio2"), info["audio_format_text"].toString());
     EXPECT_EQ(Text(*window, "LabDuree"), info["duration_text"].toString());
+
+    // "Mettre Liste à Droite": the column goes to the right edge, the video to the left.
+    QWidget* column = window->findChild<QWidget*>("Lframe");
+    EXPECT_EQ(column->x(), 0);
+    window->Action("caListeGauche")->trigger();
+    EXPECT_EQ(column->x(), window->centralWidget()->width() - 296);
+    EXPECT_EQ(window->findChild<QWidget*>("VueFrame")->x(), 0);
+    window->Action("caListeGauche")->trigger();
+    EXPECT_EQ(column->x(), 0);
     Close(window);
 }
 
