@@ -124,6 +124,45 @@ void TUIForm::CreateWindowActions()
         if (displayed_) QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(displayed_->FullPath()).absolutePath()));
     }, "Ouvrir le dossier parent du fichier sélectionné");
 
+    // The list kept between sessions: its files, whether they are reopened, the active one.
+    auto* fileNames = new TWStringsAction(&fm);
+    fileNames->setObjectName(QStringLiteral("saFileNames"));
+    fileNames->SetScriptName(QStringLiteral("FileNames"));
+    fileNames->SetCategory(QStringLiteral("internal"));
+    fileNames->InternalBeforeSave = [this, &list](QStringList& value) { value = reopen_ ? list.Paths() : QStringList(); };
+    fileNames->InternalApply = [&list](const QStringList& value) {
+        if (!value.isEmpty()) list.OpenPaths(value);
+    };
+    fm.AddAction(fileNames);
+    auto* reopen = new TBooleanAction(&fm);
+    reopen->setObjectName(QStringLiteral("baOpenlastFiles"));
+    reopen->SetScriptName(QStringLiteral("OpenlastFiles"));
+    reopen->SetCaption(QStringLiteral("RéOuvrir"));
+    reopen->SetHint(QStringLiteral("RéOuvrir les fichiers"));
+    reopen->SetCategory(QStringLiteral("internal"));
+    reopen->SetDefaultValue(true);
+    reopen->SetApplyWhenLoad(true);
+    reopen->InternalApply = [this, fileNames](const bool& on) {
+        reopen_ = on;
+        if (on) fileNames->Apply();
+        else fileNames->StoreValue({});
+    };
+    reopen->InternalBeforeSave = [this](bool& value) { value = reopen_; };
+    fm.AddAction(reopen);
+    auto* active = new TWidestringAction(&fm);
+    active->setObjectName(QStringLiteral("waActiveFile"));
+    active->SetScriptName(QStringLiteral("ActiveFile"));
+    active->SetCaption(QStringLiteral("Fichier actif"));
+    active->SetHint(QStringLiteral("Changer le fichier actif"));
+    active->SetCategory(QStringLiteral("internal"));
+    active->SetApplyWhenLoad(true);
+    active->InternalBeforeSave = [&list](QString& value) { value = list.ActivePath(); };
+    // Made current once the reopening scan has listed it.
+    active->InternalApply = [this](const QString& path) {
+        if (reopen_ && QFileInfo(path).isFile()) pendingActive_ = path;
+    };
+    fm.AddAction(active);
+
     // "Coller" follows the clipboard.
     auto pasteable = [this] {
         if (TCustomAbstractAction* paste = Action(QStringLiteral("naPasteFiles")))

@@ -54,6 +54,16 @@ void TUIForm::WireList()
         listMessage_.clear();
         ShowStatus();
         UpdateSelection();
+        if (!pendingActive_.isEmpty()) {
+            TCustomFichierListBox2& l = session_->List();
+            if (const int index = l.IndexOfPath(pendingActive_); index >= 0) l.Activate(index);
+            pendingActive_.clear();
+        }
+        // The last session's files are listed: the command line now.
+        if (waitingForReopen_) {
+            waitingForReopen_ = false;
+            QTimer::singleShot(0, this, [this] { HandleCommandLine(); });
+        }
         // The command line's files are listed: its switches now, out of the list's event.
         if (switchesPending_) {
             switchesPending_ = false;
@@ -149,6 +159,10 @@ void TUIForm::changeEvent(QEvent* event)
 void TUIForm::HandleCommandLine()
 {
     if (commandLineStarted_) return;
+    if (session_->List().Busy()) {
+        waitingForReopen_ = true;
+        return;
+    }
     commandLineStarted_ = true;
     QStringList files;
     for (const QString& p : options_.parameters) {
@@ -203,6 +217,7 @@ void TUIForm::LoadPrefs(TBrezacPreferences& prefs)
     prefs.OpenKey(kMainWindowSection);
     settings_->LoadAllFromPrefs(prefs);
     al_->LoadAllFromPrefs(prefs);
+    ficman_->LoadAllFromPrefs(prefs);
     prefs.CloseKey();
     LayOut();
 }
@@ -210,6 +225,7 @@ void TUIForm::LoadPrefs(TBrezacPreferences& prefs)
 void TUIForm::SavePrefs(TBrezacPreferences& prefs)
 {
     prefs.OpenKey(kMainWindowSection);
+    ficman_->SaveAllToPrefs(prefs);
     al_->SaveAllToPrefs(prefs);
     settings_->SaveAllToPrefs(prefs);
     prefs.CloseKey();

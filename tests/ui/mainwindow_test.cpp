@@ -328,3 +328,48 @@ TEST_F(MainWindow, ClosingDuringAConversionWaitsForItsInterruption)
     EXPECT_FALSE(window->Busy());
     window.reset();
 }
+
+TEST_F(MainWindow, TheLastSessionsFilesComeBackUnlessTheFlagIsOff)
+{
+    ASSERT_TRUE(WriteDVClip(dir.filePath("a.avi"), ClipSpec{}));
+    ASSERT_TRUE(WriteDVClip(dir.filePath("b.avi"), ClipSpec{}));
+    auto window = Open({dir.filePath("a.avi"), dir.filePath("b.avi")});
+    ASSERT_TRUE(WaitFor([&] { return window->Session().List().Count() == 2; }));
+    TCustomFichierListBox2& list = window->Session().List();
+    list.Activate(list.IndexOfPath(dir.filePath("b.avi")));
+    dialogs.saveMode = spPortable;
+    ASSERT_TRUE(window->close());
+    window.reset();
+
+    // The next start lists them again, b active, and a command-line file joins them.
+    ASSERT_TRUE(WriteDVClip(dir.filePath("c.avi"), ClipSpec{}));
+    window = Open({dir.filePath("c.avi")});
+    ASSERT_TRUE(WaitFor([&] { return window->Session().List().Count() == 3 && !window->Session().List().Busy(); }));
+    EXPECT_TRUE(window->Session().List().IndexOfPath(dir.filePath("a.avi")) >= 0);
+    window->Action("baOpenlastFiles")->ApplyText("faux");
+    ASSERT_TRUE(window->close());
+    window.reset();
+
+    window = Open({});
+    EXPECT_EQ(window->Session().List().Count(), 0) << "with the flag off no file comes back";
+    EXPECT_EQ(window->ViewMode(), 1);
+    ASSERT_TRUE(window->close());
+}
+
+TEST_F(MainWindow, TheLastActiveFileIsCurrentAgain)
+{
+    ASSERT_TRUE(WriteDVClip(dir.filePath("a.avi"), ClipSpec{}));
+    ASSERT_TRUE(WriteDVClip(dir.filePath("b.avi"), ClipSpec{}));
+    auto window = Open({dir.filePath("a.avi"), dir.filePath("b.avi")});
+    ASSERT_TRUE(WaitFor([&] { return window->Session().List().Count() == 2; }));
+    TCustomFichierListBox2& list = window->Session().List();
+    list.Activate(list.IndexOfPath(dir.filePath("b.avi")));
+    dialogs.saveMode = spPortable;
+    ASSERT_TRUE(window->close());
+    window.reset();
+    window = Open({});
+    ASSERT_TRUE(WaitFor([&] { return window->Session().List().Count() == 2 && !window->Session().List().Busy(); }));
+    EXPECT_EQ(window->Session().List().ActivePath(), dir.filePath("b.avi"));
+    EXPECT_EQ(Text(*window, "LabNom"), "b.avi");
+    ASSERT_TRUE(window->close());
+}
