@@ -60,6 +60,8 @@ public:
     void InterruptAll();
     // The actions' visibility and enabling from the list and the displayed entry.
     void RefreshActions();
+    // "Coller" is enabled while the clipboard holds files.
+    void UpdatePaste();
 
 protected:
     void showEvent(QShowEvent* event) override;

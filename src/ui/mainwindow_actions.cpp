@@ -164,11 +164,8 @@ void TUIForm::CreateWindowActions()
     fm.AddAction(active);
 
     // "Coller" follows the clipboard.
-    auto pasteable = [this] {
-        if (TCustomAbstractAction* paste = Action(QStringLiteral("naPasteFiles")))
-            paste->setEnabled(!TCustomFichierListBox2::FileDropList(QGuiApplication::clipboard()->mimeData()).isEmpty());
-    };
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, pasteable);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdatePaste(); });
+    UpdatePaste();
 
     // One owner per key, in list order: the window's actions, the settings', then the list's.
     // A losing action keeps its declared keys (the help window shows them) but Qt does not hear
@@ -229,6 +226,12 @@ void TUIForm::CreateMenus()
         a->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
         bar->addAction(a);
     }
+}
+
+void TUIForm::UpdatePaste()
+{
+    if (TCustomAbstractAction* paste = Action(QStringLiteral("naPasteFiles")))
+        paste->setEnabled(!TCustomFichierListBox2::FileDropList(QGuiApplication::clipboard()->mimeData()).isEmpty());
 }
 
 void TUIForm::RefreshActions()

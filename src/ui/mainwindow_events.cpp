@@ -151,7 +151,9 @@ void TUIForm::showEvent(QShowEvent* event)
 void TUIForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && shownOnce_) HandleCommandLine();
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    UpdatePaste();
+    if (shownOnce_) HandleCommandLine();
 }
 
 // The files of the command line listed, then, once their scan has ended, the switches run (so

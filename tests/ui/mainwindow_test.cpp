@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QtTest/QTest>
 #include <QApplication>
+#include <QClipboard>
 
 #include "../text/qstringprint.h"
 #include "commands/commandengine.h"
@@ -206,6 +207,21 @@ TEST_F(MainWindow, ADroppedFolderIsScannedAndCommandsFollowTheSelection)
     list.SelectAllOrCurrent(true);
     EXPECT_TRUE(window->Action("ccAjouterDatecode")->isEnabled());
     EXPECT_EQ(Text(*window, "labSelect"), "2 fichiers sur 2 - Tri alphabétique");
+    Close(window);
+}
+
+TEST_F(MainWindow, PasteFollowsTheClipboard)
+{
+    auto window = Open({});
+    QGuiApplication::clipboard()->setText("du texte");
+    ASSERT_TRUE(WaitFor([&] { return !window->Action("naPasteFiles")->isEnabled(); }));
+    ASSERT_TRUE(WriteDVClip(dir.filePath("copie.avi"), ClipSpec{}));
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(dir.filePath("copie.avi"))});
+    QGuiApplication::clipboard()->setMimeData(data);
+    ASSERT_TRUE(WaitFor([&] { return window->Action("naPasteFiles")->isEnabled(); }));
+    window->Action("naPasteFiles")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return window->Session().List().Count() == 1; }));
     Close(window);
 }
 
