@@ -2,6 +2,7 @@
 // Exit status: 0 success, 1 a file could not be read or a command failed on it, 2 bad usage.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 

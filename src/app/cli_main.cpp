@@ -212,6 +212,7 @@ bool drawsNothing(const char* command)
 int main(int argc, char** argv)
 {
     using namespace kalvio::cli;
+    signal(SIGXFSZ, SIG_IGN); // past a file-size limit a write fails with EFBIG and is reported, not fatal
     // Pictures and overlay texts are drawn with Qt's painter, which needs a GUI application;
     // the command-line tool never shows a window.
     qtHandler = qInstallMessageHandler(filterQtMessages);

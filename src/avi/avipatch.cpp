@@ -5,8 +5,13 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
+
+#include <unistd.h>
 
 namespace kalvio {
 
@@ -117,9 +122,42 @@ private:
     }
 };
 
-bool writeAt(QFile& f, int64_t pos, const uint8_t* bytes, int64_t n)
+// The header fields a patch writes never lie further apart than this in a file that holds them
+// in one stream list; farther apart, each is written on its own.
+constexpr int64_t kMaxPatchSpan = 1 << 20;
+
+// Writes `n` bytes at `pos` with one pwrite (another only for what a short write left); false
+// with the reason in `why`.
+bool writeAt(QFile& f, int64_t pos, const uint8_t* bytes, int64_t n, QString& why)
 {
-    return f.seek(pos) && f.write(reinterpret_cast<const char*>(bytes), n) == n;
+    const int fd = f.handle();
+    int64_t done = 0;
+    while (done < n) {
+        const ssize_t w = pwrite(fd, bytes + done, size_t(n - done), off_t(pos + done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            why = w < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("rien n'a été écrit");
+            return false;
+        }
+        done += w;
+    }
+    return true;
+}
+
+bool readAt(QFile& f, int64_t pos, uint8_t* bytes, int64_t n, QString& why)
+{
+    const int fd = f.handle();
+    int64_t done = 0;
+    while (done < n) {
+        const ssize_t r = pread(fd, bytes + done, size_t(n - done), off_t(pos + done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            why = r < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("fin de fichier inattendue");
+            return false;
+        }
+        done += r;
+    }
+    return true;
 }
 
 thread_local QString t_lastError;
@@ -164,9 +202,22 @@ bool WriteAviCodec(const QString& path, uint32_t code, const TAviProgress& onPro
             return failWith(QStringLiteral("%1 ne peut pas être ouvert en écriture : %2").arg(path, file.errorString()));
         uint8_t b[4];
         riff::put32(b, code);
-        if ((p.codecPosition >= 0 && !writeAt(file, p.codecPosition, b, 4))
-            || (p.compressionPosition >= 0 && !writeAt(file, p.compressionPosition, b, 4)))
-            return failWith(QStringLiteral("écriture dans %1 : %2").arg(path, file.errorString()));
+        QString why;
+        const auto failed = [&] { return failWith(QStringLiteral("écriture dans %1 : %2").arg(path, why)); };
+        const int64_t first = std::min(p.codecPosition, p.compressionPosition);
+        const int64_t last = std::max(p.codecPosition, p.compressionPosition);
+        if (first >= 0 && last - first + 4 <= kMaxPatchSpan) {
+            // Both fields and the bytes between them in one write: a program stopped at any
+            // moment leaves the file either as it was or with both fields written.
+            std::vector<uint8_t> span(size_t(last - first + 4));
+            if (!readAt(file, first, span.data(), int64_t(span.size()), why)) return failed();
+            std::memcpy(span.data(), b, 4);
+            std::memcpy(span.data() + (last - first), b, 4);
+            if (!writeAt(file, first, span.data(), int64_t(span.size()), why)) return failed();
+            return true;
+        }
+        for (const int64_t at : {p.codecPosition, p.compressionPosition})
+            if (at >= 0 && !writeAt(file, at, b, 4, why)) return failed();
         return true;
     } catch (const std::exception& e) {
         return failWith(QString::fromUtf8(e.what()));
@@ -188,13 +239,15 @@ void WriteAviFrameRate(const QString& path, double fps, const TAviProgress& onPr
         throw std::runtime_error("cannot open " + QFile::encodeName(path).toStdString()
                                  + " for writing: " + file.errorString().toStdString());
     if (p.scalePosition < 0) return;
+    // Scale and rate side by side, in one write.
     uint8_t b[8];
     riff::put32(b, uint32_t(scale));
     riff::put32(b + 4, 1000000);
-    if (!writeAt(file, p.scalePosition, b, 8))
+    QString why;
+    if (!writeAt(file, p.scalePosition, b, 8, why))
         throw std::runtime_error("cannot write the frame rate of "
                                  + QFile::encodeName(path).toStdString() + ": "
-                                 + file.errorString().toStdString());
+                                 + why.toStdString());
 }
 
 } // namespace kalvio

@@ -1,5 +1,6 @@
 #include "avi/aviwriter.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include <QFile>
@@ -58,6 +59,9 @@ uint32_t id32(const std::string& s) { return le32(reinterpret_cast<const uint8_t
 
 uint32_t packWord(const uint8_t* pack) { return le32(pack + 1); }
 
+// What the last failed call said (errno), for the cause of an error.
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
 } // namespace
 
 void MakeDVInfo(const uint8_t* frame, size_t size, uint8_t out[32])
@@ -92,7 +96,7 @@ int64_t TAviWriter::tell() { return int64_t(ftello(m_file)); }
 bool TAviWriter::writeBytes(const void* data, size_t size)
 {
     if (size && std::fwrite(data, 1, size, m_file) != size)
-        return fail(QStringLiteral("Erreur d'écriture du fichier AVI (disque plein ?)"));
+        return fail(QStringLiteral("Erreur d'écriture du fichier AVI (disque plein ?) : %1").arg(errnoText()));
     return true;
 }
 
@@ -100,7 +104,7 @@ bool TAviWriter::putAt(int64_t pos, const void* data, size_t size)
 {
     const int64_t here = tell();
     if (fseeko(m_file, pos, SEEK_SET) != 0 || !writeBytes(data, size) || fseeko(m_file, here, SEEK_SET) != 0)
-        return fail(QStringLiteral("Erreur d'écriture du fichier AVI"));
+        return fail(QStringLiteral("Erreur d'écriture du fichier AVI : %1").arg(errnoText()));
     return true;
 }
 
@@ -120,7 +124,7 @@ bool TAviWriter::open(const QString& path, const AviWriterOptions& options)
     if (m_opt.riffLimit < (1u << 20)) m_opt.riffLimit = 1u << 20;
 
     m_file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!m_file) return fail(QStringLiteral("Impossible de créer le fichier %1").arg(path));
+    if (!m_file) return fail(QStringLiteral("Impossible de créer le fichier %1 : %2").arg(path, errnoText()));
     std::setvbuf(m_file, nullptr, _IOFBF, 1 << 20);
 
     m_frameSize = m_opt.pal ? DV_FRAME_SIZE_625 : DV_FRAME_SIZE_525;
@@ -375,8 +379,9 @@ bool TAviWriter::finish()
 {
     if (!m_file) return !m_failed;
     bool ok = closeRiff() && patchHeaders();
-    if (std::fflush(m_file) != 0 || std::ferror(m_file)) ok = fail(QStringLiteral("Erreur d'écriture du fichier AVI"));
-    if (std::fclose(m_file) != 0) ok = fail(QStringLiteral("Erreur d'écriture du fichier AVI"));
+    if (std::fflush(m_file) != 0 || std::ferror(m_file))
+        ok = fail(QStringLiteral("Erreur d'écriture du fichier AVI : %1").arg(errnoText()));
+    if (std::fclose(m_file) != 0) ok = fail(QStringLiteral("Erreur d'écriture du fichier AVI : %1").arg(errnoText()));
     m_file = nullptr;
     m_streams.clear();
     m_idx1.clear();

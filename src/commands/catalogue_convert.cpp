@@ -96,6 +96,8 @@ void TdmAction::SetUpConversions()
         cmd.ErrorMessage = error;
         cmd.OnFileCondition = std::move(condition);
         cmd.OnDestination = std::move(destination);
+        // Written under a temporary name, the destination's only once complete.
+        cmd.WritesDestination = true;
         cmd.OnBuildGraph = [this, build](TEntry* entry, const QString& dest, const QStringList& params, int) -> TPipeline* {
             const TaviFichier& avi = RequireAvi(entry);
             TCdm& cdm = Cdm();

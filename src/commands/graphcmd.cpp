@@ -6,6 +6,7 @@
 #include <gst/gst.h>
 
 #include "commands/commandengine.h"
+#include "media/conversion_output.h"
 #include "media/pipeline.h"
 #include "media/pipelinewatch.h"
 
@@ -30,22 +31,50 @@ struct TRunningMark {
 
 // ---- TGraphCmd -------------------------------------------------------------------------------
 
+bool TGraphCmd::VerifyFile(TEntry* entry, const QStringList& params, int pass, TCommandEngine& engine)
+{
+    const bool free = Tcmd::VerifyFile(entry, params, pass, engine);
+    // A taken destination is only run over once the user agreed to overwrite it.
+    replace_ = !free;
+    return free;
+}
+
 void TGraphCmd::ExecuteFile(TEntry* entry, const QStringList& params, int pass, TCommandEngine& engine)
 {
     if (!OnBuildGraph) return;
+    TPartFile part;
     try {
         ReportStart(entry, pass, engine);
         Duree = 0;
         Debut = 0;
-        TPipeline* graph = OnBuildGraph(entry, Destination, params, pass);
-        if (graph && !RunGraph(*graph, engine)) return;
+        QString target = Destination;
+        if (WritesDestination && !Destination.isEmpty()) {
+            // The sentence the writers gave when they could not create the destination.
+            if (!part.Create(Destination)) throw ECommandError(part.Error());
+            target = part.Path();
+        }
+        TPipeline* graph = OnBuildGraph(entry, target, params, pass);
+        if (graph) {
+            const TRun run = RunGraph(*graph, engine);
+            if (run == TRun::Empty) {
+                // The writers close their files before the part file goes.
+                if (part.Active()) graph->Stop();
+                return;
+            }
+            if (run == TRun::Interrupted && WritesDestination) return;
+        }
+        if (part.Active()) {
+            if (!graph) return;
+            if (!part.Commit(replace_)) throw ECommandError(part.Error() + QStringLiteral(" : ") + part.Cause());
+        }
         UpdateList(engine, Destination);
     } catch (...) {
+        part.Discard();
         ReportFailure(entry, pass, engine, CurrentFailureCause());
     }
 }
 
-bool TGraphCmd::RunGraph(TPipeline& graph, TCommandEngine& engine)
+TGraphCmd::TRun TGraphCmd::RunGraph(TPipeline& graph, TCommandEngine& engine)
 {
     TPipelineWatch watch(graph, [&engine] { engine.Signal(); });
     QString error;
@@ -60,7 +89,7 @@ bool TGraphCmd::RunGraph(TPipeline& graph, TCommandEngine& engine)
         int64_t duration = 0;
         if (graph.Duration(duration)) Duree = duration;
     }
-    if (Duree == 0) return false;
+    if (Duree == 0) return TRun::Empty;
 
     // As fast as the data flows, not in real time.
     graph.UseNoClock();
@@ -79,7 +108,7 @@ bool TGraphCmd::RunGraph(TPipeline& graph, TCommandEngine& engine)
     graph.Stop();
     if (!played) throw ECommandError(QStringLiteral("Le pipeline ne peut pas démarrer"));
     if (watch.Failed(error)) throw ECommandError(error);
-    return true;
+    return watch.Ended() ? TRun::Ended : TRun::Interrupted;
 }
 
 } // namespace kalvio

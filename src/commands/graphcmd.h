@@ -27,6 +27,12 @@ public:
     TBuildGraphEvent OnBuildGraph;
     // The pipeline the build handler builds into. Not owned.
     TPipeline* Filtergraph = nullptr;
+    // The pipeline writes the destination: the build handler gets, in its place, the path of a
+    // part file made beside it, which takes the destination's name only once the pass has run
+    // to the end of its stream without error (replacing a file of that name only when the user
+    // agreed to overwrite it). An error, an abort, a pass of zero duration or a build that hands
+    // back no pipeline removes the part file, and the list is then not updated.
+    bool WritesDestination = false;
 
     // The pipeline while it runs, else nullptr (for an abort handler).
     TPipeline* RunningGraph() const { return running_; }
@@ -36,12 +42,18 @@ public:
     // until the end of the stream, an error or an abort; stop. Then the list update. An error of
     // the pipeline, or any failure, is reported with the error message (etError) instead.
     void ExecuteFile(TEntry* entry, const QStringList& params, int pass, TCommandEngine& engine) override;
+    // As for Tcmd; a destination found taken (whose overwrite the user is then asked) may be
+    // replaced when the pass runs.
+    bool VerifyFile(TEntry* entry, const QStringList& params, int pass, TCommandEngine& engine) override;
 
 private:
-    // False for a pass of zero duration.
-    bool RunGraph(TPipeline& graph, TCommandEngine& engine);
+    enum class TRun { Empty, Ended, Interrupted };
+    // Empty for a pass of zero duration, Interrupted when it stopped before the end of its
+    // stream (an abort).
+    TRun RunGraph(TPipeline& graph, TCommandEngine& engine);
 
     std::atomic<TPipeline*> running_{nullptr};
+    std::atomic<bool> replace_{false};
 };
 
 } // namespace kalvio

@@ -1,9 +1,13 @@
 #include "media/conversion_parts.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include <QFile>
+
+#include "avi/riff.h"
 #include "media/filters/aviwriterelement.h"
 
 namespace kalvio {
@@ -27,10 +31,56 @@ void PostSourceError(GstElement* element, const char* text)
 // The end of the stream of one pad against the length the file announces.
 struct TEndWatch {
     GstElement* element = nullptr;
+    GstClockTime declared = GST_CLOCK_TIME_NONE; // what the source's header announces
     GstClockTime end = GST_CLOCK_TIME_NONE;   // end of the last buffer
     GstClockTime frame = 0;                   // duration of the last buffer
+    GstClockTime start = 0;                   // the segment's start
     GstClockTime stop = GST_CLOCK_TIME_NONE;  // the segment's stop
 };
+
+// Seconds, for the cause of an error: "2,40".
+QString Seconds(GstClockTime t) { return QString::number(double(t) / double(GST_SECOND), 'f', 2).replace('.', ','); }
+
+// What the stream headers of an AVI file announce: for each video ("vids", "iavs") and audio
+// ("auds") stream in its order, the time its last frame or sample ends (NONE when the header
+// tells none). Only the header list at the start of the file is read, so that a file cut short
+// anywhere after it still tells what it should have held.
+void DeclaredEnds(const QString& path, std::vector<GstClockTime>& video, std::vector<GstClockTime>& audio)
+{
+    using riff::fourcc;
+    using riff::le32;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QByteArray head = file.read(1 << 20);
+    const auto* b = reinterpret_cast<const uint8_t*>(head.constData());
+    const size_t size = size_t(head.size());
+    if (size < 12 || le32(b) != fourcc("RIFF") || le32(b + 8) != fourcc("AVI ")) return;
+    // The chunks of [from, to): each one's id, data offset and size cut to what was read.
+    const auto walk = [&](size_t from, size_t to, const auto& each) {
+        for (size_t at = from; at + 8 <= to;) {
+            const uint32_t id = le32(b + at), declared = le32(b + at + 4);
+            const size_t data = at + 8, length = std::min<size_t>(declared, to - data);
+            each(id, data, length);
+            at = data + size_t(declared) + (declared & 1);
+        }
+    };
+    walk(12, size, [&](uint32_t id, size_t data, size_t length) {
+        if (id != fourcc("LIST") || length < 4 || le32(b + data) != fourcc("hdrl")) return;
+        walk(data + 4, data + length, [&](uint32_t id, size_t data, size_t length) {
+            if (id != fourcc("LIST") || length < 4 || le32(b + data) != fourcc("strl")) return;
+            walk(data + 4, data + length, [&](uint32_t id, size_t data, size_t length) {
+                if (id != fourcc("strh") || length < 36) return;
+                const uint8_t* h = b + data;
+                const uint32_t type = le32(h), scale = le32(h + 20), rate = le32(h + 24), frames = le32(h + 32);
+                const GstClockTime end = scale && rate && frames
+                    ? gst_util_uint64_scale(guint64(frames) * scale, GST_SECOND, rate)
+                    : GST_CLOCK_TIME_NONE;
+                if (type == fourcc("vids") || type == fourcc("iavs")) video.push_back(end);
+                else if (type == fourcc("auds")) audio.push_back(end);
+            });
+        });
+    });
+}
 
 GstPadProbeReturn EndProbe(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 {
@@ -47,15 +97,24 @@ GstPadProbeReturn EndProbe(GstPad* pad, GstPadProbeInfo* info, gpointer data)
     if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
         const GstSegment* segment = nullptr;
         gst_event_parse_segment(event, &segment);
-        watch->stop = segment->stop;
+        if (segment->format == GST_FORMAT_TIME) {
+            watch->start = segment->start;
+            watch->stop = segment->stop;
+        }
     } else if (GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
+        // The longest the stream should last: what the header announces, or what the demuxer
+        // found in the index, cut to the segment played.
+        GstClockTime limit = GST_CLOCK_TIME_IS_VALID(watch->declared) ? watch->declared : 0;
         gint64 duration = -1;
-        if (GST_CLOCK_TIME_IS_VALID(watch->end) && gst_pad_query_duration(pad, GST_FORMAT_TIME, &duration)
-            && duration > 0) {
-            GstClockTime limit = GstClockTime(duration);
-            if (GST_CLOCK_TIME_IS_VALID(watch->stop)) limit = std::min(limit, watch->stop);
-            if (watch->end + 2 * std::max<GstClockTime>(watch->frame, GST_MSECOND) < limit)
-                PostSourceError(watch->element, "Le fichier source se termine avant la fin annoncée");
+        if (gst_pad_query_duration(pad, GST_FORMAT_TIME, &duration) && duration > 0)
+            limit = std::max(limit, GstClockTime(duration));
+        if (GST_CLOCK_TIME_IS_VALID(watch->stop)) limit = std::min(limit, watch->stop);
+        // No buffer at all: the stream ended where the segment began.
+        const GstClockTime end = GST_CLOCK_TIME_IS_VALID(watch->end) ? watch->end : watch->start;
+        if (end + 2 * std::max<GstClockTime>(watch->frame, GST_MSECOND) < limit) {
+            const QString text = QStringLiteral("Le fichier source se termine avant la fin annoncée (%1 s lues sur %2 s)")
+                                     .arg(Seconds(end), Seconds(limit));
+            PostSourceError(watch->element, text.toUtf8().constData());
         }
     }
     return GST_PAD_PROBE_OK;
@@ -116,6 +175,7 @@ bool TCdm::TBuild::Chain(const std::vector<GstElement*>& list)
 
 bool TCdm::TBuild::Source(const QString& path, std::function<void(GstPad*)> onPad)
 {
+    DeclaredEnds(path, declaredVideo, declaredAudio);
     GstElement* src = Make("filesrc", "source");
     splitter = Make("avidemux", "avisplitter");
     if (!src || !splitter || !TPipeline::SetLocation(src, path) || !TPipeline::Link(src, splitter)) return false;
@@ -273,10 +333,26 @@ bool TCdm::TBuild::AudioToSink(GstPad* pad, GstElement* sink)
     return true;
 }
 
+GstClockTime TCdm::TBuild::DeclaredEnd(GstPad* pad) const
+{
+    const auto at = [](const std::vector<GstClockTime>& list, size_t i) {
+        return i < list.size() ? list[i] : GST_CLOCK_TIME_NONE;
+    };
+    if (GST_PAD_PARENT(pad) != splitter) return at(declaredVideo, 0);
+    gchar* name = gst_pad_get_name(pad);
+    GstClockTime end = GST_CLOCK_TIME_NONE;
+    unsigned n = 0;
+    if (std::sscanf(name, "video_%u", &n) == 1) end = at(declaredVideo, n);
+    else if (std::sscanf(name, "audio_%u", &n) == 1) end = at(declaredAudio, n);
+    g_free(name);
+    return end;
+}
+
 void TCdm::TBuild::WatchEnd(GstPad* pad)
 {
     auto* watch = new TEndWatch;
     watch->element = splitter;
+    watch->declared = DeclaredEnd(pad);
     gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM), EndProbe,
                       watch, [](gpointer data) { delete static_cast<TEndWatch*>(data); });
 }

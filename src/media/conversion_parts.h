@@ -35,6 +35,9 @@ struct TCdm::TBuild {
     std::atomic<bool> interleaved{false}; // an interleaved stream goes through a DV splitter
     QString failure;                 // why the build cannot go on, when known
     QString missing;                 // the error when no stream reached the writer
+    // What the source's header announces of each stream (the AVI streams of each kind in their
+    // order): the time its last frame or sample ends, NONE when unknown.
+    std::vector<GstClockTime> declaredVideo, declaredAudio;
 
     // An element added to the running pipeline; nullptr when it cannot be made.
     GstElement* Make(const char* factory, const char* name = nullptr);
@@ -68,9 +71,13 @@ struct TCdm::TBuild {
     // Audio pad → the first pair → ACM wrapper → `sink` (the WAV writer).
     bool AudioToSink(GstPad* pad, GstElement* sink);
 
-    // Posts an error when the stream of this pad ends before the length the file announces (a
-    // source cut short while it is read).
+    // Posts an error when the stream of this pad ends before the length the file announces:
+    // its header's (a source cut short, or shorter than it says) or the demuxer's (a source cut
+    // short while it is read).
     void WatchEnd(GstPad* pad);
+    // The end the source's header announces for the stream of that pad (a pad of the splitter by
+    // its name; any other pad carries a part of the first video stream); NONE when unknown.
+    GstClockTime DeclaredEnd(GstPad* pad) const;
     // Pad → fakesink (a stream nothing else takes, which must still flow).
     bool ToNullRenderer(GstPad* pad);
 };

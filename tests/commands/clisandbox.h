@@ -34,17 +34,23 @@ protected:
         return RunWithInput(QStringList{QStringLiteral(KALVIO_CLI)} + args, {});
     }
 
-    // Runs a program line with that input on its stdin.
-    CliResult RunWithInput(const QStringList& line, const QByteArray& input) const
+    // The environment kalvio-cli runs in: the sandbox's home.
+    QProcessEnvironment CliEnvironment() const
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // The probe's plugin cache stays where it is: building it again costs seconds.
         env.insert("XDG_CACHE_HOME", QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
         env.insert("HOME", Home());
         env.insert("XDG_DATA_HOME", Home() + "/.local/share");
         env.insert("XDG_CONFIG_HOME", Home() + "/.config");
-        p.setProcessEnvironment(env);
+        return env;
+    }
+
+    // Runs a program line with that input on its stdin.
+    CliResult RunWithInput(const QStringList& line, const QByteArray& input) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(CliEnvironment());
         p.setWorkingDirectory(Folder());
         p.start(line.first(), line.mid(1));
         CliResult r;

@@ -301,6 +301,77 @@ TEST_F(GraphRuns, AbortStopsThePipelineAndKeepsThePartialFile)
     EXPECT_LE(state, GST_STATE_READY) << "the pipeline is stopped";
 }
 
+// A command whose pipeline writes its destination writes a hidden part file beside it: the
+// destination appears only when the run reached its end; an abort, an error or an empty run
+// leave neither the destination nor the part file, and no list update. A destination that was
+// there is replaced only when the user agreed (asked whether to overwrite it).
+struct PartCase {
+    const char* name;
+    bool abort;         // the user interrupts the run
+    bool corrupt;       // the source cannot be read
+    bool taken;         // a file has the destination's name before the run
+    TAnswer answer;     // to the overwrite question
+    bool committed;     // the destination is the new output afterwards
+};
+void PrintTo(const PartCase& c, std::ostream* os) { *os << c.name; }
+
+class GraphParts : public GraphRuns, public ::testing::WithParamInterface<PartCase> {};
+
+TEST_P(GraphParts, TheDestinationAppearsOnlyWhenComplete)
+{
+    const PartCase& c = GetParam();
+    TEngineBench bench;
+    bench.list.Add(Clip(c.corrupt ? "corrompu.avi" : "long.avi"), true);
+    bench.user.answers = {c.answer};
+    const QString destination = out_.filePath(c.corrupt ? "corrompu.dv" : "long.dv");
+    if (c.taken) {
+        ASSERT_TRUE(WriteFile(destination, "ancienne version"));
+    }
+    cmd.WritesDestination = true;
+    QString written;
+    bool sawPart = false;
+    cmd.OnBuildGraph = [&](TEntry* e, const QString& target, const QStringList&, int) {
+        written = target;
+        return BuildCopy(*cmd.Filtergraph, e->FullPath(), target, c.abort ? 40000 : 0);
+    };
+    auto note = bench.engine.OnSetProgress;
+    bench.engine.OnSetProgress = [&, note](int v) {
+        note(v);
+        sawPart = sawPart || QFileInfo::exists(written);
+        if (c.abort) bench.engine.Abort();
+    };
+    ASSERT_TRUE(bench.Run(cmd));
+
+    if (c.answer == TAnswer::No) {
+        EXPECT_TRUE(written.isEmpty()) << "no run";
+    } else {
+        EXPECT_NE(written, destination) << "the pipeline writes beside the destination";
+        EXPECT_EQ(QFileInfo(written).absolutePath(), QFileInfo(destination).absolutePath());
+        EXPECT_TRUE(QFileInfo(written).fileName().startsWith("." + QFileInfo(destination).fileName() + ".kalvio-"));
+        EXPECT_TRUE(sawPart || c.corrupt) << "the part file is there while the run goes";
+    }
+    const QStringList left = QDir(out_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_EQ(left, c.committed || c.taken ? QStringList{QFileInfo(destination).fileName()} : QStringList{});
+    if (c.committed) {
+        EXPECT_EQ(QFileInfo(destination).size(), 75 * kPalFrameBytes);
+        EXPECT_EQ(bench.list.log.filter("add "), QStringList{"add long.dv"});
+    } else {
+        EXPECT_EQ(ReadAll(destination), c.taken ? QByteArray("ancienne version") : QByteArray());
+        EXPECT_TRUE(bench.list.log.filter("add ").isEmpty());
+    }
+    EXPECT_EQ(Values(bench.events, "error ").size(), c.corrupt ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, GraphParts,
+    ::testing::Values(PartCase{"complete", false, false, false, TAnswer::Yes, true},
+                      PartCase{"aborted", true, false, false, TAnswer::Yes, false},
+                      PartCase{"failed", false, true, false, TAnswer::Yes, false},
+                      PartCase{"overwriteAgreed", false, false, true, TAnswer::Yes, true},
+                      PartCase{"overwriteAgreedThenAborted", true, false, true, TAnswer::Yes, false},
+                      PartCase{"overwriteRefused", false, false, true, TAnswer::No, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct FailureCase {
     const char* name;
     const char* source;

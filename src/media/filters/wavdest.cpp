@@ -20,6 +20,19 @@ void put32(std::vector<uint8_t>& v, uint32_t x)
 
 void putTag(std::vector<uint8_t>& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
 
+// Writes all the bytes: a short write is followed by another for the rest, which then fails and
+// tells why (the file's error string).
+bool writeAll(QFile& file, const uint8_t* data, size_t size)
+{
+    qint64 done = 0;
+    while (done < qint64(size)) {
+        const qint64 written = file.write(reinterpret_cast<const char*>(data) + done, qint64(size) - done);
+        if (written <= 0) return false;
+        done += written;
+    }
+    return true;
+}
+
 } // namespace
 
 Tdv_WaveDest::~Tdv_WaveDest() { Close(); }
@@ -68,8 +81,9 @@ bool Tdv_WaveDest::Open(const QString& path)
     m_format.clear();
     m_headerSize = m_dataSize = 0;
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(QStringLiteral("Impossible de créer le fichier %1").arg(path));
+    // Unbuffered: a write that fails says why at once (a full disk, a file-size limit).
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return fail(QStringLiteral("Impossible de créer le fichier %1 : %2").arg(path, m_file.errorString()));
     return true;
 }
 
@@ -82,9 +96,8 @@ bool Tdv_WaveDest::Start(const std::vector<uint8_t>& format)
     m_started = true;
     // A header with empty sizes first: the file is a valid (empty) WAV from the start.
     const std::vector<uint8_t> header = BuildHeader(m_format, 0);
-    if (!m_file.resize(0) || !m_file.seek(0)
-        || m_file.write(reinterpret_cast<const char*>(header.data()), qint64(header.size())) != qint64(header.size()))
-        return fail(QStringLiteral("Erreur d'écriture du fichier %1").arg(m_file.fileName()));
+    if (!m_file.resize(0) || !m_file.seek(0) || !writeAll(m_file, header.data(), header.size()))
+        return fail(QStringLiteral("Erreur d'écriture du fichier %1 : %2").arg(m_file.fileName(), m_file.errorString()));
     return true;
 }
 
@@ -101,11 +114,11 @@ Tdv_WaveDest::TWrite Tdv_WaveDest::Write(const uint8_t* data, size_t size)
     }
     const qint64 at = qint64(m_headerSize) + m_dataSize;
     if (m_file.pos() != at && !m_file.seek(at)) {
-        fail(QStringLiteral("Erreur d'écriture du fichier %1").arg(m_file.fileName()));
+        fail(QStringLiteral("Erreur d'écriture du fichier %1 : %2").arg(m_file.fileName(), m_file.errorString()));
         return TWrite::Failed;
     }
-    if (m_file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size)) {
-        fail(QStringLiteral("Erreur d'écriture du fichier %1").arg(m_file.fileName()));
+    if (!writeAll(m_file, data, size)) {
+        fail(QStringLiteral("Erreur d'écriture du fichier %1 : %2").arg(m_file.fileName(), m_file.errorString()));
         return TWrite::Failed;
     }
     m_dataSize += uint32_t(size);
@@ -119,9 +132,11 @@ bool Tdv_WaveDest::Finish()
     const qint64 end = qint64(m_headerSize) + m_dataSize;
     // Bytes of a failed write past the counted data are cut off.
     const bool ok = m_file.flush() && m_file.resize(end) && m_file.seek(0)
-        && m_file.write(reinterpret_cast<const char*>(header.data()), qint64(header.size())) == qint64(header.size())
+        && writeAll(m_file, header.data(), header.size())
         && m_file.flush() && m_file.seek(end);
-    if (!ok) return fail(QStringLiteral("Erreur d'écriture de l'en-tête du fichier %1").arg(m_file.fileName()));
+    if (!ok)
+        return fail(
+            QStringLiteral("Erreur d'écriture de l'en-tête du fichier %1 : %2").arg(m_file.fileName(), m_file.errorString()));
     return true;
 }
 
