@@ -1,5 +1,6 @@
 #include "avi/streamformats.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,7 +17,8 @@ bool VideoFormatOf(const TAvistream& s, TVideoFormat& v)
     if (s.formatSize < 40) return false;
     const uint8_t* b = s.format.data();
     v.width = int32_t(le32(b + 4));
-    v.height = std::abs(int32_t(le32(b + 8)));
+    // Negative for a picture stored top-down; the most negative value has no positive twin.
+    v.height = int32_t(std::min<int64_t>(std::llabs(int64_t(int32_t(le32(b + 8)))), INT32_MAX));
     v.bitCount = le16(b + 14);
     v.compression = le32(b + 16);
     v.sizeImage = le32(b + 20);

@@ -6,7 +6,7 @@
 
 namespace kalvio {
 
-struct TAvistream;
+class TAvistream;
 
 // The parts of a video information header the program reads.
 struct TVideoFormat {

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #include "text/dateformat.h"
 #include "text/textdecode.h"
 
@@ -13,6 +15,8 @@ namespace {
 const QString kRule = QStringLiteral("#-------------------------------------------------------------");
 
 bool IsBlank(QChar c) { return c.unicode() <= 0x20; }
+
+constexpr qint64 kReadBlock = 64 * 1024;
 
 } // namespace
 
@@ -40,8 +44,14 @@ QStringList ReadPlaylist(const QString& file, bool* ok)
     if (ok) *ok = false;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return {};
-    // Read one byte over the limit to tell a file that is too long.
-    const QByteArray bytes = f.read(kMaxPlaylistBytes + 1);
+    // Read in blocks, one byte over the limit at most to tell a file that is too long: the memory
+    // taken follows the file, not the limit (a read of the limit at once holds that much).
+    QByteArray bytes;
+    while (bytes.size() <= kMaxPlaylistBytes) {
+        const QByteArray block = f.read(std::min<qint64>(kReadBlock, kMaxPlaylistBytes + 1 - bytes.size()));
+        if (block.isEmpty()) break;
+        bytes += block;
+    }
     if (bytes.size() > kMaxPlaylistBytes || f.error() != QFileDevice::NoError) return {};
     if (ok) *ok = true;
     return PlaylistLines(DecodeBomText(bytes));

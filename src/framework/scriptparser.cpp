@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace kalvio {
 
 namespace {
@@ -19,6 +21,13 @@ const QSet<QString>& ReservedWords()
 }
 
 TScriptTypePtr Make(TScriptType t) { return std::make_shared<const TScriptType>(std::move(t)); }
+
+// Counts of values, held just past the limit so that they never overflow.
+quint64 AddValues(quint64 a, quint64 b) { return std::min(kMaxScriptValues + 1, a + b); }
+quint64 MultiplyValues(quint64 a, quint64 b)
+{
+    return a != 0 && b > (kMaxScriptValues + 1) / a ? kMaxScriptValues + 1 : std::min(kMaxScriptValues + 1, a * b);
+}
 
 class TParser {
 public:
@@ -218,15 +227,19 @@ private:
             Next();
             TScriptType r;
             r.kind = TScriptType::Record;
+            r.values = 0;
             while (!Word("end")) {
                 QStringList names{Name()};
                 while (Accept(",")) names << Name();
                 Expect(":");
                 const TScriptTypePtr ft = Type(declaring);
                 for (const QString& n : names) r.fields.emplace_back(n, ft);
+                r.values = AddValues(r.values, MultiplyValues(quint64(names.size()), ft->values));
+                if (r.values > kMaxScriptValues) Fail(QStringLiteral("enregistrement trop grand : plus de %1 valeurs").arg(kMaxScriptValues));
                 if (!Accept(";") && !Word("end")) Fail(QStringLiteral("« ; » attendu au lieu de %1").arg(Shown(Peek())));
             }
             Next();
+            r.values = std::max<quint64>(r.values, 1); // a record without fields is still one value
             return Make(r);
         }
         if (t.IsWord("array")) {
@@ -238,12 +251,18 @@ private:
                 Expect("..");
                 a.high = Bound();
                 Expect("]");
-                if (a.high < a.low || a.high - a.low > 1000000) Fail(QStringLiteral("bornes de tableau invalides"));
+                // The difference taken unsigned: bounds may be any 64-bit numbers.
+                if (a.high < a.low || quint64(a.high) - quint64(a.low) > kMaxScriptValues - 1)
+                    Fail(QStringLiteral("bornes de tableau invalides"));
             } else {
                 a.kind = TScriptType::OpenArray;
             }
             ExpectWord("of");
             a.element = Type(declaring);
+            if (a.kind == TScriptType::Array) {
+                a.values = MultiplyValues(quint64(a.high) - quint64(a.low) + 1, a.element->values);
+                if (a.values > kMaxScriptValues) Fail(QStringLiteral("tableau trop grand : plus de %1 valeurs").arg(kMaxScriptValues));
+            }
             return Make(a);
         }
         const QString name = Name();
@@ -269,6 +288,9 @@ private:
         const TScriptTypePtr type = Type(true);
         if (type->kind == TScriptType::OpenArray) Fail(QStringLiteral("un tableau ouvert n'est permis qu'en paramètre"));
         Expect(";");
+        variableValues_ = AddValues(variableValues_, MultiplyValues(quint64(names.size()), type->values));
+        if (variableValues_ > kMaxScriptValues)
+            Fail(QStringLiteral("variables trop grandes : plus de %1 valeurs en tout").arg(kMaxScriptValues));
         for (const TScriptToken* n : names) program.vars.push_back({n->text, type, n->line, n->column});
     }
 
@@ -536,6 +558,7 @@ private:
     TScriptTypes types_;
     size_t pos_ = 0;
     int depth_ = 0;
+    quint64 variableValues_ = 0; // of the variables declared so far
 
     friend TScriptProgram kalvio::ParseScript(const QString&, TScriptTypes&);
 };

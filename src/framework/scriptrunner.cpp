@@ -425,10 +425,11 @@ struct TScriptRunner::TImpl {
     static size_t Slot(const TValue& list, qint64 index, const TScriptExpr& e)
     {
         const qint64 low = list.type && list.type->kind == TScriptType::Array ? list.type->low : 0;
-        const qint64 high = low + qint64(list.items.size()) - 1;
-        if (index < low || index > high)
-            Fail(QStringLiteral("indice hors limites : %1 (%2..%3)").arg(index).arg(low).arg(high), e);
-        return size_t(index - low);
+        // The distance from the low bound taken unsigned: bounds may be any 64-bit numbers.
+        const quint64 count = list.items.size();
+        if (index < low || quint64(index) - quint64(low) >= count)
+            Fail(QStringLiteral("indice hors limites : %1 (%2..%3)").arg(index).arg(low).arg(qint64(quint64(low) + count - 1)), e);
+        return size_t(quint64(index) - quint64(low));
     }
 
     TValue IndexValue(const TScriptExpr& e)

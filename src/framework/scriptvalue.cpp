@@ -39,7 +39,9 @@ TScriptValue TScriptValue::Default(const TScriptTypePtr& type)
     case TScriptType::Array:
         v.kind = List;
         v.type = type;
-        for (qint64 k = type->low; k <= type->high; ++k) v.items.push_back(Default(type->element));
+        // Counted from 0: a bound may be the largest 64-bit number.
+        for (quint64 k = 0, n = type->high < type->low ? 0 : quint64(type->high) - quint64(type->low) + 1; k < n; ++k)
+            v.items.push_back(Default(type->element));
         return v;
     case TScriptType::Record:
         v.kind = List;

@@ -12,6 +12,10 @@ namespace kalvio {
 struct TScriptType;
 using TScriptTypePtr = std::shared_ptr<const TScriptType>;
 
+// The most plain values the variables of one script hold together: as many as its longest
+// array may have, so that a few lines of script cannot ask for gigabytes.
+constexpr quint64 kMaxScriptValues = 1000001;
+
 struct TScriptType {
     enum Kind { Integer, Float, Boolean, String, Enum, Set, Record, Array, OpenArray };
     Kind kind = Integer;
@@ -20,6 +24,9 @@ struct TScriptType {
     TScriptTypePtr element;                           // Set (its base), Array, OpenArray
     qint64 low = 0, high = -1;                        // Array bounds
     std::vector<std::pair<QString, TScriptTypePtr>> fields; // Record
+    // The plain values a variable of this type holds (array elements and record fields counted
+    // down to them), counted up to just past kMaxScriptValues; set by the parser.
+    quint64 values = 1;
 
     bool Ordinal() const { return kind == Integer || kind == Enum || kind == Boolean; }
     // "entier", "réel", "booléen", "chaîne" … for messages.

@@ -2,6 +2,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace kalvio {
 
 namespace {
@@ -124,6 +127,14 @@ private:
     }
     QFile& f_;
 };
+
+// The end of a scene from its start and length, held to the range of a frame number: a damaged
+// record's sum is cut there rather than wrapped, so that the scene's length (end - start) is
+// still a number. What the writer stores (start and end - start) comes back as it was.
+int32_t SceneEnd(int32_t start, int32_t length)
+{
+    return int32_t(std::clamp<int64_t>(int64_t(start) + length, INT32_MIN, INT32_MAX));
+}
 
 // Thumbnail offset and titles after the fixed part of a record.
 void ReadTail(Reader& r, bool hasThumb, bool hasTitle, TSceneClass& scene)
@@ -277,7 +288,7 @@ bool ReadSceneFile(const QString& scnPath, TSceneList& list, const TSceneVideo* 
         r.String();
         const int32_t start = r.Int32();
         const int32_t length = r.Int32();
-        auto next = std::make_unique<TSceneClass>(start, int32_t(int64_t(start) + length), video);
+        auto next = std::make_unique<TSceneClass>(start, SceneEnd(start, length), video);
         next->Number = i;
         if (!r.Chunk(6, chunk))
             return false;

@@ -305,7 +305,8 @@ QByteArray MarkupToRtf(const TMarkupDocument& document, const TRtfDefaults& defa
     for (const TMarkupRun& run : document.runs) {
         const TMarkupFormat& f = run.format;
         QByteArray group = "{\\f" + QByteArray::number(fontIndex(f.font.isEmpty() ? defaults.font : f.font));
-        group += "\\fs" + QByteArray::number(2 * std::max(1, f.size.value_or(defaults.size)));
+        // In half points; word processors take 1 to 1638 points, and a size tag may say anything.
+        group += "\\fs" + QByteArray::number(2 * std::clamp(f.size.value_or(defaults.size), 1, 1638));
         group += "\\cf" + QByteArray::number(qulonglong(colorIndex(f.color)));
         if (f.bold) group += "\\b";
         if (f.italic) group += "\\i";

@@ -39,6 +39,16 @@ QString TWidgetDialogs::ChooseFolder(QWidget* parent, const QString& folder)
     return QFileDialog::getExistingDirectory(parent, QStringLiteral("Ouvrir un dossier"), folder);
 }
 
+QString TWidgetDialogs::ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter, const QString& folder)
+{
+    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+}
+
+QString TWidgetDialogs::ChooseSaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& folder)
+{
+    return QFileDialog::getSaveFileName(parent, title, folder, filter);
+}
+
 std::optional<QString> TWidgetDialogs::AskValue(QWidget* parent, const QString& caption, TActionValue kind)
 {
     bool ok = false;

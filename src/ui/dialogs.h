@@ -25,6 +25,9 @@ public:
     // Files to open, a folder to scan; empty when cancelled.
     virtual QStringList ChooseFiles(QWidget* parent, const QString& folder) = 0;
     virtual QString ChooseFolder(QWidget* parent, const QString& folder) = 0;
+    // One file to open or to save, with the dialog's title and filter; empty when cancelled.
+    virtual QString ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter, const QString& folder) = 0;
+    virtual QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& folder) = 0;
     // The value of a command that takes one (a number of days, of seconds, a codec …); none
     // when cancelled.
     virtual std::optional<QString> AskValue(QWidget* parent, const QString& caption, TActionValue kind) = 0;
@@ -38,6 +41,8 @@ public:
     std::optional<TSavePreferences> AskSaveMode(QWidget* parent, const QString& caption) override;
     QStringList ChooseFiles(QWidget* parent, const QString& folder) override;
     QString ChooseFolder(QWidget* parent, const QString& folder) override;
+    QString ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter, const QString& folder) override;
+    QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& folder) override;
     std::optional<QString> AskValue(QWidget* parent, const QString& caption, TActionValue kind) override;
 };
 

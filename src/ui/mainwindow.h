@@ -119,6 +119,7 @@ private:
     bool commandLineStarted_ = false;
     bool commandLineDone_ = false;
     bool switchesPending_ = false;
+    bool reopening_ = false;        // the scan of the last session's files runs
     bool waitingForReopen_ = false; // the command line waits for the last session's files
     bool reopen_ = true;            // the last session's files are reopened at start
     QString pendingActive_;         // made current when the reopening scan ends

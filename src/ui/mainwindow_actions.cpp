@@ -124,14 +124,50 @@ void TUIForm::CreateWindowActions()
         if (displayed_) QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(displayed_->FullPath()).absolutePath()));
     }, "Ouvrir le dossier parent du fichier sélectionné");
 
+    // Playlists, every disk, the list's own abort and removal (their keys go to the window's
+    // actions when both declare one).
+    const QString playlists = QStringLiteral("Fichiers texte (*.txt);;Tous fichiers (*)");
+    const QString titre = QStringLiteral("Un programme de Brezac");
+    const QString slogan = QStringLiteral("Retrouvez Kalvio et les autres programmes de Brezac sur ") + session_->Catalogue().HomePageUrl;
+    Nope(fm, "waOpenPlayList", "Playlist", "internal", "OpenPlayList", "", {K("Ctrl+U")}, [this, &list, playlists] {
+        const QString file = dialogs_->ChooseOpenFile(this, QStringLiteral("Sélectionnez la playlist à ouvrir"), playlists,
+                                                      Settings().DossierPlayList());
+        if (!file.isEmpty()) list.OpenPlaylist(file);
+    }, "Ouvrir une playlist");
+    Nope(fm, "naOpenPreferredPlayList", "Playlist préférée", "internal", "OpenPreferredPlayList", "", {K("F8")}, [&list] {
+        if (list.PreferredPlayList.isEmpty()) list.PreferredPlayList = PreferredPlaylistIn(Settings().DossierPlayList());
+        list.OpenPreferredPlaylist();
+    }, "Ouvrir la playlist préférée");
+    Nope(fm, "naOpenAll", "Tout", "internal", "OpenAll", "", {K("Ctrl+Shift+F7")}, [&list] { list.OpenAllDrives(); },
+         "Ouvrir tous les fichiers");
+    Nope(fm, "naClearSelected", "Oter", "internal", "ClearSelected", "", {K("Ctrl+X")}, [&list] { list.DeleteSelected(); },
+         "Oter les fichiers sélectionnés, sans les détruire");
+    Nope(fm, "naAbort", "Interrompre", "internal", "Abort", "", {K("Esc")}, [&list] { list.AbortOpen(); },
+         "Interrompre les opérations en cours");
+    Nope(fm, "waSavePlayList", "Enregistrer sous...", "internal", "SavePlayList", "", {K("Shift+Ctrl+S")},
+         [this, &list, playlists, titre, slogan] {
+             const QString file = dialogs_->ChooseSaveFile(this, QStringLiteral("Sauver la playlist sous..."), playlists,
+                                                           Settings().DossierPlayList());
+             if (!file.isEmpty() && !list.SavePlaylist(file, titre, slogan))
+                 dialogs_->ShowError(this, QStringLiteral("Impossible d'enregistrer la playlist %1").arg(file), QString());
+         },
+         "Enregistrer la liste des fichiers dans un fichier texte");
+    Nope(fm, "naSavePreferredPlayList", "Enregistrer", "internal", "SavePreferredPlayList", "", {K("Ctrl+S")}, [this, &list, titre, slogan] {
+        if (list.PreferredPlayList.isEmpty()) list.PreferredPlayList = PreferredPlaylistIn(Settings().DossierPlayList());
+        if (!list.SavePreferredPlaylist(titre, slogan))
+            dialogs_->ShowError(this, QStringLiteral("Impossible d'enregistrer la playlist %1").arg(list.PreferredPlayList), QString());
+    }, "Enregistrer la playlist");
+
     // The list kept between sessions: its files, whether they are reopened, the active one.
     auto* fileNames = new TWStringsAction(&fm);
     fileNames->setObjectName(QStringLiteral("saFileNames"));
     fileNames->SetScriptName(QStringLiteral("FileNames"));
     fileNames->SetCategory(QStringLiteral("internal"));
     fileNames->InternalBeforeSave = [this, &list](QStringList& value) { value = reopen_ ? list.Paths() : QStringList(); };
-    fileNames->InternalApply = [&list](const QStringList& value) {
-        if (!value.isEmpty()) list.OpenPaths(value);
+    fileNames->InternalApply = [this, &list](const QStringList& value) {
+        if (value.isEmpty()) return;
+        reopening_ = true; // the command line waits for this scan's end
+        list.OpenPaths(value);
     };
     fm.AddAction(fileNames);
     auto* reopen = new TBooleanAction(&fm);

@@ -59,6 +59,7 @@ void TUIForm::WireList()
             if (const int index = l.IndexOfPath(pendingActive_); index >= 0) l.Activate(index);
             pendingActive_.clear();
         }
+        reopening_ = false;
         // The last session's files are listed: the command line now.
         if (waitingForReopen_) {
             waitingForReopen_ = false;
@@ -161,7 +162,7 @@ void TUIForm::changeEvent(QEvent* event)
 void TUIForm::HandleCommandLine()
 {
     if (commandLineStarted_) return;
-    if (session_->List().Busy()) {
+    if (reopening_) {
         waitingForReopen_ = true;
         return;
     }

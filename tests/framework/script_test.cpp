@@ -130,6 +130,41 @@ TEST(Script, CompileErrorsGiveTheirPlace)
     }
 }
 
+// Array bounds may be any 64-bit numbers; what the variables hold together stays within the
+// longest array the language allows, however the types nest.
+TEST(Script, ArraysStayWithinTheirLimits)
+{
+    const Outcome top = RunScript(QStringLiteral("var a: array[9223372036854775806..9223372036854775807] of integer;\n"
+                                                 "begin a[9223372036854775807] := 5; showmessage(IntToStr(a[9223372036854775807] + Length(a))); end."));
+    EXPECT_EQ(top.compile, QStringList{kOk});
+    EXPECT_EQ(top.execute, QStringList{kRan});
+    EXPECT_EQ(top.shown, QStringList{"7"});
+    TBzScript largest; // compiled only: running it would fill a million values
+    largest.Script = QStringList{QStringLiteral("var a: array[-5..999995] of Byte; begin end.")};
+    EXPECT_TRUE(largest.Compile()) << largest.Messages.join(QLatin1Char('\n')).toStdString();
+
+    struct Case {
+        const char* source;
+        const char* message;
+    };
+    const Case refused[] = {
+        {"var a: array[-9223372036854775807..9223372036854775807] of integer; begin end.", "bornes de tableau invalides"},
+        {"var a: array[0..1000001] of integer; begin end.", "bornes de tableau invalides"},
+        {"var a: array[0..1000000] of array[0..1000000] of Byte; begin end.", "tableau trop grand"},
+        {"type T = array[1..1000] of Byte; var a: array[1..1001] of T; begin end.", "tableau trop grand"},
+        {"var r: record a, b: array[0..600000] of Byte; end; begin end.", "enregistrement trop grand"},
+        {"var a, b: array[0..600000] of Byte; begin end.", "variables trop grandes"},
+        {"var a: array[0..600000] of Byte; b: TRect; c: array[0..399996] of Byte; begin end.", "variables trop grandes"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.source);
+        const Outcome o = RunScript(QString::fromUtf8(c.source));
+        ASSERT_EQ(o.compile.size(), 2);
+        EXPECT_TRUE(o.compile.front().contains(QString::fromUtf8(c.message))) << o.compile.front().toStdString();
+        EXPECT_EQ(o.compile.back(), "### Compilation Failed");
+    }
+}
+
 TEST(Script, RunTimeErrorsStopTheScript)
 {
     struct Case {

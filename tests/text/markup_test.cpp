@@ -192,6 +192,21 @@ TEST(Markup, RtfKeepsTheFormatting)
     EXPECT_GT(rtf.indexOf(QLatin1String("\\pard\\ql"), par), par);
 }
 
+// A size tag may say anything: the RTF keeps the sizes a word processor takes (1 to 1638
+// points, in half points) and leaves the ordinary ones as they are.
+TEST(Markup, RtfSizesStayWithinWhatWordProcessorsTake)
+{
+    const auto groupSize = [](const char* markup, const char* text) {
+        const QString rtf = QString::fromLatin1(MarkupToRtf(ParseMarkup(QString::fromLatin1(markup))));
+        return GroupOf(rtf, QString::fromLatin1(text));
+    };
+    EXPECT_TRUE(groupSize("<SIZE 12>douze", "douze").contains(QLatin1String("\\fs24\\")));
+    EXPECT_TRUE(groupSize("<SIZE 1374423570>grand", "grand").contains(QLatin1String("\\fs3276\\")));
+    EXPECT_TRUE(groupSize("<SIZE 2147483647>maximal", "maximal").contains(QLatin1String("\\fs3276\\")));
+    EXPECT_TRUE(groupSize("<SIZE -2147483648>negatif", "negatif").contains(QLatin1String("\\fs2\\")));
+    EXPECT_TRUE(groupSize("<SIZE x>nul", "nul").contains(QLatin1String("\\fs2\\")));
+}
+
 // LibreOffice reads the RTF back: the same texts, bold, italic, colour and alignment.
 TEST(Markup, RtfReadByAnOfficeSuite)
 {

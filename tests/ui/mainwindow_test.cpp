@@ -47,6 +47,17 @@ public:
     }
     QStringList ChooseFiles(QWidget*, const QString&) override { return files; }
     QString ChooseFolder(QWidget*, const QString&) override { return folder; }
+    QString ChooseOpenFile(QWidget*, const QString& title, const QString&, const QString&) override
+    {
+        captions << title;
+        return openFile;
+    }
+    QString ChooseSaveFile(QWidget*, const QString& title, const QString&, const QString&) override
+    {
+        captions << title;
+        return saveFile;
+    }
+    QString openFile, saveFile;
     std::optional<QString> AskValue(QWidget*, const QString&, TActionValue) override { return value; }
 
     QStringList errors, infos, captions, files;
@@ -388,4 +399,26 @@ TEST_F(MainWindow, TheLastActiveFileIsCurrentAgain)
     EXPECT_EQ(window->Session().List().ActivePath(), dir.filePath("b.avi"));
     EXPECT_EQ(Text(*window, "LabNom"), "b.avi");
     ASSERT_TRUE(window->close());
+}
+
+TEST_F(MainWindow, APlaylistSavedAndOpenedBringsTheFilesBack)
+{
+    ASSERT_TRUE(WriteDVClip(dir.filePath("a.avi"), ClipSpec{}));
+    ASSERT_TRUE(WriteDVClip(dir.filePath("b.avi"), ClipSpec{}));
+    auto window = Open({dir.filePath("a.avi"), dir.filePath("b.avi")});
+    TCustomFichierListBox2& list = window->Session().List();
+    ASSERT_TRUE(WaitFor([&] { return list.Count() == 2 && !list.Busy(); }));
+    dialogs.saveFile = dir.filePath("famille");
+    window->Action("waSavePlayList")->trigger();
+    ASSERT_TRUE(QFile::exists(dir.filePath("famille.txt"))) << "written with the extension .txt";
+    window->Action("naVider")->trigger();
+    EXPECT_EQ(list.Count(), 0);
+    dialogs.openFile = dir.filePath("famille.txt");
+    window->Action("waOpenPlayList")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return list.Count() == 2 && !list.Busy(); }));
+    EXPECT_EQ(dialogs.captions.mid(0, 2), (QStringList{"Sauver la playlist sous...", "Sélectionnez la playlist à ouvrir"}));
+    dialogs.openFile.clear();
+    window->Action("waOpenPlayList")->trigger();
+    EXPECT_EQ(list.Count(), 2) << "a cancelled dialog changes nothing";
+    Close(window);
 }
