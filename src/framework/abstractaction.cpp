@@ -1,5 +1,6 @@
 #include "framework/abstractaction.h"
 
+#include "commands/commandclasses.h"
 #include "framework/actionlist.h"
 
 namespace kalvio {
@@ -13,6 +14,13 @@ QStringList* MacroTarget() { return gMacroTarget; }
 void SetMacroTarget(QStringList* target) { gMacroTarget = target; }
 bool MacroBusy() { return gMacroBusy; }
 void SetMacroBusy(bool busy) { gMacroBusy = busy; }
+
+bool PrefsFailure(const TCustomAbstractAction& action, const char* step)
+{
+    qWarning("kalvio: %s de l'action %s impossible : %s", step, qUtf8Printable(action.ScriptName()),
+             qUtf8Printable(CurrentFailureCause()));
+    return false;
+}
 
 QString ScriptQuoted(const QString& text)
 {

@@ -115,6 +115,10 @@ public:
     using TCustomAbstractAction::TCustomAbstractAction;
 };
 
+// Called from the catch block of a failed load or save: the failure is not shown (the action
+// answers false) but its cause goes to the program's log with the action's name. Returns false.
+bool PrefsFailure(const TCustomAbstractAction& action, const char* step);
+
 // Text quoted for a script: single quotes around, each quote inside doubled.
 QString ScriptQuoted(const QString& text);
 

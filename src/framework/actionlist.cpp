@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QEvent>
 
+#include "commands/commandclasses.h"
 #include "framework/abstractaction.h"
 #include "framework/bzscript.h"
 #include "framework/bzswitch.h"
@@ -44,6 +45,8 @@ bool TCustomBzActionList::LoadAllFromPrefs(TBrezacPreferences& prefs)
         }
         if (OnLoadFromPrefs && !OnLoadFromPrefs(prefs)) ok = false;
     } catch (...) {
+        // An owner's handler failed: the load goes on reporting false, its cause logged.
+        qWarning("kalvio: chargement des préférences : %s", qUtf8Printable(CurrentFailureCause()));
         ok = false;
     }
     return ok;
@@ -59,6 +62,7 @@ bool TCustomBzActionList::SaveAllToPrefs(TBrezacPreferences& prefs)
         }
         if (OnSaveToPrefs && !OnSaveToPrefs(prefs)) ok = false;
     } catch (...) {
+        qWarning("kalvio: enregistrement des préférences : %s", qUtf8Printable(CurrentFailureCause()));
         ok = false;
     }
     return ok;

@@ -1,5 +1,6 @@
 #include "framework/bzscript.h"
 
+#include "commands/commandclasses.h"
 #include "framework/abstractaction.h"
 #include "framework/scriptlibrary.h"
 #include "framework/scriptparser.h"
@@ -72,10 +73,9 @@ bool TBzScript::Execute()
         TScriptRunner(*d->program, d->env).Run();
     } catch (const EScriptRuntime& e) {
         error = QStringLiteral("%1 (ligne %2, colonne %3)").arg(e.message).arg(e.line).arg(e.column);
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
     } catch (...) {
-        error = QStringLiteral("erreur inconnue");
+        // A host procedure's failure: what it says ("erreur inconnue" for a foreign exception).
+        error = CurrentFailureCause();
     }
     d->running = false;
     searchNames.clear();

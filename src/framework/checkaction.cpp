@@ -141,7 +141,7 @@ bool TCheckAction::LoadFromPrefs(TBrezacPreferences& prefs)
         if (ApplyWhenLoad()) Apply();
         return true;
     } catch (...) {
-        return false;
+        return PrefsFailure(*this, "chargement");
     }
 }
 
@@ -153,7 +153,7 @@ bool TCheckAction::SaveToPrefs(TBrezacPreferences& prefs)
         if (InternalBeforeSave) InternalBeforeSave(value);
         return prefs.WriteBool(ScriptName(), value);
     } catch (...) {
-        return false;
+        return PrefsFailure(*this, "enregistrement");
     }
 }
 

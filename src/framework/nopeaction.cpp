@@ -45,7 +45,7 @@ bool TNopeAction::LoadFromPrefs(TBrezacPreferences&)
         if (ApplyWhenLoad()) Apply();
         return true;
     } catch (...) {
-        return false;
+        return PrefsFailure(*this, "chargement");
     }
 }
 
@@ -56,7 +56,7 @@ bool TNopeAction::SaveToPrefs(TBrezacPreferences&)
         if (InternalBeforeSave) InternalBeforeSave();
         return true;
     } catch (...) {
-        return false;
+        return PrefsFailure(*this, "enregistrement");
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "framework/checkaction.h"
 #include "framework/preferences.h"
-#include "framework/settingspecs.h"
+#include "framework/settingtable.h"
 #include "framework/valueactions.h"
 
 namespace kalvio {
@@ -42,38 +42,38 @@ TSettingActions::TSettingActions(TSettings& settings, QObject* parent)
 
 void TSettingActions::CreateActions()
 {
-    for (const TSettingActionSpec& spec : SettingActionSpecs()) {
-        switch (spec.kind) {
-        case TSettingKind::Check: new TCheckAction(spec.actionName, this); break;
-        case TSettingKind::Boolean: new TBooleanAction(spec.actionName, this); break;
-        case TSettingKind::Integer: new TIntegerAction(spec.actionName, this); break;
-        case TSettingKind::Text: new TWidestringAction(spec.actionName, this); break;
-        case TSettingKind::Font: new TFontAction(spec.actionName, this); break;
+    for (const TSettingActionRow& row : SettingActionTable()) {
+        switch (row.kind) {
+        case TSettingKind::Check: new TCheckAction(row.actionName, this); break;
+        case TSettingKind::Boolean: new TBooleanAction(row.actionName, this); break;
+        case TSettingKind::Integer: new TIntegerAction(row.actionName, this); break;
+        case TSettingKind::Text: new TWidestringAction(row.actionName, this); break;
+        case TSettingKind::Font: new TFontAction(row.actionName, this); break;
         }
     }
 }
 
 void TSettingActions::InitActions()
 {
-    for (const TSettingActionSpec& spec : SettingActionSpecs()) {
-        TCustomAbstractAction* a = FindByInternalId(spec.actionName);
-        a->setObjectName(spec.actionName);
-        a->SetScriptName(spec.scriptName);
-        a->SetSwitch(spec.switchName);
-        a->SetCategory(spec.category);
-        a->SetApplyWhenLoad(spec.applyWhenLoad);
-        if (!spec.shortcut.isEmpty()) a->SetShortCut(spec.shortcut);
+    for (const TSettingActionRow& row : SettingActionTable()) {
+        TCustomAbstractAction* a = FindByInternalId(row.actionName);
+        a->setObjectName(row.actionName);
+        a->SetScriptName(row.scriptName);
+        a->SetSwitch(row.switchName);
+        a->SetCategory(row.category);
+        a->SetApplyWhenLoad(row.applyWhenLoad);
+        if (!row.shortcut.isEmpty()) a->SetShortCut(row.shortcut);
         TAnySettingField field;
-        FindSettingField(spec.scriptName, field);
+        FindSettingField(row.scriptName, field);
         if (auto* check = dynamic_cast<TCheckAction*>(a)) {
-            check->SetTrueCaption(spec.trueCaption);
-            check->SetFalseCaption(spec.falseCaption);
-            check->SetTrueHint(spec.trueHint);
-            check->SetFalseHint(spec.falseHint);
+            check->SetTrueCaption(row.trueCaption);
+            check->SetFalseCaption(row.falseCaption);
+            check->SetTrueHint(row.trueHint);
+            check->SetFalseHint(row.falseHint);
             check->SetDefaultValue(defaults_.*std::get<TSettingField<bool>>(field).member);
             continue;
         }
-        a->SetCaption(spec.trueCaption);
+        a->SetCaption(row.trueCaption);
         std::visit(
             [&](const auto& f) {
                 using T = std::decay_t<decltype(defaults_.*f.member)>;
@@ -85,11 +85,11 @@ void TSettingActions::InitActions()
 
 void TSettingActions::BindActions()
 {
-    for (const TSettingActionSpec& spec : SettingActionSpecs()) {
-        TCustomAbstractAction* a = FindByInternalId(spec.actionName);
+    for (const TSettingActionRow& row : SettingActionTable()) {
+        TCustomAbstractAction* a = FindByInternalId(row.actionName);
         TAnySettingField field;
-        FindSettingField(spec.scriptName, field);
-        switch (spec.kind) {
+        FindSettingField(row.scriptName, field);
+        switch (row.kind) {
         case TSettingKind::Check:
             BindCheck(static_cast<TCheckAction*>(a), settings_, defaults_, std::get<TSettingField<bool>>(field));
             break;
@@ -111,8 +111,8 @@ void TSettingActions::BindActions()
 
 TCustomAbstractAction* TSettingActions::ByScriptName(const QString& scriptName) const
 {
-    for (const TSettingActionSpec& spec : SettingActionSpecs())
-        if (spec.scriptName.compare(scriptName, Qt::CaseInsensitive) == 0) return FindByInternalId(spec.actionName);
+    for (const TSettingActionRow& row : SettingActionTable())
+        if (row.scriptName.compare(scriptName, Qt::CaseInsensitive) == 0) return FindByInternalId(row.actionName);
     return nullptr;
 }
 
@@ -134,11 +134,11 @@ void LoadSavedSettings(TBrezacPreferences& prefs, TSettings& settings)
 {
     if (!prefs.OpenKey(kMainWindowSection)) return;
     const TSettingValues defaults = DefaultSettingValues();
-    for (const TSettingActionSpec& spec : SettingActionSpecs()) {
-        if (!spec.applyWhenLoad) continue;
+    for (const TSettingActionRow& row : SettingActionTable()) {
+        if (!row.applyWhenLoad) continue;
         TAnySettingField field;
-        if (!FindSettingField(spec.scriptName, field)) continue;
-        std::visit([&](const auto& f) { (settings.*f.set)(Read(prefs, spec.scriptName, defaults.*f.member)); }, field);
+        if (!FindSettingField(row.scriptName, field)) continue;
+        std::visit([&](const auto& f) { (settings.*f.set)(Read(prefs, row.scriptName, defaults.*f.member)); }, field);
     }
     prefs.CloseKey();
 }

@@ -71,7 +71,7 @@ public:
             if (ApplyWhenLoad()) Apply();
             return true;
         } catch (...) {
-            return false;
+            return PrefsFailure(*this, "chargement");
         }
     }
 
@@ -82,7 +82,7 @@ public:
             if (InternalBeforeSave) InternalBeforeSave(value_);
             return WriteValue(prefs, ScriptName(), value_);
         } catch (...) {
-            return false;
+            return PrefsFailure(*this, "enregistrement");
         }
     }
 

@@ -14,9 +14,9 @@ QKeySequence Pad(Qt::Key key) { return QKeySequence(QKeyCombination(Qt::ControlM
 
 } // namespace
 
-const QList<TCommandActionSpec>& CommandActionSpecs()
+const QList<TCommandActionRow>& CommandActionTable()
 {
-    static const QList<TCommandActionSpec> specs = {
+    static const QList<TCommandActionRow> rows = {
         {"ccConvertirDV1", "converttype1", "Convertir", "multi", {Pad(Qt::Key_1), Keys("Shift+Ctrl+1")}},
         {"ccConvertirDV2", "converttype2", "Convertir", "multi", {Pad(Qt::Key_2), Keys("Shift+Ctrl+2")}},
         {"ccRecompresserDV2", "recompressdv2", "Convertir", "multi", {Keys("Ctrl+G")}},
@@ -55,7 +55,7 @@ const QList<TCommandActionSpec>& CommandActionSpecs()
         {"ccDateFichier", "changefiledate", "Vidéo", "multi", {Keys("Ctrl+B")}},
         {"ccSupprimerFichier", "delete", "Vidéo", "multi", {Keys("Shift+Del")}},
     };
-    return specs;
+    return rows;
 }
 
 tCustomCmd* CommandOfAction(const TCustomAbstractAction& action, TdmAction& catalogue)
@@ -65,17 +65,17 @@ tCustomCmd* CommandOfAction(const TCustomAbstractAction& action, TdmAction& cata
 
 namespace {
 
-template <class A> A* Make(TBzActionList& list, const TCommandActionSpec& spec, const TCommandAction& command)
+template <class A> A* Make(TBzActionList& list, const TCommandActionRow& row, const TCommandAction& command)
 {
     auto* a = new A(&list);
-    a->setObjectName(QString::fromLatin1(spec.actionName));
-    a->SetInternalId(QString::fromLatin1(spec.actionName));
-    a->SetScriptName(QString::fromLatin1(spec.scriptName));
+    a->setObjectName(QString::fromLatin1(row.actionName));
+    a->SetInternalId(QString::fromLatin1(row.actionName));
+    a->SetScriptName(QString::fromLatin1(row.scriptName));
     a->SetSwitch(command.switchName);
-    a->SetCategory(QString::fromUtf8(spec.category));
+    a->SetCategory(QString::fromUtf8(row.category));
     a->SetCaption(command.command->Caption.isEmpty() ? command.scriptName : command.command->Caption);
     a->SetHint(command.command->Hint.isEmpty() ? a->Caption() : command.command->Hint);
-    a->setShortcuts(spec.shortcuts);
+    a->setShortcuts(row.shortcuts);
     a->SetIncludePrefs(false);
     list.AddAction(a);
     return a;
@@ -85,18 +85,18 @@ template <class A> A* Make(TBzActionList& list, const TCommandActionSpec& spec, 
 
 void CreateCommandActions(TBzActionList& list, TdmAction& catalogue, TRunCommand run, TAskValue ask)
 {
-    for (const TCommandActionSpec& spec : CommandActionSpecs()) {
-        const TCommandAction* command = catalogue.ActionByScriptName(QString::fromLatin1(spec.scriptName));
+    for (const TCommandActionRow& row : CommandActionTable()) {
+        const TCommandAction* command = catalogue.ActionByScriptName(QString::fromLatin1(row.scriptName));
         if (!command) continue;
         tCustomCmd* cmd = command->command;
         switch (command->value) {
         case TActionValue::None: {
-            auto* a = Make<TNopeAction>(list, spec, *command);
+            auto* a = Make<TNopeAction>(list, row, *command);
             a->InternalApply = [run, cmd] { run(cmd, {}); };
             break;
         }
         case TActionValue::Float: {
-            auto* a = Make<TDoubleAction>(list, spec, *command);
+            auto* a = Make<TDoubleAction>(list, row, *command);
             a->InternalPrepare = [ask, a](double& value) {
                 const std::optional<QString> text = ask(a->Caption(), TActionValue::Float);
                 return text && ParseDecimal(*text, value);
@@ -105,7 +105,7 @@ void CreateCommandActions(TBzActionList& list, TdmAction& catalogue, TRunCommand
             break;
         }
         case TActionValue::Integer: {
-            auto* a = Make<TIntegerAction>(list, spec, *command);
+            auto* a = Make<TIntegerAction>(list, row, *command);
             a->InternalPrepare = [ask, a](int& value) {
                 const std::optional<QString> text = ask(a->Caption(), TActionValue::Integer);
                 bool ok = false;
@@ -116,7 +116,7 @@ void CreateCommandActions(TBzActionList& list, TdmAction& catalogue, TRunCommand
             break;
         }
         case TActionValue::Text: {
-            auto* a = Make<TWidestringAction>(list, spec, *command);
+            auto* a = Make<TWidestringAction>(list, row, *command);
             a->InternalPrepare = [ask, a](QString& value) {
                 const std::optional<QString> text = ask(a->Caption(), TActionValue::Text);
                 if (text) value = *text;

@@ -16,7 +16,7 @@ namespace kalvio {
 class TCustomAbstractAction;
 class TBzActionList;
 
-struct TCommandActionSpec {
+struct TCommandActionRow {
     const char* actionName;
     const char* scriptName;
     const char* menu; // the main menu that shows it; empty for none
@@ -24,7 +24,7 @@ struct TCommandActionSpec {
     QList<QKeySequence> shortcuts;
 };
 
-const QList<TCommandActionSpec>& CommandActionSpecs();
+const QList<TCommandActionRow>& CommandActionTable();
 
 // Makes the command actions into `list`. `run` starts a command with its parameter lines;
 // `ask` supplies a value (none: cancelled).

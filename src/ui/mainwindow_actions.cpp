@@ -245,8 +245,8 @@ void TUIForm::CreateMenus()
     add(menus[QStringLiteral("Vidéo")], "caDeinterlace");
     menus[QStringLiteral("Vidéo")]->addSeparator();
     add(menus[QStringLiteral("Incruster")], "caAfficherIncrustation");
-    for (const TCommandActionSpec& spec : CommandActionSpecs())
-        if (QMenu* menu = menus.value(QString::fromUtf8(spec.menu))) add(menu, spec.actionName);
+    for (const TCommandActionRow& row : CommandActionTable())
+        if (QMenu* menu = menus.value(QString::fromUtf8(row.menu))) add(menu, row.actionName);
 
     QToolBar* bar = addToolBar(QStringLiteral("MainBar"));
     bar->setObjectName(QStringLiteral("MainBar"));

@@ -60,9 +60,9 @@ TEST_F(CliScript, WalksAFolderAndRenamesItsFiles)
 
 TEST_F(CliScript, OpensClipsAndCreatesTheirSceneFiles)
 {
-    ClipSpec spec;
-    spec.jumps = {{10, QDateTime(QDate(2024, 7, 9), QTime(8, 0, 0))}};
-    ASSERT_TRUE(WriteDVClip(Path("a.avi"), spec));
+    ClipSpec jumping;
+    jumping.jumps = {{10, QDateTime(QDate(2024, 7, 9), QTime(8, 0, 0))}};
+    ASSERT_TRUE(WriteDVClip(Path("a.avi"), jumping));
     ASSERT_TRUE(WriteDVClip(Path("b.avi"), ClipSpec{}));
     const CliResult r = RunScript("begin\n  OpenFiles(['a.avi', 'b.avi']);\n  Intervalle(30);\n  createscnbydate;\nend.");
     EXPECT_EQ(r.exit, 0) << r.err.toStdString();

@@ -12,6 +12,9 @@
 #include "framework/preferences.h"
 #include "framework/scriptprocedures.h"
 #include "framework/valueactions.h"
+#include "../text/qstringprint.h"
+
+#include <stdexcept>
 
 using namespace kalvio;
 
@@ -448,4 +451,29 @@ TEST(Actions, AnActionLeavesItsListWhenDestroyed)
     delete a;
     EXPECT_TRUE(other.Actions().isEmpty());
     EXPECT_EQ(other.FindByInternalId("x"), nullptr);
+}
+
+namespace {
+QStringList gWarnings;
+void KeepWarnings(QtMsgType, const QMessageLogContext&, const QString& message) { gWarnings << message; }
+} // namespace
+
+// A handler that throws fails the load or the save; nothing is shown, the cause is logged.
+TEST(Actions, FailedLoadsAndSavesKeepTheirCause)
+{
+    QTemporaryDir dir;
+    TBrezacPreferences prefs("Kalvio", PreferencesVersionText(), {dir.path(), dir.filePath("c")});
+    prefs.SetMode(spPortable);
+    QObject owner;
+    auto* volume = Named<TIntegerAction>(&owner, "Volume");
+    volume->OnDefault = [](int&) { throw std::runtime_error("défaut illisible"); };
+    auto* mute = Named<TCheckAction>(&owner, "mute");
+    mute->BeforeSave = [](bool&) { throw 42; };
+    gWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(KeepWarnings);
+    EXPECT_FALSE(volume->LoadFromPrefs(prefs));
+    EXPECT_FALSE(mute->SaveToPrefs(prefs));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(gWarnings, (QStringList{"kalvio: chargement de l'action Volume impossible : défaut illisible",
+                                      "kalvio: enregistrement de l'action mute impossible : erreur inconnue"}));
 }

@@ -14,7 +14,7 @@
 #include "dvclip.h"
 #include "framework/checkaction.h"
 #include "framework/preferences.h"
-#include "framework/settingspecs.h"
+#include "framework/settingtable.h"
 #include "framework/valueactions.h"
 
 using namespace kalvio;
@@ -42,7 +42,7 @@ TEST(SettingActions, EverySettingIsOneActionOfItsType)
     TSettings settings;
     TSettingActions actions(settings);
     const QStringList names = TSettings::ScriptNames();
-    EXPECT_EQ(SettingActionSpecs().size(), names.size());
+    EXPECT_EQ(SettingActionTable().size(), names.size());
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         TCustomAbstractAction* a = actions.ByScriptName(name);

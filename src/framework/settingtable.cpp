@@ -1,4 +1,4 @@
-#include "framework/settingspecs.h"
+#include "framework/settingtable.h"
 
 #include <QHash>
 
@@ -6,10 +6,10 @@ namespace kalvio {
 
 namespace {
 
-TSettingActionSpec Value(const char* action, const char* script, TSettingKind kind, const char* category,
+TSettingActionRow Value(const char* action, const char* script, TSettingKind kind, const char* category,
                          const char* caption = nullptr, const char* switchName = "")
 {
-    TSettingActionSpec s;
+    TSettingActionRow s;
     s.actionName = QString::fromLatin1(action);
     s.scriptName = QString::fromLatin1(script);
     s.kind = kind;
@@ -19,11 +19,11 @@ TSettingActionSpec Value(const char* action, const char* script, TSettingKind ki
     return s;
 }
 
-TSettingActionSpec Check(const char* action, const char* script, const char* category, const char* switchName,
+TSettingActionRow Check(const char* action, const char* script, const char* category, const char* switchName,
                          const char* trueCaption, const char* falseCaption, const char* trueHint = "",
                          const char* falseHint = "", QKeySequence key = {})
 {
-    TSettingActionSpec s = Value(action, script, TSettingKind::Check, category, nullptr, switchName);
+    TSettingActionRow s = Value(action, script, TSettingKind::Check, category, nullptr, switchName);
     if (*trueCaption) s.trueCaption = QString::fromUtf8(trueCaption);
     if (*falseCaption) s.falseCaption = QString::fromUtf8(falseCaption);
     s.trueHint = QString::fromUtf8(trueHint);
@@ -32,10 +32,10 @@ TSettingActionSpec Check(const char* action, const char* script, const char* cat
     return s;
 }
 
-QList<TSettingActionSpec> BuildSpecs()
+QList<TSettingActionRow> BuildRows()
 {
     using K = TSettingKind;
-    QList<TSettingActionSpec> specs = {
+    QList<TSettingActionRow> rows = {
         Check("caSelectionnerOuverts", "selectwhenopen", "permanent", "so", "Ne pas sélectionner les fichiers ouverts",
               "Sélectionner le fichiers ouverts"),
         Check("caListeGauche", "mirror", "interface", "ww", "Mettre Liste à Droite", "Mettre Liste à Gauche", "", "",
@@ -86,8 +86,8 @@ QList<TSettingActionSpec> BuildSpecs()
         Check("caMute", "mute", "mono", "m", "Remettre le son", "Couper le son", "Cliquez pour remettre le son",
               "Cliquez pour couper le son", QKeySequence(Qt::CTRL | Qt::Key_M)),
     };
-    specs.last().applyWhenLoad = false;
-    return specs;
+    rows.last().applyWhenLoad = false;
+    return rows;
 }
 
 QHash<QString, TAnySettingField> BuildFields()
@@ -102,10 +102,10 @@ QHash<QString, TAnySettingField> BuildFields()
 
 } // namespace
 
-const QList<TSettingActionSpec>& SettingActionSpecs()
+const QList<TSettingActionRow>& SettingActionTable()
 {
-    static const QList<TSettingActionSpec> specs = BuildSpecs();
-    return specs;
+    static const QList<TSettingActionRow> rows = BuildRows();
+    return rows;
 }
 
 bool FindSettingField(const QString& scriptName, TAnySettingField& field)

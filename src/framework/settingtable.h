@@ -14,7 +14,7 @@ namespace kalvio {
 
 enum class TSettingKind { Check, Boolean, Integer, Text, Font };
 
-struct TSettingActionSpec {
+struct TSettingActionRow {
     QString actionName; // also the action's internal id
     QString scriptName; // the setting's script name
     TSettingKind kind;
@@ -26,7 +26,7 @@ struct TSettingActionSpec {
     bool applyWhenLoad = true;
 };
 
-const QList<TSettingActionSpec>& SettingActionSpecs();
+const QList<TSettingActionRow>& SettingActionTable();
 
 // A setting's getter, setter and default.
 template <class T> struct TSettingField {
