@@ -255,6 +255,8 @@ void TAbstractFichierListBox::DeleteSelected()
         lowest = i;
     }
     if (lowest >= 0) current_ = items_.empty() ? -1 : std::max(lowest - 1, 0);
+    // The new current item is selected before the counts are reported.
+    if (current_ >= 0 && current_ < Count()) items_[size_t(current_)].selected = true;
     SelectionChanged();
     ReportCounts();
     UpdateActive();

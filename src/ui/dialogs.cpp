@@ -30,13 +30,13 @@ std::optional<TSavePreferences> TWidgetDialogs::AskSaveMode(QWidget* parent, con
 
 QStringList TWidgetDialogs::ChooseFiles(QWidget* parent, const QString& folder)
 {
-    return QFileDialog::getOpenFileNames(parent, QStringLiteral("Ouvrir des vidéos"), folder,
-                                         QStringLiteral("Vidéos AVI (*.avi *.AVI);;Tous fichiers (*)"));
+    return QFileDialog::getOpenFileNames(parent, QStringLiteral("Sélectionnez les fichiers à ouvrir"), folder,
+                                         QStringLiteral("Fichiers avi (*.avi *.AVI);;Tous fichiers (*)"));
 }
 
-QString TWidgetDialogs::ChooseFolder(QWidget* parent, const QString& folder)
+QString TWidgetDialogs::ChooseFolder(QWidget* parent, const QString& title, const QString& folder)
 {
-    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Ouvrir un dossier"), folder);
+    return QFileDialog::getExistingDirectory(parent, title, folder);
 }
 
 QString TWidgetDialogs::ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter, const QString& folder)

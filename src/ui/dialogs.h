@@ -24,7 +24,7 @@ public:
     virtual std::optional<TSavePreferences> AskSaveMode(QWidget* parent, const QString& caption) = 0;
     // Files to open, a folder to scan; empty when cancelled.
     virtual QStringList ChooseFiles(QWidget* parent, const QString& folder) = 0;
-    virtual QString ChooseFolder(QWidget* parent, const QString& folder) = 0;
+    virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& folder) = 0;
     // One file to open or to save, with the dialog's title and filter; empty when cancelled.
     virtual QString ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter, const QString& folder) = 0;
     virtual QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& folder) = 0;
@@ -40,7 +40,7 @@ public:
     void ShowInformation(QWidget* parent, const QString& text) override;
     std::optional<TSavePreferences> AskSaveMode(QWidget* parent, const QString& caption) override;
     QStringList ChooseFiles(QWidget* parent, const QString& folder) override;
-    QString ChooseFolder(QWidget* parent, const QString& folder) override;
+    QString ChooseFolder(QWidget* parent, const QString& title, const QString& folder) override;
     QString ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter, const QString& folder) override;
     QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& folder) override;
     std::optional<QString> AskValue(QWidget* parent, const QString& caption, TActionValue kind) override;

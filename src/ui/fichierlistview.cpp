@@ -1,6 +1,7 @@
 #include "ui/fichierlistview.h"
 
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -42,7 +43,10 @@ TFichierListView::TFichierListView(TCustomFichierListBox2& list, QWidget* parent
         if (QListWidgetItem* it = item(index)) it->setText(list_.ItemText(index));
     };
     list_.OnItemsReset = [this] { Rebuild(); };
+    // The view's own changes are given to the list as they come; what the list then decides
+    // (its current item is always selected) is shown once the key or the click is handled.
     list_.OnSelectionChange = [this] {
+        if (syncing_) return;
         TGuard guard(syncing_);
         PullSelection();
     };
@@ -84,6 +88,14 @@ void TFichierListView::PullSelection()
     if (list_.ItemIndex() != currentRow()) setCurrentRow(list_.ItemIndex(), QItemSelectionModel::NoUpdate);
 }
 
+// The view's selection given to the list, then the list's shown.
+void TFichierListView::Reconcile()
+{
+    PushSelection();
+    TGuard guard(syncing_);
+    PullSelection();
+}
+
 // The user's selection given to the list.
 void TFichierListView::PushSelection()
 {
@@ -91,6 +103,42 @@ void TFichierListView::PushSelection()
     for (int i = 0; i < count() && i < list_.Count(); ++i)
         if (list_.Selected(i) != item(i)->isSelected()) list_.SetSelected(i, item(i)->isSelected());
     list_.ReportCounts();
+}
+
+void TFichierListView::ShowHint()
+{
+    setToolTip(list_.Hint());
+    setStatusTip(list_.Hint());
+}
+
+// Keys held with Ctrl or Alt belong to the window's shortcuts and the view's own handling; the
+// moving keys and Delete give the list its new selection and current item.
+void TFichierListView::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (mods & (Qt::ControlModifier | Qt::AltModifier)) return QListWidget::keyPressEvent(event);
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        if (!(mods & Qt::ShiftModifier) && list_.KeyDelete) list_.DeleteSelected();
+        event->accept();
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_End:
+    case Qt::Key_Home:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        QListWidget::keyPressEvent(event);
+        Reconcile();
+        break;
+    default: QListWidget::keyPressEvent(event); break;
+    }
+}
+
+void TFichierListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListWidget::mouseReleaseEvent(event);
+    Reconcile();
 }
 
 QStringList TFichierListView::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }

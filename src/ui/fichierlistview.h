@@ -1,5 +1,6 @@
 // The file list on screen: one line per listed file, several selectable, files and folders
-// dropped onto it scanned, the selection dragged out as file URLs.
+// dropped onto it scanned, the selection dragged out as file URLs; Delete removes the selection
+// from the list (never from the disk), the counts shown as the list's hint.
 #pragma once
 
 #include <QListWidget>
@@ -13,6 +14,9 @@ public:
     TFichierListView(TCustomFichierListBox2& list, QWidget* parent = nullptr);
     ~TFichierListView() override;
 
+    // The list's count text ("Un fichier sélectionné sur 3" …) as the tooltip and status tip.
+    void ShowHint();
+
 protected:
     QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
     QStringList mimeTypes() const override;
@@ -20,11 +24,14 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void Rebuild();
     void PullSelection();
     void PushSelection();
+    void Reconcile();
 
     TCustomFichierListBox2& list_;
     bool syncing_ = false;

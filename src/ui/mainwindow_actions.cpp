@@ -24,6 +24,8 @@
 #include "text/displayformats.h"
 #include "ui/commandactions.h"
 #include "ui/dialogs.h"
+#include "ui/fichierlistview.h"
+#include "ui/welcomeframe.h"
 
 namespace kalvio {
 
@@ -48,6 +50,26 @@ TNopeAction* Nope(TBzActionList& list, const char* name, const char* caption, co
 }
 
 QKeySequence K(const char* text) { return QKeySequence(QString::fromLatin1(text)); }
+
+// A list command that takes a value: from its dialog (the prepare step the caller sets) when
+// the user runs it, from its argument in scripts. Not kept with the preferences unless asked.
+template <class A, class Apply>
+A* Valued(TBzActionList& list, const char* name, const char* caption, const char* script, const QKeySequence& key,
+          const char* hint, Apply apply)
+{
+    auto* a = new A(&list);
+    a->setObjectName(QString::fromLatin1(name));
+    a->SetInternalId(a->objectName());
+    a->SetCaption(QString::fromUtf8(caption));
+    a->SetHint(QString::fromUtf8(hint));
+    a->SetCategory(QStringLiteral("internal"));
+    a->SetScriptName(QString::fromLatin1(script));
+    a->setShortcut(key);
+    a->SetIncludePrefs(false);
+    a->InternalApply = std::move(apply);
+    list.AddAction(a);
+    return a;
+}
 
 } // namespace
 
@@ -102,15 +124,25 @@ void TUIForm::CreateWindowActions()
     Nope(al, "naQuit", "Quitter", "permanent", "Quit", "", {}, [this] { close(); });
 
     // The list's own commands, after the window's: a key both declare goes to the window's.
+    // Those that ask for a file or a folder take it from a dialog when the user runs them, and
+    // from their argument in scripts.
     TBzActionList& fm = *ficman_;
-    Nope(fm, "saOpenFiles", "Ouvrir...", "internal", "OpenFiles", "", {K("Ctrl+O")}, [this, &list] {
-        const QStringList files = dialogs_->ChooseFiles(this, Settings().DossierOuvrir());
-        if (!files.isEmpty()) list.OpenPaths(files);
-    }, "Ouvrir des fichiers");
-    Nope(fm, "waOpenFolder", "Dossier", "internal", "OpenFolder", "", {K("Ctrl+F")}, [this, &list] {
-        const QString folder = dialogs_->ChooseFolder(this, Settings().DossierOuvrir());
-        if (!folder.isEmpty()) list.OpenFolder(folder);
-    }, "Ouvrir un dossier");
+    const QString playlists = QStringLiteral("Fichiers texte (*.txt);;Tous fichiers (*)");
+    const QString titre = QStringLiteral("Un programme de Brezac");
+    const QString slogan = QStringLiteral("Retrouvez Kalvio et les autres programmes de Brezac sur ") + session_->Catalogue().HomePageUrl;
+
+    auto* openFiles = Valued<TWStringsAction>(fm, "saOpenFiles", "Ouvrir...", "OpenFiles", K("Ctrl+O"), "Ouvrir des fichiers",
+                                              [&list](const QStringList& files) { list.OpenPaths(files); });
+    openFiles->InternalPrepare = [this](QStringList& files) {
+        files = dialogs_->ChooseFiles(this, Settings().DossierOuvrir());
+        return !files.isEmpty();
+    };
+    auto* openFolder = Valued<TWidestringAction>(fm, "waOpenFolder", "Dossier", "OpenFolder", K("Ctrl+F"), "Ouvrir un dossier",
+                                                 [&list](const QString& folder) { list.OpenFolder(folder); });
+    openFolder->InternalPrepare = [this](QString& folder) {
+        folder = dialogs_->ChooseFolder(this, QStringLiteral("Sélectionnez un dossier"), Settings().DossierOuvrir());
+        return !folder.isEmpty();
+    };
     Nope(fm, "naOpenPreferredFolder", "Dossier Préféré", "internal", "OpenPreferredFolder", "", {K("F7")},
          [&list] {
              list.PreferredFolder = Settings().DossierFavori();
@@ -124,16 +156,12 @@ void TUIForm::CreateWindowActions()
         if (displayed_) QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(displayed_->FullPath()).absolutePath()));
     }, "Ouvrir le dossier parent du fichier sélectionné");
 
-    // Playlists, every disk, the list's own abort and removal (their keys go to the window's
-    // actions when both declare one).
-    const QString playlists = QStringLiteral("Fichiers texte (*.txt);;Tous fichiers (*)");
-    const QString titre = QStringLiteral("Un programme de Brezac");
-    const QString slogan = QStringLiteral("Retrouvez Kalvio et les autres programmes de Brezac sur ") + session_->Catalogue().HomePageUrl;
-    Nope(fm, "waOpenPlayList", "Playlist", "internal", "OpenPlayList", "", {K("Ctrl+U")}, [this, &list, playlists] {
-        const QString file = dialogs_->ChooseOpenFile(this, QStringLiteral("Sélectionnez la playlist à ouvrir"), playlists,
-                                                      Settings().DossierPlayList());
-        if (!file.isEmpty()) list.OpenPlaylist(file);
-    }, "Ouvrir une playlist");
+    auto* openPlaylist = Valued<TWidestringAction>(fm, "waOpenPlayList", "Playlist", "OpenPlayList", K("Ctrl+U"),
+                                                   "Ouvrir une playlist", [&list](const QString& file) { list.OpenPlaylist(file); });
+    openPlaylist->InternalPrepare = [this, playlists](QString& file) {
+        file = dialogs_->ChooseOpenFile(this, QStringLiteral("Sélectionnez la playlist à ouvrir"), playlists, Settings().DossierPlayList());
+        return !file.isEmpty();
+    };
     Nope(fm, "naOpenPreferredPlayList", "Playlist préférée", "internal", "OpenPreferredPlayList", "", {K("F8")}, [&list] {
         if (list.PreferredPlayList.isEmpty()) list.PreferredPlayList = PreferredPlaylistIn(Settings().DossierPlayList());
         list.OpenPreferredPlaylist();
@@ -144,19 +172,46 @@ void TUIForm::CreateWindowActions()
          "Oter les fichiers sélectionnés, sans les détruire");
     Nope(fm, "naAbort", "Interrompre", "internal", "Abort", "", {K("Esc")}, [&list] { list.AbortOpen(); },
          "Interrompre les opérations en cours");
-    Nope(fm, "waSavePlayList", "Enregistrer sous...", "internal", "SavePlayList", "", {K("Shift+Ctrl+S")},
-         [this, &list, playlists, titre, slogan] {
-             const QString file = dialogs_->ChooseSaveFile(this, QStringLiteral("Sauver la playlist sous..."), playlists,
-                                                           Settings().DossierPlayList());
-             if (!file.isEmpty() && !list.SavePlaylist(file, titre, slogan))
-                 dialogs_->ShowError(this, QStringLiteral("Impossible d'enregistrer la playlist %1").arg(file), QString());
-         },
-         "Enregistrer la liste des fichiers dans un fichier texte");
+    auto* savePlaylist = Valued<TWidestringAction>(
+        fm, "waSavePlayList", "Enregistrer sous...", "SavePlayList", K("Shift+Ctrl+S"),
+        "Enregistrer la liste des fichiers dans un fichier texte", [this, &list, titre, slogan](const QString& file) {
+            if (!list.SavePlaylist(file, titre, slogan))
+                dialogs_->ShowError(this, QStringLiteral("Impossible d'enregistrer la playlist %1").arg(file), QString());
+        });
+    savePlaylist->InternalPrepare = [this, playlists](QString& file) {
+        file = dialogs_->ChooseSaveFile(this, QStringLiteral("Sauver la playlist sous..."), playlists, Settings().DossierPlayList());
+        return !file.isEmpty();
+    };
     Nope(fm, "naSavePreferredPlayList", "Enregistrer", "internal", "SavePreferredPlayList", "", {K("Ctrl+S")}, [this, &list, titre, slogan] {
         if (list.PreferredPlayList.isEmpty()) list.PreferredPlayList = PreferredPlaylistIn(Settings().DossierPlayList());
         if (!list.SavePreferredPlaylist(titre, slogan))
             dialogs_->ShowError(this, QStringLiteral("Impossible d'enregistrer la playlist %1").arg(list.PreferredPlayList), QString());
     }, "Enregistrer la playlist");
+
+    // The preferred folder is the setting the options show; the preferred playlist's name is
+    // kept with the list's other values and given back at the next start.
+    auto* preferredFolder = Valued<TWidestringAction>(
+        fm, "waPreferredFolderName", "Dossier Préféré", "PreferredFolderName", K("Ctrl+Shift+F"),
+        "Changer le nom du dossier préféré", [this, &list](const QString& folder) {
+            if (auto* setting = dynamic_cast<TWidestringAction*>(Action(QStringLiteral("waDossierFavori")))) setting->SetValue(folder);
+            list.PreferredFolder = Settings().DossierFavori();
+        });
+    preferredFolder->InternalPrepare = [this](QString& folder) {
+        folder = dialogs_->ChooseFolder(this, QStringLiteral("Choisir le dossier préféré"), Settings().DossierFavori());
+        return !folder.isEmpty();
+    };
+    auto* preferredPlaylist = Valued<TWidestringAction>(
+        fm, "waPreferredPlayListName", "Playlist préférée", "PreferredPlayListName", K("Shift+Ctrl+L"),
+        "Changer le nom de la playlist préférée", [&list](const QString& file) {
+            if (!file.isEmpty()) list.PreferredPlayList = file;
+        });
+    preferredPlaylist->InternalPrepare = [this, playlists](QString& file) {
+        file = dialogs_->ChooseOpenFile(this, QStringLiteral("Choisir la playlist préférée"), playlists, Settings().DossierPlayList());
+        return !file.isEmpty();
+    };
+    preferredPlaylist->InternalBeforeSave = [&list](QString& file) { file = list.PreferredPlayList; };
+    preferredPlaylist->SetIncludePrefs(true);
+    preferredPlaylist->SetApplyWhenLoad(true);
 
     // The list kept between sessions: its files, whether they are reopened, the active one.
     auto* fileNames = new TWStringsAction(&fm);
@@ -229,7 +284,9 @@ void TUIForm::CreateMenus()
         if (TCustomAbstractAction* a = Action(QString::fromLatin1(name))) menu->addAction(a);
     };
     QMenu* files = menuBar()->addMenu(QStringLiteral("Fichiers"));
-    for (const char* n : {"saOpenFiles", "naPasteFiles", "waOpenFolder", "naOpenPreferredFolder"}) add(files, n);
+    for (const char* n : {"saOpenFiles", "naPasteFiles", "waOpenFolder", "naOpenPreferredFolder", "naOpenAll"}) add(files, n);
+    files->addSeparator();
+    for (const char* n : {"waOpenPlayList", "naOpenPreferredPlayList", "waSavePlayList"}) add(files, n);
     files->addSeparator();
     QMenu* sort = files->addMenu(QStringLiteral("Trier la liste"));
     for (const char* n : {"naOrdreAlpha", "naTriTaille", "naTrierModify", "naTriDatecode", "naTriTimecode", "naTriDuree"}) add(sort, n);
@@ -247,6 +304,20 @@ void TUIForm::CreateMenus()
     add(menus[QStringLiteral("Incruster")], "caAfficherIncrustation");
     for (const TCommandActionRow& row : CommandActionTable())
         if (QMenu* menu = menus.value(QString::fromUtf8(row.menu))) add(menu, row.actionName);
+
+    // The pop-up menu of the list and of the welcome text.
+    auto* popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("PopupListe"));
+    for (const char* n : {"saOpenFiles", "naPasteFiles", "waOpenFolder", "naOpenPreferredFolder", "waOpenPlayList"}) add(popup, n);
+    popup->addSeparator();
+    for (const char* n : {"naVider", "waSavePlayList", "naSelectionnerTout"}) add(popup, n);
+    popup->addMenu(QStringLiteral("Trier"))->addActions(sort->actions());
+    popup->addSeparator();
+    add(popup, "naQuit");
+    for (QWidget* w : {static_cast<QWidget*>(list_), static_cast<QWidget*>(welcome_)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this, [popup, w](const QPoint& at) { popup->popup(w->mapToGlobal(at)); });
+    }
 
     QToolBar* bar = addToolBar(QStringLiteral("MainBar"));
     bar->setObjectName(QStringLiteral("MainBar"));
@@ -275,7 +346,10 @@ void TUIForm::RefreshActions()
     TCustomFichierListBox2& list = session_->List();
     const bool listed = list.Count() > 0;
     TdmAction& catalogue = session_->Catalogue();
-    for (QAction* qa : al_->Actions()) {
+    // The settings are the window's actions too: those of a category the empty list hides go.
+    QList<QAction*> refreshed = al_->Actions();
+    refreshed << settings_->Actions();
+    for (QAction* qa : refreshed) {
         auto* a = dynamic_cast<TCustomAbstractAction*>(qa);
         if (!a) continue;
         const QString& category = a->Category();

@@ -130,6 +130,7 @@ void TUIForm::UpdateSelection()
                             .arg(selected >= 2 ? QStringLiteral("s") : QString())
                             .arg(list.Count())
                             .arg(list.SortIndex().caption));
+    list_->ShowHint();
     ChooseView();
     RefreshActions();
 }

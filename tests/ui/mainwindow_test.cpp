@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -46,7 +48,11 @@ public:
         return saveMode;
     }
     QStringList ChooseFiles(QWidget*, const QString&) override { return files; }
-    QString ChooseFolder(QWidget*, const QString&) override { return folder; }
+    QString ChooseFolder(QWidget*, const QString& title, const QString&) override
+    {
+        captions << title;
+        return folder;
+    }
     QString ChooseOpenFile(QWidget*, const QString& title, const QString&, const QString&) override
     {
         captions << title;
@@ -185,6 +191,11 @@ TEST_F(MainWindow, EmptyListShowsTheWelcomeTextAndOnlyPermanentActions)
         ASSERT_NE(a, nullptr) << c.action;
         EXPECT_EQ(a->isVisible(), c.visible) << c.action;
     }
+    // A menu whose every item is hidden goes with them.
+    QStringList menus;
+    for (QAction* m : window->menuBar()->actions())
+        if (m->isVisible()) menus << m->text();
+    EXPECT_EQ(menus, QStringList{"Fichiers"});
     Close(window);
 }
 
@@ -421,4 +432,69 @@ TEST_F(MainWindow, APlaylistSavedAndOpenedBringsTheFilesBack)
     window->Action("waOpenPlayList")->trigger();
     EXPECT_EQ(list.Count(), 2) << "a cancelled dialog changes nothing";
     Close(window);
+}
+
+TEST_F(MainWindow, TheListsKeysMoveAndRemoveAndItsHintCounts)
+{
+    for (const char* name : {"a.avi", "b.avi", "c.avi"}) ASSERT_TRUE(WriteDVClip(dir.filePath(name), ClipSpec{}));
+    auto window = Open({dir.filePath("a.avi"), dir.filePath("b.avi"), dir.filePath("c.avi")});
+    TCustomFichierListBox2& list = window->Session().List();
+    ASSERT_TRUE(WaitFor([&] { return list.Count() == 3 && !list.Busy(); }));
+    QApplication::setActiveWindow(window.get());
+    auto* view = window->findChild<QListWidget*>("lf");
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    EXPECT_EQ(view->toolTip(), "Un fichier sélectionné sur 3");
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(Text(*window, "LabNom"), "b.avi");
+    EXPECT_EQ(list.ActivePath(), dir.filePath("b.avi"));
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(view->toolTip(), "2 fichiers sélectionnés sur 3");
+    EXPECT_EQ(Text(*window, "labSelect"), "2 fichiers sur 3 - Tri alphabétique");
+    QTest::keyClick(view, Qt::Key_Delete);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.ActivePath(), dir.filePath("a.avi")) << "the item before the removed ones is current";
+    EXPECT_EQ(view->toolTip(), "Un fichier sélectionné sur 1");
+    EXPECT_EQ(view->count(), 1);
+    EXPECT_TRUE(QFile::exists(dir.filePath("b.avi")) && QFile::exists(dir.filePath("c.avi"))) << "removed from the list only";
+    window->Action("naOterSelection")->trigger();
+    EXPECT_EQ(view->toolTip(), "Aucun fichier sélectionné sur 0");
+    Close(window);
+}
+
+TEST_F(MainWindow, PreferredFolderAndPlaylistNamesAreChosenAndKept)
+{
+    const QString favourite = dir.filePath("favori");
+    ASSERT_TRUE(QDir().mkpath(favourite + "/2025"));
+    ASSERT_TRUE(WriteDVClip(favourite + "/2025/x.AVI", ClipSpec{}));
+    auto window = Open({});
+    TCustomFichierListBox2* list = &window->Session().List();
+    dialogs.folder = favourite;
+    window->Action("waPreferredFolderName")->trigger();
+    window->Action("naOpenPreferredFolder")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return list->Count() == 1 && !list->Busy(); })) << "the folder searched with its subfolders";
+
+    dialogs.openFile = dir.filePath("ma liste.lst");
+    window->Action("waPreferredPlayListName")->trigger();
+    window->Action("naSavePreferredPlayList")->trigger();
+    ASSERT_TRUE(QFile::exists(dir.filePath("ma liste.lst"))) << "the preferred playlist is written under its exact name";
+    window->Action("naVider")->trigger();
+    window->Action("naOpenPreferredPlayList")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return list->Count() == 1 && !list->Busy(); }));
+    EXPECT_EQ(dialogs.captions, (QStringList{"Choisir le dossier préféré", "Choisir la playlist préférée"}));
+    dialogs.saveMode = spPortable;
+    ASSERT_TRUE(window->close());
+    window.reset();
+
+    // Both names come back at the next start.
+    window = Open({});
+    list = &window->Session().List();
+    ASSERT_TRUE(WaitFor([&] { return !list->Busy(); }));
+    window->Action("naVider")->trigger();
+    window->Action("naOpenPreferredPlayList")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return list->Count() == 1 && !list->Busy(); }));
+    window->Action("naVider")->trigger();
+    window->Action("naOpenPreferredFolder")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return list->Count() == 1 && !list->Busy(); }));
+    ASSERT_TRUE(window->close());
 }
