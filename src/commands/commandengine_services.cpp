@@ -1,6 +1,7 @@
 // What the command engine offers the handlers of a command: messages, errors, progress, the
 // abort flag, the completion signal and the list updates, each handed to the main thread.
 #include "commands/commandengine.h"
+#include "commands/filechanges.h"
 
 #include <algorithm>
 #include <chrono>
@@ -126,13 +127,16 @@ void TCommandEngine::ReplaceFile(const QString& path)
 void TCommandEngine::RenameFile(const QString& path)
 {
     if (!current_ || path.isEmpty()) return;
-    // The handler may have moved the file already. QFile::rename never replaces a file: a file
-    // still found under its old name did not move, and its entry keeps that name.
+    // The handler may have moved the file already; otherwise it moves here, never onto a name
+    // that is taken, even one taken since it was checked.
     const QString old = current_->FullPath();
-    if (old != path) {
-        QFile::rename(old, path);
-        if (QFileInfo::exists(old) && !SameFile(old, path))
-            throw ECommandError(QStringLiteral("Impossible de renommer %1 en %2").arg(old, path));
+    if (old != path && QFileInfo::exists(old) && !SameFile(old, path)) {
+        switch (RenameNoReplace(old, path)) {
+        case TRenameResult::Done: break;
+        case TRenameResult::TargetExists:
+            throw ECommandError(QStringLiteral("Impossible de renommer %1 en %2 : un fichier de ce nom existe déjà.").arg(old, path));
+        case TRenameResult::Failed: throw ECommandError(QStringLiteral("Impossible de renommer %1 en %2").arg(old, path));
+        }
     }
     RunOnMain([&] { current_ = SourceFichierListbox->RenameEntry(current_, path, makeEntry_); });
 }

@@ -51,6 +51,13 @@ TRenameResult RenameNoReplace(const QString& from, const QString& to)
     return TRenameResult::Failed;
 }
 
+TFileIdentity TFileIdentity::Of(const QString& path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return {st.st_dev, st.st_ino, true};
+}
+
 bool SetLastWriteTime(const QString& path, TDateTime localTime)
 {
     DateTimeParts p;

@@ -1,4 +1,4 @@
-// Changes the file commands make to files on disk: a rename that never takes an existing file's
+// Changes the file commands make to files on disk, and which file a path names: a rename that never takes an existing file's
 // place, the last-write time set from a date-time value, and a read-only file made writable for
 // the time of a change.
 #pragma once
@@ -25,6 +25,17 @@ TRenameResult RenameNoReplace(const QString& from, const QString& to);
 // The link-and-remove way alone (the fallback above), for file systems without the no-replace
 // rename. A file system without hard links gets an existence check and a plain rename.
 TRenameResult RenameByLink(const QString& from, const QString& to);
+
+// Which file a path names: its device and inode, as stat(2) gives them. Two identities are equal
+// when the path still names the same file (not a copy, not a new file under the old name).
+struct TFileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool found = false;
+
+    static TFileIdentity Of(const QString& path);
+    bool operator==(const TFileIdentity&) const = default;
+};
 
 // Sets the file's last-write time to `localTime` (local time, milliseconds kept) and keeps its
 // last-access time. The file is opened for writing (never created nor truncated): a file that

@@ -6,6 +6,8 @@
 #include <gst/gst.h>
 
 #include "commands/commandengine.h"
+#include "commands/filechanges.h"
+#include "files/filenames.h"
 #include "media/conversion_output.h"
 #include "media/pipeline.h"
 #include "media/pipelinewatch.h"
@@ -47,12 +49,16 @@ void TGraphCmd::ExecuteFile(TEntry* entry, const QStringList& params, int pass, 
         ReportStart(entry, pass, engine);
         Duree = 0;
         Debut = 0;
+        // A name the file system cannot hold is refused before anything is written, never cut.
+        if (const QString tooLong = NameTooLongText(Destination); !tooLong.isEmpty()) throw ECommandError(tooLong);
         QString target = Destination;
         if (WritesDestination && !Destination.isEmpty()) {
             // The sentence the writers gave when they could not create the destination.
             if (!part.Create(Destination)) throw ECommandError(part.Error());
             target = part.Path();
         }
+        const QString source = entry ? entry->FullPath() : QString();
+        const TFileIdentity sourceFile = TFileIdentity::Of(source);
         TPipeline* graph = OnBuildGraph(entry, target, params, pass);
         if (graph) {
             const TRun run = RunGraph(*graph, engine);
@@ -65,6 +71,10 @@ void TGraphCmd::ExecuteFile(TEntry* entry, const QStringList& params, int pass, 
         }
         if (part.Active()) {
             if (!graph) return;
+            // The whole source was read through the file opened at the start: a source deleted
+            // or replaced meanwhile is no longer what the user sees under that name.
+            if (sourceFile.found && !(TFileIdentity::Of(source) == sourceFile))
+                throw ECommandError(QStringLiteral("Le fichier source %1 a été supprimé ou remplacé pendant la conversion").arg(source));
             if (!part.Commit(replace_)) throw ECommandError(part.Error() + QStringLiteral(" : ") + part.Cause());
         }
         UpdateList(engine, Destination);

@@ -376,7 +376,11 @@ struct TScriptRunner::TImpl {
             const bool results[] = {c == 0, c != 0, c < 0, c > 0, c <= 0, c >= 0};
             return TValue::Boolean(results[r]);
         }
-        if (op == QLatin1String("+") && a.kind == TValue::Str && b.kind == TValue::Str) return TValue::Text(a.s + b.s);
+        if (op == QLatin1String("+") && a.kind == TValue::Str && b.kind == TValue::Str) {
+            if (a.s.size() + b.s.size() > kMaxScriptText)
+                Fail(QStringLiteral("texte trop long : plus de %1 caractères").arg(kMaxScriptText), e);
+            return TValue::Text(a.s + b.s);
+        }
         if (a.kind == TValue::Bool && b.kind == TValue::Bool && op == QLatin1String("xor")) return TValue::Boolean(a.b != b.b);
         if (!IsNumber(a) || !IsNumber(b)) return impossible();
         if (op == QLatin1String("/")) {

@@ -16,6 +16,10 @@ using TScriptTypePtr = std::shared_ptr<const TScriptType>;
 // array may have, so that a few lines of script cannot ask for gigabytes.
 constexpr quint64 kMaxScriptValues = 1000001;
 
+// The longest text a script may make (characters): enough for any path list or report, short
+// of what a loop doubling a text would take from the machine.
+constexpr qsizetype kMaxScriptText = 16 * 1024 * 1024;
+
 struct TScriptType {
     enum Kind { Integer, Float, Boolean, String, Enum, Set, Record, Array, OpenArray };
     Kind kind = Integer;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -590,6 +591,38 @@ TEST_F(Catalogue, RenameKeepsTheEntryWithTheVideoWhenACompanionCannotMove)
               QStringList{"error 1 Impossible de renommer " + Path("dated.srt") + " en "
                           + Path("00.00.00.00_dated.srt") + " : un fichier de ce nom existe déjà."});
     EXPECT_EQ(bench.list.Paths(), QStringList{renamed});
+}
+
+// The new name was free when it was checked and taken while the user read the question: the
+// file that took it stays as it is, and the video moves to the next free name.
+TEST_F(Catalogue, RenameNeverTakesANameThatAppearedAfterItsCheck)
+{
+    const QString video = Path("dated.avi");
+    ASSERT_TRUE(CopyClip(TClip::Dated, video));
+    const QByteArray before = ReadAll(video);
+    TEngineBench bench;
+    bench.user.answers = {TAnswer::Yes};
+    // The destination the question names: what follows its last " en ", without " ?".
+    auto asked = [&] {
+        const QString text = bench.user.questions.back().text;
+        return text.mid(text.lastIndexOf(" en ") + 4).chopped(2);
+    };
+    bench.user.whileAsking = [&] {
+        ASSERT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"dated.avi"});
+        ASSERT_TRUE(WriteText(asked(), "arrivé entre-temps"));
+    };
+    ListVideo(bench, video);
+    ASSERT_TRUE(bench.Run(catalogue.Renommer));
+    ASSERT_EQ(bench.user.questions.size(), 1u);
+    const QString taken = asked();
+    EXPECT_EQ(ReadAll(taken), "arrivé entre-temps");
+    ASSERT_EQ(bench.list.Paths().size(), 1);
+    const QString moved = bench.list.Paths().front();
+    EXPECT_NE(moved, taken);
+    EXPECT_NE(moved, video);
+    EXPECT_EQ(ReadAll(moved), before);
+    EXPECT_FALSE(QFileInfo::exists(video));
+    EXPECT_TRUE(bench.Events("error").isEmpty());
 }
 
 TEST_F(Catalogue, RenameOfAVideoWhoseNewNameCannotBeMadeFails)

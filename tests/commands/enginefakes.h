@@ -202,6 +202,7 @@ public:
         Question q{caption, text, {}, OnMainThread()};
         for (TAnswer b : buttons) q.buttons << AnswerCaption(b);
         questions.push_back(q);
+        if (whileAsking) whileAsking();
         if (answers.empty()) {
             ADD_FAILURE() << "unexpected question: " << text.toStdString();
             return TAnswer::Cancel;
@@ -214,6 +215,7 @@ public:
     void ShowError(const QString& text) override { errors << text; }
 
     std::deque<TAnswer> answers;
+    std::function<void()> whileAsking; // what happens on the disk while the user reads the question
     std::vector<Question> questions;
     QStringList messages, errors;
 };

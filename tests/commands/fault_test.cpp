@@ -1,5 +1,6 @@
 // Faults while kalvio-cli writes a file: a conversion killed half-way, a file-size limit, a full
-// disk, a read-only folder, a truncated source, and the in-place patches written in one go.
+// disk, a read-only folder or scene list, a truncated source, a source deleted, replaced or cut while it is
+// read, and the in-place patches written in one go.
 // Whatever happens the source keeps its bytes, and nothing incomplete ever bears the name of an
 // output: a conversion writes a hidden part file beside it, renamed once complete.
 #include <gtest/gtest.h>
@@ -219,6 +220,77 @@ TEST_P(KilledConversions, LeaveNothingIncompleteUnderTheFinalName)
 INSTANTIATE_TEST_SUITE_P(Outputs, KilledConversions, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "replacingAnEarlierOne" : "new"; });
 
+// ---- the source changes underneath -----------------------------------------------------------
+
+enum class TSourceChange { Deleted, Replaced, Truncated };
+
+class ChangedSources : public Faults, public ::testing::WithParamInterface<TSourceChange> {};
+
+// Deleted, replaced by another file, or cut to half while a conversion reads it: the command
+// fails with the cause, writes nothing, and leaves what is now under the source's name alone.
+TEST_P(ChangedSources, FailTheConversionAndWriteNothing)
+{
+    const TSourceChange change = GetParam();
+    ClipSpec clipSpec;
+    clipSpec.frames = 1500;
+    clipSpec.pictureCycle = 25;
+    const QString source = Clip("clip.avi", clipSpec);
+    const qint64 sourceSize = QFileInfo(source).size();
+    ClipSpec otherSpec;
+    otherSpec.frames = 10;
+    const QString other = Clip("autre.avi", otherSpec);
+    const QByteArray otherSha = Sha(other);
+
+    QProcess p;
+    p.setProcessEnvironment(CliEnvironment());
+    p.setWorkingDirectory(Folder());
+    p.start(QStringLiteral(KALVIO_CLI), {"converttype1", "--yes", source});
+    ASSERT_TRUE(p.waitForStarted(30000));
+    bool changed = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!changed && clock.elapsed() < 300000 && !p.waitForFinished(5)) {
+        for (const QString& name : PartsOf("clip_type1.avi")) {
+            if (QFileInfo(Path(name)).size() <= sourceSize / 4) continue;
+            switch (change) {
+            case TSourceChange::Deleted: changed = QFile::remove(source); break;
+            case TSourceChange::Replaced: changed = ::rename(QFile::encodeName(other).constData(), QFile::encodeName(source).constData()) == 0; break;
+            case TSourceChange::Truncated: changed = QFile::resize(source, sourceSize / 2); break;
+            }
+            break;
+        }
+    }
+    ASSERT_TRUE(changed) << "the conversion was not caught running";
+    ASSERT_TRUE(p.waitForFinished(300000));
+    CliResult r;
+    r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    const QString cause = change == TSourceChange::Truncated ? QStringLiteral("Le fichier source se termine avant la fin annoncée")
+                                                           : "Le fichier source " + source + " a été supprimé ou remplacé pendant la conversion";
+    ExpectCommandError(r, QStringLiteral("Une erreur est survenue pendant la conversion de %1 en type 1").arg(source), cause);
+    switch (change) {
+    case TSourceChange::Deleted: EXPECT_EQ(AllNames(), QStringList{"autre.avi"}); break;
+    case TSourceChange::Replaced:
+        EXPECT_EQ(AllNames(), QStringList{"clip.avi"});
+        EXPECT_EQ(Sha(source), otherSha) << "the file now under the source's name is left alone";
+        break;
+    case TSourceChange::Truncated:
+        EXPECT_EQ(AllNames(), (QStringList{"autre.avi", "clip.avi"}));
+        EXPECT_EQ(QFileInfo(source).size(), sourceSize / 2);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(During, ChangedSources,
+                         ::testing::Values(TSourceChange::Deleted, TSourceChange::Replaced, TSourceChange::Truncated),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case TSourceChange::Deleted: return "deleted";
+                             case TSourceChange::Replaced: return "replaced";
+                             default: return "truncated";
+                             }
+                         });
+
 // ---- the disk refuses ------------------------------------------------------------------------
 
 struct RefusalCase {
@@ -320,35 +392,47 @@ TEST_P(DiskRefusals, AFullDisk)
 INSTANTIATE_TEST_SUITE_P(Commands, DiskRefusals, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A folder the user may not write into: the clear French error, and nothing changes. Root
-// writes through the permission bits, so the command runs as an unprivileged user.
+// The line prefix and environment that run kalvio-cli as an unprivileged user when the tests
+// run as root (root writes through the permission bits). False when that is not possible here.
+bool Unprivileged(const QString& top, const QString& home, const QProcessEnvironment& base,
+                  QStringList& prefix, QProcessEnvironment& env, std::string& why)
+{
+    env = base;
+    prefix.clear();
+    if (geteuid() != 0) return true;
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (setpriv.isEmpty()) {
+        why = "running as root without setpriv (util-linux): the permission bits would not stop a write";
+        return false;
+    }
+    prefix = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+    // The sandbox open to that user, with a copy of the plugin cache it may use.
+    const QString cache = top + "/cache";
+    const QString registry = base.value("XDG_CACHE_HOME") + "/gstreamer-1.0";
+    QDir().mkpath(cache + "/gstreamer-1.0");
+    for (const QString& name : QDir(registry).entryList(QDir::Files))
+        QFile::copy(registry + "/" + name, cache + "/gstreamer-1.0/" + name);
+    env.insert("XDG_CACHE_HOME", cache);
+    for (const QString& d : {top, home, home + "/.local", home + "/.local/share", cache, cache + "/gstreamer-1.0"})
+        if (chmod(QFile::encodeName(d).constData(), 0777) != 0) {
+            why = "cannot open " + d.toStdString() + " to the unprivileged user";
+            return false;
+        }
+    return true;
+}
+
+// A folder the user may not write into: the clear French error, and nothing changes.
 TEST_F(Faults, AReadOnlyFolderGivesAClearErrorAndChangesNothing)
 {
     QStringList prefix;
-    if (geteuid() == 0) {
-        const QString setpriv = QStandardPaths::findExecutable("setpriv");
-        if (setpriv.isEmpty())
-            GTEST_SKIP() << "running as root without setpriv (util-linux): the permission bits would not stop a write";
-        prefix = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
-    }
+    QProcessEnvironment env;
+    std::string why;
+    if (!Unprivileged(dir.path(), Home(), CliEnvironment(), prefix, env, why)) GTEST_SKIP() << why;
     ClipSpec clipSpec;
     clipSpec.frames = 10;
     const QString source = Clip("clip.avi", clipSpec);
     const QByteArray before = Sha(source);
-    QProcessEnvironment env = CliEnvironment();
-    if (geteuid() == 0) {
-        // The sandbox open to that user, with a copy of the plugin cache it may use.
-        const QString cache = dir.filePath("cache");
-        const QString registry = CliEnvironment().value("XDG_CACHE_HOME") + "/gstreamer-1.0";
-        ASSERT_TRUE(QDir().mkpath(cache + "/gstreamer-1.0"));
-        for (const QString& name : QDir(registry).entryList(QDir::Files))
-            QFile::copy(registry + "/" + name, cache + "/gstreamer-1.0/" + name);
-        env.insert("XDG_CACHE_HOME", cache);
-        for (const QString& d : {dir.path(), Home(), Home() + "/.local", Home() + "/.local/share", cache,
-                                 cache + "/gstreamer-1.0"})
-            ASSERT_EQ(chmod(QFile::encodeName(d).constData(), 0777), 0) << d.toStdString();
-        ASSERT_EQ(chmod(QFile::encodeName(source).constData(), 0644), 0);
-    }
+    ASSERT_EQ(chmod(QFile::encodeName(source).constData(), 0644), 0);
     ASSERT_EQ(chmod(QFile::encodeName(Folder()).constData(), 0555), 0);
     const CliResult r = RunLine(prefix + QStringList{QStringLiteral(KALVIO_CLI), "converttype1", "--yes", source}, env);
     chmod(QFile::encodeName(Folder()).constData(), 0755);
@@ -356,6 +440,37 @@ TEST_F(Faults, AReadOnlyFolderGivesAClearErrorAndChangesNothing)
                        "Impossible de créer le fichier " + Path("clip_type1.avi"));
     EXPECT_EQ(Lines(r.err).value(1), "kalvio-cli: cause: Impossible de créer le fichier " + Path("clip_type1.avi"));
     EXPECT_EQ(AllNames(), QStringList{"clip.avi"});
+    EXPECT_EQ(Sha(source), before);
+}
+
+// A scene list the user made read-only, in a folder open to writing: a new scan of the dates
+// fails clearly and leaves that list as it is (it is never replaced by a rename either).
+TEST_F(Faults, AReadOnlySceneFileIsLeftAsItIs)
+{
+    QStringList prefix;
+    QProcessEnvironment env;
+    std::string why;
+    if (!Unprivileged(dir.path(), Home(), CliEnvironment(), prefix, env, why)) GTEST_SKIP() << why;
+    ClipSpec clipSpec;
+    clipSpec.frames = 40;
+    clipSpec.jumps = {{20, clipSpec.start.addDays(1)}};
+    const QString source = Clip("clip.avi", clipSpec);
+    const QString scenes = Path("clip.scn");
+    ASSERT_TRUE(WriteAll(scenes, "liste de scènes gardée"));
+    ASSERT_EQ(chmod(QFile::encodeName(scenes).constData(), 0444), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(QFile::encodeName(scenes).constData(), 65534, 65534), 0) << "the user's own file";
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(Folder()).constData(), 0777), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(source).constData(), 0644), 0);
+    const QByteArray before = Sha(source);
+    const CliResult r = RunLine(prefix + QStringList{QStringLiteral(KALVIO_CLI), "createscnbydate", "--yes", source}, env);
+    chmod(QFile::encodeName(Folder()).constData(), 0755);
+    ExpectCommandError(r, QStringLiteral("Erreur pendant la création d'un fichier scn pour %1").arg(source),
+                       "Impossible de créer le fichier scn de " + source);
+    EXPECT_EQ(ReadAll(scenes), "liste de scènes gardée");
+    EXPECT_FALSE(QFileInfo(scenes).permissions() & QFileDevice::WriteOwner) << "still read-only";
+    EXPECT_EQ(AllNames(), (QStringList{"clip.avi", "clip.scn"}));
     EXPECT_EQ(Sha(source), before);
 }
 

@@ -186,6 +186,9 @@ TEST(Script, RunTimeErrorsStopTheScript)
         {"var i: integer; begin i := $7FFFFFFFFFFFFFFF; i := i + 1; end.", "dépassement de capacité (ligne 1, colonne 54)"},
         {"const C = 1; begin C := 2; end.", "on ne peut pas affecter la constante C (ligne 1, colonne 20)"},
         {"var i: integer; begin i := findnext; end.", "types incompatibles : entier attendu, chaîne donné (ligne 1, colonne 23)"},
+        // A text doubled without end stops short of the machine's memory.
+        {"var t: string; begin t := 'x'; while True do t := t + t; end.",
+         "texte trop long : plus de 16777216 caractères (ligne 1, colonne 53)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
