@@ -31,17 +31,19 @@ namespace kalvio {
 
 namespace {
 
-TNopeAction* Nope(TBzActionList& list, const char* name, const char* caption, const char* category, const char* script,
-                  const char* switchName, QList<QKeySequence> keys, std::function<void()> apply, const char* hint = nullptr)
+// What every action made here shares: names, texts, keys, its apply step; out of the
+// preferences unless the caller keeps it there.
+template <class A, class Apply>
+A* Make(TBzActionList& list, const char* name, const char* caption, const char* hint, const char* category,
+        const char* script, QList<QKeySequence> keys, Apply apply)
 {
-    auto* a = new TNopeAction(&list);
+    auto* a = new A(&list);
     a->setObjectName(QString::fromLatin1(name));
     a->SetInternalId(a->objectName());
     a->SetCaption(QString::fromUtf8(caption));
     a->SetHint(hint ? QString::fromUtf8(hint) : a->Caption());
     a->SetCategory(QString::fromLatin1(category));
     a->SetScriptName(QString::fromLatin1(script));
-    a->SetSwitch(QString::fromLatin1(switchName));
     a->setShortcuts(keys);
     a->SetIncludePrefs(false);
     a->InternalApply = std::move(apply);
@@ -49,26 +51,23 @@ TNopeAction* Nope(TBzActionList& list, const char* name, const char* caption, co
     return a;
 }
 
+TNopeAction* Nope(TBzActionList& list, const char* name, const char* caption, const char* category, const char* script,
+                  const char* switchName, QList<QKeySequence> keys, std::function<void()> apply, const char* hint = nullptr)
+{
+    auto* a = Make<TNopeAction>(list, name, caption, hint, category, script, std::move(keys), std::move(apply));
+    a->SetSwitch(QString::fromLatin1(switchName));
+    return a;
+}
+
 QKeySequence K(const char* text) { return QKeySequence(QString::fromLatin1(text)); }
 
 // A list command that takes a value: from its dialog (the prepare step the caller sets) when
-// the user runs it, from its argument in scripts. Not kept with the preferences unless asked.
+// the user runs it, from its argument in scripts.
 template <class A, class Apply>
 A* Valued(TBzActionList& list, const char* name, const char* caption, const char* script, const QKeySequence& key,
           const char* hint, Apply apply)
 {
-    auto* a = new A(&list);
-    a->setObjectName(QString::fromLatin1(name));
-    a->SetInternalId(a->objectName());
-    a->SetCaption(QString::fromUtf8(caption));
-    a->SetHint(QString::fromUtf8(hint));
-    a->SetCategory(QStringLiteral("internal"));
-    a->SetScriptName(QString::fromLatin1(script));
-    a->setShortcut(key);
-    a->SetIncludePrefs(false);
-    a->InternalApply = std::move(apply);
-    list.AddAction(a);
-    return a;
+    return Make<A>(list, name, caption, hint, "internal", script, {key}, std::move(apply));
 }
 
 } // namespace
