@@ -23,6 +23,24 @@ bool listedExtension(const QString& path);
 // not of AVI form or not named ".avi" (raw DV among them), else "Impossible de lire le fichier …".
 QString unreadableFile(const QString& path);
 
+// A word of the command line, from argv's bytes: its text when they are valid UTF-8; else the
+// text they decode to (U+FFFD in place of the bad bytes) behind a NUL, which no path can hold,
+// so that it never opens a file (that text may be another file's valid name).
+QString commandLineWord(const char* bytes);
+// The text of a word for a message (the NUL of an unreadable one left out).
+QString wordText(const QString& word);
+// For a word that was not valid UTF-8: prints "Nom de fichier illisible (pas en UTF-8) : PATH"
+// and answers true; false for any other word.
+bool refuseUnreadable(const QString& word);
+
+// The words after a command split at the first "--": before it the options and files the
+// command reads, after it files only, a name beginning with "-" among them.
+struct TCommandWords {
+    QStringList options;
+    QStringList files;
+};
+TCommandWords splitAtDoubleDash(const QStringList& args);
+
 // A JSON string of UTF-8 text.
 std::string jsonString(const std::string& utf8);
 std::string jsonString(const QString& text);

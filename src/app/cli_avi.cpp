@@ -11,9 +11,12 @@ namespace kalvio::cli {
 
 int runAvi(const QStringList& args)
 {
-    if (args.size() != 1 || args[0].startsWith(QLatin1String("--")))
+    const TCommandWords words = splitAtDoubleDash(args);
+    const QStringList files = words.options + words.files;
+    if (files.size() != 1 || (!words.options.isEmpty() && words.options[0].startsWith(QLatin1String("--"))))
         return usage(QStringLiteral("un seul fichier attendu"));
-    const QString& path = args[0];
+    const QString& path = files[0];
+    if (refuseUnreadable(path)) return EXIT_FAILED;
     if (!QFileInfo(path).isFile()) {
         error(QStringLiteral("Impossible d'ouvrir le fichier %1").arg(path));
         return EXIT_FAILED;

@@ -81,12 +81,16 @@ int runCommand(const QString& scriptName, const QStringList& args)
 
     bool yes = false, no = false, hasValue = false;
     QString value;
+    const TCommandWords words = splitAtDoubleDash(args);
+    const QStringList& options = words.options;
     QStringList files;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
+    for (int i = 0; i < options.size(); ++i) {
+        const QString& a = options[i];
         if (a == QLatin1String("--value")) {
-            if (i + 1 >= args.size()) return usage(QStringLiteral("valeur manquante après --value"));
-            value = args[++i];
+            if (i + 1 >= options.size()) return usage(QStringLiteral("valeur manquante après --value"));
+            value = options[++i];
+            if (value.startsWith(QChar(u'\0')))
+                return usage(QStringLiteral("valeur illisible (pas en UTF-8) : %1").arg(wordText(value)));
             hasValue = true;
         } else if (a == QLatin1String("--yes")) {
             yes = true;
@@ -98,6 +102,7 @@ int runCommand(const QString& scriptName, const QStringList& args)
             files.append(a);
         }
     }
+    files += words.files;
     if (yes && no) return usage(QStringLiteral("--yes et --no s'excluent"));
     if (yes) questions.SetMode(TReplyMode::YesToAll);
     if (no) questions.SetMode(TReplyMode::NoToAll);
@@ -124,6 +129,10 @@ int runCommand(const QString& scriptName, const QStringList& args)
     // The files, listed, then selected (or the first made active) when the command applies.
     bool first = true;
     for (const QString& file : files) {
+        if (refuseUnreadable(file)) {
+            failed = true;
+            continue;
+        }
         const QString path = QFileInfo(file).absoluteFilePath();
         const TFichierPtr entry = QFileInfo(path).isFile() && listedExtension(path) ? list.AddPath(path) : nullptr;
         if (!entry) {

@@ -68,11 +68,13 @@ int runFrame(const QStringList& args)
     uint32_t at = 0;
     bool haveAt = false, overlay = false, deinterlace = false;
     uint32_t benchSeeks = 0; // hidden: time that many random seeks instead of writing a picture
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
+    const TCommandWords words = splitAtDoubleDash(args);
+    const QStringList& options = words.options;
+    for (int i = 0; i < options.size(); ++i) {
+        const QString& a = options[i];
         if (a == QLatin1String("--at") || a == QLatin1String("-o")) {
-            if (i + 1 >= args.size()) return usage(QStringLiteral("valeur manquante après %1").arg(a));
-            const QString value = args[++i];
+            if (i + 1 >= options.size()) return usage(QStringLiteral("valeur manquante après %1").arg(a));
+            const QString value = options[++i];
             if (a == QLatin1String("-o")) {
                 output = value;
             } else if (!parseCount(value, at)) {
@@ -81,7 +83,7 @@ int runFrame(const QStringList& args)
                 haveAt = true;
             }
         } else if (a == QLatin1String("--bench-seeks")) {
-            if (i + 1 >= args.size() || !parseCount(args[i + 1], benchSeeks)) return usage(QStringLiteral("--bench-seeks attend un nombre"));
+            if (i + 1 >= options.size() || !parseCount(options[i + 1], benchSeeks)) return usage(QStringLiteral("--bench-seeks attend un nombre"));
             ++i;
             haveAt = true;
             output = QStringLiteral("-");
@@ -95,7 +97,12 @@ int runFrame(const QStringList& args)
             file = a;
         }
     }
+    for (const QString& f : words.files) {
+        if (!file.isEmpty()) return usage(QStringLiteral("argument inattendu: %1").arg(f));
+        file = f;
+    }
     if (file.isEmpty()) return usage(QStringLiteral("fichier manquant"));
+    if (refuseUnreadable(file) || refuseUnreadable(output)) return EXIT_FAILED;
     if (!haveAt) return usage(QStringLiteral("--at manquant"));
     if (output.isEmpty()) return usage(QStringLiteral("-o manquant"));
 

@@ -41,20 +41,27 @@ int runFrames(const QStringList& args)
 {
     QString path;
     uint32_t from = 0, count = 0xFFFFFFFF;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
+    const TCommandWords words = splitAtDoubleDash(args);
+    const QStringList& options = words.options;
+    for (int i = 0; i < options.size(); ++i) {
+        const QString& a = options[i];
         if (a == QLatin1String("--from") || a == QLatin1String("--count")) {
-            if (i + 1 >= args.size()) return usage(QStringLiteral("valeur manquante après %1").arg(a));
+            if (i + 1 >= options.size()) return usage(QStringLiteral("valeur manquante après %1").arg(a));
             uint32_t& target = a == QLatin1String("--from") ? from : count;
-            if (!parseCount(args[++i], target))
-                return usage(QStringLiteral("nombre invalide pour %1: %2").arg(a, args[i]));
+            if (!parseCount(options[++i], target))
+                return usage(QStringLiteral("nombre invalide pour %1: %2").arg(a, options[i]));
         } else if (a.startsWith(QLatin1String("--")) || !path.isEmpty()) {
             return usage(QStringLiteral("argument inattendu: %1").arg(a));
         } else {
             path = a;
         }
     }
+    for (const QString& file : words.files) {
+        if (!path.isEmpty()) return usage(QStringLiteral("argument inattendu: %1").arg(file));
+        path = file;
+    }
     if (path.isEmpty()) return usage(QStringLiteral("fichier manquant"));
+    if (refuseUnreadable(path)) return EXIT_FAILED;
 
     TDVFrameReader reader;
     if (!reader.open(path)) {

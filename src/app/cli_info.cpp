@@ -73,14 +73,20 @@ std::string entryJson(const TaviFichier& e, const QString& path, bool missing)
 
 int runInfo(const QStringList& args)
 {
-    if (args.isEmpty()) return usage(QStringLiteral("fichier manquant"));
-    for (const QString& a : args)
+    const TCommandWords words = splitAtDoubleDash(args);
+    for (const QString& a : words.options)
         if (a.startsWith(QLatin1String("--"))) return usage(QStringLiteral("argument inattendu: %1").arg(a));
+    const QStringList files = words.options + words.files;
+    if (files.isEmpty()) return usage(QStringLiteral("fichier manquant"));
 
     static TdmList probe; // one probe module for the program's life
     SetFileProbe(&probe);
     int status = EXIT_OK;
-    for (const QString& arg : args) {
+    for (const QString& arg : files) {
+        if (refuseUnreadable(arg)) {
+            status = EXIT_FAILED;
+            continue;
+        }
         const QString path = QFileInfo(arg).absoluteFilePath();
         const TAfficherFichier entry(path);
         const bool missing = !QFileInfo::exists(path);

@@ -7,6 +7,7 @@
 #include "files/fileentry.h"
 #include "files/entryprobe.h"
 #include "files/filelist.h"
+#include "files/filenames.h"
 
 namespace kalvio::cli {
 
@@ -22,17 +23,21 @@ bool NeedsProbe(const QString& key)
 
 int runList(const QStringList& args)
 {
+    const TCommandWords words = splitAtDoubleDash(args);
+    const QStringList& options = words.options;
     QStringList sources;
     QString sortKey = QStringLiteral("alpha");
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--sort")) {
-            if (i + 1 >= args.size()) return usage(QStringLiteral("valeur manquante après --sort"));
-            sortKey = args[++i];
+    for (int i = 0; i < options.size(); ++i) {
+        if (options[i] == QLatin1String("--sort")) {
+            if (i + 1 >= options.size()) return usage(QStringLiteral("valeur manquante après --sort"));
+            sortKey = options[++i];
             continue;
         }
-        if (args[i].startsWith(QLatin1String("--"))) return usage(QStringLiteral("argument inattendu: %1").arg(args[i]));
-        sources.append(args[i]);
+        if (options[i].startsWith(QLatin1String("--")))
+            return usage(QStringLiteral("argument inattendu: %1").arg(options[i]));
+        sources.append(options[i]);
     }
+    sources += words.files;
     if (sources.isEmpty()) return usage(QStringLiteral("dossier ou playlist manquant"));
     const TSortIndex sortIndex = SortIndexByName(sortKey);
     if (sortIndex.key != sortKey) return usage(QStringLiteral("ordre de tri inconnu: %1").arg(sortKey));
@@ -47,7 +52,16 @@ int runList(const QStringList& args)
         list.Pool().SetDefaultClass(probing ? FichierClassOf<TAfficherFichier>() : FichierClassOf<TSRFichier>());
         list.SetSortIndex(sortIndex);
         list.OnOpenTestExtension = [](const QString& extension) { return extension == QLatin1String(".avi"); };
+        // A file whose name is not UTF-8 is said, not listed.
+        list.OnOpenNameRefused = [&status](const QString& path) {
+            error(UnreadableNameText(path));
+            status = EXIT_FAILED;
+        };
         for (const QString& source : sources) {
+            if (refuseUnreadable(source)) {
+                status = EXIT_FAILED;
+                continue;
+            }
             const QFileInfo info(source);
             if (!info.exists()) {
                 error(QStringLiteral("Impossible de lire %1").arg(source));

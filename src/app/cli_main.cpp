@@ -5,11 +5,13 @@
 #include <cstring>
 #include <memory>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "analysis/displaysettings.h"
 #include "avi/aviinfo.h"
 #include "commands/shellservices.h"
+#include "files/filenames.h"
 #include "files/settings.h"
 #include "framework/preferences.h"
 #include "framework/settingactions.h"
@@ -18,7 +20,40 @@ namespace kalvio::cli {
 
 void error(const QString& message)
 {
-    std::fprintf(stderr, "kalvio-cli: %s\n", message.toUtf8().constData());
+    std::fprintf(stderr, "kalvio-cli: %s\n", wordText(message).toUtf8().constData());
+}
+
+QString commandLineWord(const char* bytes)
+{
+    const QByteArray native(bytes);
+    const QString text = QFile::decodeName(native);
+    return IsUtf8FileName(native) ? text : QChar(u'\0') + text;
+}
+
+QString wordText(const QString& word) { return QString(word).remove(QChar(u'\0')); }
+
+bool refuseUnreadable(const QString& word)
+{
+    if (!word.startsWith(QChar(u'\0'))) return false;
+    error(UnreadableNameText(QFileInfo(wordText(word)).absoluteFilePath()));
+    return true;
+}
+
+namespace {
+
+// Where the options end: the first "--", else the end of the words.
+qsizetype endOfOptions(const QStringList& args)
+{
+    const qsizetype at = args.indexOf(QStringLiteral("--"));
+    return at < 0 ? args.size() : at;
+}
+
+} // namespace
+
+TCommandWords splitAtDoubleDash(const QStringList& args)
+{
+    const qsizetype end = endOfOptions(args);
+    return {args.mid(0, end), args.mid(end + 1)};
 }
 
 bool listedExtension(const QString& path)
@@ -87,6 +122,8 @@ int usage(const QString& message)
         lead = "      ";
     }
     std::fprintf(stderr, "%s kalvio-cli [--no-prefs] [--set NOM=VALEUR]... COMMANDE [--value V] [--yes|--no] FICHIER...\n", lead);
+    std::fprintf(stderr, "Après \"--\", chaque mot est un fichier, même s'il commence par \"-\" "
+                         "(kalvio-cli info -- -clip.avi).\n");
     return EXIT_USAGE;
 }
 
@@ -116,10 +153,18 @@ std::string jsonBytes(const std::string& bytes) { return jsonString(QString::fro
 
 // The settings the desktop program saved, read from the store it would use (Kalvio.ini beside
 // the executable, else the user's settings file); no store is switched, deleted or written.
-// "--no-prefs" (anywhere, like "--set") leaves them out.
+// "--no-prefs" (anywhere before "--", like "--set") leaves them out.
 void loadSavedSettings(QStringList& args)
 {
-    const bool use = args.removeAll(QStringLiteral("--no-prefs")) == 0;
+    bool use = true;
+    for (qsizetype i = 0; i < endOfOptions(args);) {
+        if (args[i] == QLatin1String("--no-prefs")) {
+            args.removeAt(i);
+            use = false;
+        } else {
+            ++i;
+        }
+    }
     if (!use) return;
     TBrezacPreferences prefs(QStringLiteral("Kalvio"), PreferencesVersionText(), TPreferencesPlaces::Default());
     if (prefs.OpenReadOnly() != spNone) LoadSavedSettings(prefs, Settings());
@@ -129,7 +174,7 @@ void loadSavedSettings(QStringList& args)
 // a message) rather than the actions' switch texts, which take anything without complaint.
 bool applySettings(QStringList& args)
 {
-    for (int i = 0; i < args.size();) {
+    for (int i = 0; i < endOfOptions(args);) {
         if (args[i] != QLatin1String("--set")) {
             ++i;
             continue;
@@ -139,6 +184,10 @@ bool applySettings(QStringList& args)
             return false;
         }
         const QString assignment = args[i + 1];
+        if (assignment.startsWith(QChar(u'\0'))) {
+            error(QStringLiteral("--set : texte illisible (pas en UTF-8) : %1").arg(wordText(assignment)));
+            return false;
+        }
         const int eq = assignment.indexOf(QLatin1Char('='));
         if (eq <= 0) {
             error(QStringLiteral("--set attend NOM=VALEUR : %1").arg(assignment));
@@ -189,6 +238,7 @@ void filterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
 const char* commandWord(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) break;
         if (std::strcmp(argv[i], "--set") == 0) {
             ++i;
             continue;
@@ -216,15 +266,21 @@ int main(int argc, char** argv)
     // Pictures and overlay texts are drawn with Qt's painter, which needs a GUI application;
     // the command-line tool never shows a window.
     qtHandler = qInstallMessageHandler(filterQtMessages);
+    // The words are read from argv's own bytes: QCoreApplication::arguments() decodes a name that
+    // is not UTF-8 into the text of another, and the application would take words such as
+    // "-platform" or "-reverse" (file names too) for its own options. It gets the program's name
+    // only.
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args.append(commandLineWord(argv[i]));
+    static int appArgc = 1;
+    static char* appArgv[] = {argv[0], nullptr};
     std::unique_ptr<QCoreApplication> app;
     if (drawsNothing(commandWord(argc, argv))) {
-        app = std::make_unique<QCoreApplication>(argc, argv);
+        app = std::make_unique<QCoreApplication>(appArgc, appArgv);
     } else {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        app = std::make_unique<QGuiApplication>(appArgc, appArgv);
     }
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
     loadSavedSettings(args);
     if (!applySettings(args)) return EXIT_USAGE;
     if (args.isEmpty()) return usage(QStringLiteral("commande manquante"));

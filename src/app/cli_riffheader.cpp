@@ -14,16 +14,18 @@ int runRiffHeader(const QStringList& args)
 {
     QString path, out;
     int rich = -1; // -1: not said
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
+    const TCommandWords words = splitAtDoubleDash(args);
+    const QStringList& options = words.options;
+    for (int i = 0; i < options.size(); ++i) {
+        const QString& a = options[i];
         if (a == QLatin1String("--rtf") || a == QLatin1String("--txt")) {
             const int wanted = a == QLatin1String("--rtf") ? 1 : 0;
             if (rich >= 0 && rich != wanted) return usage(QStringLiteral("--rtf et --txt sont incompatibles"));
             rich = wanted;
         } else if (a == QLatin1String("-o")) {
-            if (i + 1 >= args.size()) return usage(QStringLiteral("nom de fichier manquant après -o"));
+            if (i + 1 >= options.size()) return usage(QStringLiteral("nom de fichier manquant après -o"));
             if (!out.isEmpty()) return usage(QStringLiteral("un seul -o attendu"));
-            out = args[++i];
+            out = options[++i];
             if (out.isEmpty()) return usage(QStringLiteral("nom de fichier vide après -o"));
         } else if (a.startsWith(QLatin1String("--"))) {
             return usage(QStringLiteral("option inconnue : %1").arg(a));
@@ -33,7 +35,12 @@ int runRiffHeader(const QStringList& args)
             return usage(QStringLiteral("un seul fichier attendu"));
         }
     }
+    for (const QString& file : words.files) {
+        if (!path.isEmpty()) return usage(QStringLiteral("un seul fichier attendu"));
+        path = file;
+    }
     if (path.isEmpty()) return usage(QStringLiteral("fichier manquant"));
+    if (refuseUnreadable(path) || refuseUnreadable(out)) return EXIT_FAILED;
     if (!QFileInfo(path).isFile()) {
         error(QStringLiteral("Fichier introuvable : %1").arg(path));
         return EXIT_FAILED;

@@ -13,11 +13,15 @@ namespace kalvio::cli {
 
 int runScenes(const QStringList& args)
 {
-    if (args.isEmpty()) return usage(QStringLiteral("fichier manquant"));
-    if (args.size() > 1) return usage(QStringLiteral("argument inattendu: %1").arg(args[1]));
-    if (args[0].startsWith(QLatin1String("--"))) return usage(QStringLiteral("argument inattendu: %1").arg(args[0]));
+    const TCommandWords words = splitAtDoubleDash(args);
+    for (const QString& a : words.options)
+        if (a.startsWith(QLatin1String("--"))) return usage(QStringLiteral("argument inattendu: %1").arg(a));
+    const QStringList files = words.options + words.files;
+    if (files.isEmpty()) return usage(QStringLiteral("fichier manquant"));
+    if (files.size() > 1) return usage(QStringLiteral("argument inattendu: %1").arg(files[1]));
+    if (refuseUnreadable(files[0])) return EXIT_FAILED;
 
-    const QString path = QFileInfo(args[0]).absoluteFilePath();
+    const QString path = QFileInfo(files[0]).absoluteFilePath();
     if (!QFileInfo::exists(path)) {
         error(QStringLiteral("Impossible de lire le fichier %1").arg(path));
         return EXIT_FAILED;

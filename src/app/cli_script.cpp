@@ -110,10 +110,12 @@ int runScript(const QStringList& args)
     QString file;
     double limit = 0;
     TReplyMode mode = ::isatty(STDIN_FILENO) ? TReplyMode::Ask : TReplyMode::No;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
+    const TCommandWords words = splitAtDoubleDash(args);
+    const QStringList& options = words.options;
+    for (int i = 0; i < options.size(); ++i) {
+        const QString& a = options[i];
         if (a == QLatin1String("--time-limit")) {
-            if (i + 1 >= args.size() || !ParseDecimal(args[i + 1], limit) || limit <= 0)
+            if (i + 1 >= options.size() || !ParseDecimal(options[i + 1], limit) || limit <= 0)
                 return usage(QStringLiteral("--time-limit attend un nombre de secondes positif"));
             ++i;
         } else if (a == QLatin1String("--yes")) {
@@ -126,7 +128,12 @@ int runScript(const QStringList& args)
             file = a;
         }
     }
+    for (const QString& f : words.files) {
+        if (!file.isEmpty()) return usage(QStringLiteral("argument inattendu: %1").arg(f));
+        file = f;
+    }
     if (file.isEmpty()) return usage(QStringLiteral("script manquant"));
+    if (refuseUnreadable(file)) return EXIT_FAILED;
     QFile source(file);
     if (!source.open(QIODevice::ReadOnly) || source.size() > kMaxScriptBytes) {
         error(source.size() > kMaxScriptBytes ? QStringLiteral("Le script %1 est trop grand").arg(file)

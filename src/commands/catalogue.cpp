@@ -13,6 +13,7 @@
 #include "media/scangraph.h"
 #include "commands/shellservices.h"
 #include "files/fileentry.h"
+#include "files/filenames.h"
 #include "files/settings.h"
 #include "text/dateformat.h"
 
@@ -182,6 +183,8 @@ void TdmAction::RenommerExecution(TEntry* entry, const QString& destination, con
     const QString source = entry->FullPath();
     // No name could be made (a date format with a quote left open): nothing moves.
     if (destination.isEmpty()) throw ECommandError(QStringLiteral("Aucun nouveau nom pour %1").arg(source));
+    // A name the file system cannot hold is refused whole, never cut.
+    if (const QString tooLong = NameTooLongText(destination); !tooLong.isEmpty()) throw ECommandError(tooLong);
     if (RenameNoReplace(source, destination) != TRenameResult::Done)
         throw ECommandError(QStringLiteral("Impossible de renommer %1 en %2").arg(source, destination));
 
@@ -189,6 +192,10 @@ void TdmAction::RenommerExecution(TEntry* entry, const QString& destination, con
         const QString from = ChangeExtension(source, extension);
         if (!QFileInfo(from).isFile()) continue;
         const QString to = ChangeExtension(destination, extension);
+        if (const QString tooLong = NameTooLongText(to); !tooLong.isEmpty()) {
+            engine.ReportError(QStringLiteral("Impossible de renommer %1 en %2.").arg(from, to), etError, tooLong);
+            continue;
+        }
         switch (RenameNoReplace(from, to)) {
         case TRenameResult::Done: break;
         case TRenameResult::TargetExists:

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "commands/commandengine.h"
+#include "files/filenames.h"
 
 namespace kalvio {
 
@@ -157,6 +158,8 @@ void Tcmd::ExecuteFile(TEntry* entry, const QStringList& params, int pass, TComm
 {
     try {
         ReportStart(entry, pass, engine);
+        // A name the file system cannot hold is refused before anything is written, never cut.
+        if (const QString tooLong = NameTooLongText(Destination); !tooLong.isEmpty()) throw ECommandError(tooLong);
         if (OnExecution) OnExecution(entry, Destination, params, engine, pass);
         UpdateList(engine, Destination);
     } catch (...) {

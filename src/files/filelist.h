@@ -189,6 +189,9 @@ public:
     // ---- events of the scanning jobs ----
     std::function<void(const QString& folder, const TFichierPtr& entry)> OnOpenFileFound;
     std::function<void(const QString& folder)> OnOpenFolderFound;
+    // A file whose path is not valid UTF-8, as decoded (U+FFFD in place of the bad bytes): it is
+    // not listed, since that text may be the name of another file. Nothing when unset.
+    std::function<void(const QString& path)> OnOpenNameRefused;
     // Scanning thread. Lower-case extension with its dot; false: the file is not taken.
     std::function<bool(const QString& extension)> OnOpenTestExtension;
     std::function<void()> OnOpenStart;

@@ -34,6 +34,10 @@ public:
         if (list_.OnOpenFolderFound) list_.OnOpenFolderFound(folder);
     }
     void FileFound(const QString& folder, const QString& path) override { list_.FileFound(folder, path); }
+    void NameRefused(const QString& path) override
+    {
+        if (list_.OnOpenNameRefused) list_.OnOpenNameRefused(path);
+    }
     void OpenEnd(int count) override
     {
         if (list_.OnOpenEnd) list_.OnOpenEnd(count);

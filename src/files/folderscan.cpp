@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "files/filenames.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -125,7 +127,12 @@ void TFolderScan::Walk(const QString& folder)
                     continue;
                 if (seen_.insert({uint64_t(own.st_dev), uint64_t(own.st_ino)}).second) subfolders.push_back(path);
             } else if (IsRegularOrLinkToOne(path, own)) {
-                if (FileFound) FileFound(folderText, QFile::decodeName(name));
+                // The whole path: a file in a folder of unreadable name is unreadable too.
+                if (IsUtf8FileName(path)) {
+                    if (FileFound) FileFound(folderText, QFile::decodeName(name));
+                } else if (UnreadableNameFound) {
+                    UnreadableNameFound(folderText, QFile::decodeName(name));
+                }
             }
         }
         // Depth first, sub-folders in name order.

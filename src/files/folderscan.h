@@ -22,6 +22,9 @@ public:
     std::function<void(const QString& folder)> FolderFound;
     // A regular file (or a symbolic link to one): its folder (ends with "/") and its name.
     std::function<void(const QString& folder, const QString& name)> FileFound;
+    // A regular file (or a link to one) whose path is not valid UTF-8, as decoded (U+FFFD in
+    // place of the bad bytes): that text may name another file, so it never reaches FileFound.
+    std::function<void(const QString& folder, const QString& name)> UnreadableNameFound;
 
     // Stay on the file system of the folder walked: folders of another device, and the folders
     // named here (other mount points), are not entered.

@@ -200,6 +200,13 @@ void TThreadOpen::TakeFile(const QString& folder, const QString& name)
     ++count_;
 }
 
+void TThreadOpen::RefuseName(const QString& folder, const QString& name)
+{
+    if (!host_.TestExtension(ExtensionOf(name).toLower())) return;
+    const QString path = folder + name;
+    CallMain([&] { host_.NameRefused(path); });
+}
+
 void TThreadOpen::SearchFile(const QString& path)
 {
     TFolderScan scan;
@@ -225,6 +232,7 @@ void TThreadOpen::SearchTree(const QString& path)
         CallMain([&] { host_.FolderFound(folder); });
     };
     scan.FileFound = [this](const QString& folder, const QString& name) { TakeFile(folder, name); };
+    scan.UnreadableNameFound = [this](const QString& folder, const QString& name) { RefuseName(folder, name); };
     scan.FindFile(path);
     scan.Walk(path);
 }
@@ -254,6 +262,7 @@ void TThreadOpen::SearchDrives()
         CallMain([&] { host_.FolderFound(folder); });
     };
     scan.FileFound = [this](const QString& folder, const QString& name) { TakeFile(folder, name); };
+    scan.UnreadableNameFound = [this](const QString& folder, const QString& name) { RefuseName(folder, name); };
     for (const QString& root : DriveMountPoints(table, IsBlockDevice)) {
         if (abort_) break;
         scan.Walk(root);

@@ -35,6 +35,8 @@ public:
     virtual void OpenStart() = 0;
     virtual void FolderFound(const QString& folder) = 0;      // ends with "/"
     virtual void FileFound(const QString& folder, const QString& path) = 0;
+    // A file the extension test took whose path is not valid UTF-8, as decoded: it is not listed.
+    virtual void NameRefused(const QString& path) = 0;
     virtual void OpenEnd(int count) = 0;
 };
 
@@ -79,6 +81,7 @@ private:
     void SearchPlaylist(const QString& file);
     void SearchDrives();
     void TakeFile(const QString& folder, const QString& name);
+    void RefuseName(const QString& folder, const QString& name);
     // Scanning thread: runs call on the main thread and waits for it.
     void CallMain(const std::function<void()>& call);
     // Main thread: runs the waiting call, if any.
