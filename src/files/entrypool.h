@@ -25,7 +25,7 @@ TFichierClass FichierClassOf()
     return [](const QString& path) -> TFichierPtr { return std::make_shared<T>(path); };
 }
 
-// Lives on the main thread: every call comes from there.
+// Lives on the main thread: every call comes from there, but Build.
 class TFichierList {
 public:
     TFichierList(); // default class: TaviFichier
@@ -40,6 +40,14 @@ public:
     // The pooled entry of that exact path, else a new one built with the chosen class and kept.
     // nullptr, and nothing kept, when no file is at that path.
     TFichierPtr Entry(const QString& path);
+
+    // The same in three steps, so that the file is read on another thread (an entry reads its
+    // file when it is built, which may take a while): the class to build it with (empty when
+    // the path is pooled already or names no file), the building on any thread, and the
+    // adoption of what was built, unless an entry of that path was pooled meanwhile.
+    TFichierClass ClassToBuild(const QString& path);
+    static TFichierPtr Build(const TFichierClass& entryClass, const QString& path);
+    TFichierPtr Adopt(const QString& path, const TFichierPtr& built);
     // The pooled entry of that exact path, or nullptr. An entry that has since been given
     // another path is no longer found under the old one.
     TFichierPtr Find(const QString& path) const;

@@ -204,7 +204,7 @@ protected:
 private:
     class Host;
     void StartJob(TOpenJob kind, const QStringList& paths);
-    void FileFound(const QString& folder, const QString& path);
+    void FileFound(const QString& folder, const QString& path, const TFichierPtr& built);
 
     TFichierList pool_;
     std::unique_ptr<Host> host_;

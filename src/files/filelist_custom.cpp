@@ -33,7 +33,14 @@ public:
     {
         if (list_.OnOpenFolderFound) list_.OnOpenFolderFound(folder);
     }
-    void FileFound(const QString& folder, const QString& path) override { list_.FileFound(folder, path); }
+    TFichierClass EntryClassFor(const QString& path) override
+    {
+        return list_.IndexOfPath(path) >= 0 ? TFichierClass() : list_.pool_.ClassToBuild(path);
+    }
+    void FileFound(const QString& folder, const QString& path, const TFichierPtr& built) override
+    {
+        list_.FileFound(folder, path, built);
+    }
     void NameRefused(const QString& path) override
     {
         if (list_.OnOpenNameRefused) list_.OnOpenNameRefused(path);
@@ -82,10 +89,12 @@ void TCustomFichierListBox2::EntryReplaced(const TFichierPtr& oldEntry, const TF
     if ((!newEntry || newEntry->FullPath() != oldPath) && pool_.Find(oldPath) == oldEntry) pool_.Remove(oldPath);
 }
 
-void TCustomFichierListBox2::FileFound(const QString& folder, const QString& path)
+void TCustomFichierListBox2::FileFound(const QString& folder, const QString& path, const TFichierPtr& built)
 {
     const int index = IndexOfPath(path);
-    const TFichierPtr entry = index >= 0 ? EntryAt(index) : pool_.Entry(path);
+    TFichierPtr entry = index >= 0 ? EntryAt(index) : pool_.Adopt(path, built);
+    // Listed or pooled when the scan asked, and no longer: built here, as AddPath does.
+    if (!entry && !built && index < 0) entry = pool_.Entry(path);
     if (!entry) return;
     AddEntry(entry, SelectionnerOuverts);
     if (OnOpenFileFound) OnOpenFileFound(folder, entry);

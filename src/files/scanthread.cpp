@@ -196,7 +196,13 @@ void TThreadOpen::TakeFile(const QString& folder, const QString& name)
         currentFile_ = path;
     }
     if (!host_.TestExtension(ExtensionOf(name).toLower())) return;
-    CallMain([&] { host_.FileFound(folder, path); });
+    // The file is read here, not on the main thread: the window keeps answering while a
+    // folder of thousands of clips is listed.
+    TFichierClass entryClass;
+    CallMain([&] { entryClass = host_.EntryClassFor(path); });
+    const TFichierPtr built = entryClass && !abort_ ? TFichierList::Build(entryClass, path) : nullptr;
+    if (abort_) return;
+    CallMain([&] { host_.FileFound(folder, path, built); });
     ++count_;
 }
 

@@ -1,6 +1,6 @@
 // The scanning thread of the file list: walks files, folders, playlists and disks one job at a
-// time and hands every accepted file to the main thread, waiting until the main thread has
-// taken it.
+// time, builds the entry of every accepted file (which reads the file) and hands it to the main
+// thread, waiting until the main thread has taken it.
 #pragma once
 
 #include <QObject>
@@ -14,6 +14,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include "files/entrypool.h"
 
 namespace kalvio {
 
@@ -34,7 +36,11 @@ public:
     virtual bool TestExtension(const QString& extension) = 0; // lower case, with its dot
     virtual void OpenStart() = 0;
     virtual void FolderFound(const QString& folder) = 0;      // ends with "/"
-    virtual void FileFound(const QString& folder, const QString& path) = 0;
+    // How to build the entry of a file about to be handed over: an empty class when none is to
+    // be built (the file is listed or pooled already). The scanning thread then builds it.
+    virtual TFichierClass EntryClassFor(const QString& path) = 0;
+    // `built`: the entry built on the scanning thread, or nullptr.
+    virtual void FileFound(const QString& folder, const QString& path, const TFichierPtr& built) = 0;
     // A file the extension test took whose path is not valid UTF-8, as decoded: it is not listed.
     virtual void NameRefused(const QString& path) = 0;
     virtual void OpenEnd(int count) = 0;
