@@ -1,4 +1,5 @@
 #include "commands/commandengine.h"
+#include "text/threadsanitizer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -197,16 +198,23 @@ void TCommandEngine::RunOnMain(const std::function<void()>& fn)
     }
     // Exceptions travel back to the worker, as if the work had been done there.
     std::exception_ptr error;
+    // Qt's semaphore orders the two sides: what the worker wrote before is seen by the call, what
+    // the call wrote is seen by the worker after.
+    int token = 0;
+    HandOffRelease(&token);
     QMetaObject::invokeMethod(
         context_.get(),
         [&] {
+            HandOffAcquire(&token);
             try {
                 fn();
             } catch (...) {
                 error = std::current_exception();
             }
+            HandOffRelease(&token);
         },
         Qt::BlockingQueuedConnection);
+    HandOffAcquire(&token);
     if (error) std::rethrow_exception(error);
 }
 

@@ -7,13 +7,14 @@
 
 #include "analysis/datecodedetector.h"
 #include "analysis/probeformats.h"
+#include "text/threadsanitizer.h"
 
 namespace kalvio {
 
 class TdmList : public IFileProbe {
 public:
     // How long a probe waits for the first frames.
-    static constexpr int PREROLL_TIMEOUT_MS = 1000;
+    static constexpr int PREROLL_TIMEOUT_MS = 1000 * kThreadSanitizerSlowdown;
 
     TdmList();
     ~TdmList() override;

@@ -21,6 +21,7 @@
 
 #include "commands/commandengine.h"
 #include "commands/userquestions.h"
+#include "text/threadsanitizer.h"
 
 // Readable texts in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -265,7 +266,7 @@ struct TEngineBench {
         poll.start(2);
         QElapsedTimer clock;
         clock.start();
-        QTimer::singleShot(timeoutMs, &loop, [&] { loop.quit(); });
+        QTimer::singleShot(timeoutMs * kThreadSanitizerSlowdown, &loop, [&] { loop.quit(); });
         loop.exec();
         elapsedMs = clock.elapsed();
         if (engine.Running()) {

@@ -18,6 +18,7 @@
 #include "media/pipeline.h"
 #include "testtools.h"
 #include "text/datetime.h"
+#include "text/threadsanitizer.h"
 
 using namespace kalvio;
 using namespace kalvio::fixtures;
@@ -50,7 +51,7 @@ TPipeline::Outcome RunToEnd(TPipeline* graph, QString* error = nullptr)
     if (!graph) return TPipeline::Outcome::Error;
     graph->UseNoClock();
     graph->Play();
-    const TPipeline::Outcome outcome = graph->WaitForEnd(120000, error);
+    const TPipeline::Outcome outcome = graph->WaitForEnd(120000 * kThreadSanitizerSlowdown, error);
     graph->Stop();
     return outcome;
 }
