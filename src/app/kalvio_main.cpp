@@ -1,11 +1,12 @@
 // kalvio: the desktop program. The files named on the command line are listed; switches
 // ("/cd", "+mute", "/quit" …) set or run actions once they are.
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 
 #include <csignal>
 
-#include "framework/bzswitch.h"
+#include "files/filenames.h"
 #include "ui/mainwindow.h"
 
 int main(int argc, char** argv)
@@ -16,8 +17,13 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Kalvio"));
     // A bare desktop names no icon theme: the menus and the bar take Adwaita's icons then.
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) QIcon::setThemeName(QStringLiteral("Adwaita"));
+    // The words left once Qt has taken its own options, from their bytes: a word that is not
+    // UTF-8 would decode to a text naming no file, or another one.
     kalvio::TUIFormOptions options;
-    options.parameters = kalvio::TBzSwitch::CommandLineParameters();
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray word(argv[i]);
+        (kalvio::IsUtf8FileName(word) ? options.parameters : options.unreadableParameters) << QFile::decodeName(word);
+    }
     kalvio::TUIForm window(options);
     window.show();
     return app.exec();

@@ -31,6 +31,7 @@ class TVideFrame;
 struct TUIFormOptions {
     TPreferencesPlaces places = TPreferencesPlaces::Default();
     QStringList parameters;                   // the command line, without the program
+    QStringList unreadableParameters;         // its words that are not UTF-8, as decoded: never used
     TMainWindowDialogs* dialogs = nullptr;    // none: message boxes and file dialogs
     IUserQuestions* questions = nullptr;      // none: message boxes
 };
@@ -79,6 +80,7 @@ private:
     void WireEngine();
     void HandleCommandLine();
     void RunCommandLineSwitches();
+    void ReportRefusedNames();
     void DisplayEntry();
     void UpdateSelection();
     void ChooseView();
@@ -123,6 +125,7 @@ private:
     bool waitingForReopen_ = false; // the command line waits for the last session's files
     bool reopen_ = true;            // the last session's files are reopened at start
     QString pendingActive_;         // made current when the reopening scan ends
+    QStringList refusedNames_;      // files not listed since the last report: their names are not UTF-8
     bool closing_ = false;
 };
 

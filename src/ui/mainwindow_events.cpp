@@ -12,6 +12,7 @@
 #include "commands/commandengine.h"
 #include "commands/commandsession.h"
 #include "files/filelist.h"
+#include "files/filenames.h"
 #include "files/settings.h"
 #include "framework/actionlist.h"
 #include "framework/bzswitch.h"
@@ -50,10 +51,12 @@ void TUIForm::WireList()
         listMessage_ = QStringLiteral("En train d'analyser ") + folder;
         ShowStatus();
     };
+    list.OnOpenNameRefused = [this](const QString& path) { refusedNames_ << path; };
     list.OnOpenEnd = [this](int) {
         listMessage_.clear();
         ShowStatus();
         UpdateSelection();
+        ReportRefusedNames();
         if (!pendingActive_.isEmpty()) {
             TCustomFichierListBox2& l = session_->List();
             if (const int index = l.IndexOfPath(pendingActive_); index >= 0) l.Activate(index);
@@ -168,6 +171,8 @@ void TUIForm::HandleCommandLine()
         return;
     }
     commandLineStarted_ = true;
+    for (const QString& word : options_.unreadableParameters) refusedNames_ << QFileInfo(word).absoluteFilePath();
+    ReportRefusedNames();
     QStringList files;
     for (const QString& p : options_.parameters) {
         const QFileInfo info(p);
@@ -178,6 +183,19 @@ void TUIForm::HandleCommandLine()
     if (files.isEmpty()) return RunCommandLineSwitches();
     switchesPending_ = true;
     session_->List().DropFiles(files);
+}
+
+// Files a scan or the command line named that cannot be opened by their names: one box for
+// all of them.
+void TUIForm::ReportRefusedNames()
+{
+    if (refusedNames_.isEmpty()) return;
+    constexpr qsizetype kShown = 20;
+    QStringList lines;
+    for (qsizetype i = 0; i < refusedNames_.size() && i < kShown; ++i) lines << UnreadableNameText(refusedNames_[i]);
+    if (refusedNames_.size() > kShown) lines << QStringLiteral("… et %1 autres").arg(refusedNames_.size() - kShown);
+    refusedNames_.clear();
+    dialogs_->ShowError(this, lines.join(QLatin1Char('\n')), QString());
 }
 
 void TUIForm::RunCommandLineSwitches()

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -497,4 +501,44 @@ TEST_F(MainWindow, PreferredFolderAndPlaylistNamesAreChosenAndKept)
     window->Action("naOpenPreferredFolder")->trigger();
     ASSERT_TRUE(WaitFor([&] { return list->Count() == 1 && !list->Busy(); }));
     ASSERT_TRUE(window->close());
+}
+
+// A name that is not UTF-8 decodes to the valid name of another file here: the scan lists only
+// the valid one and says which it left out; a command-line word of the kind is never opened.
+TEST_F(MainWindow, NamesThatAreNotUtf8AreRefusedAndNeverStandForAnotherFile)
+{
+    const QString folder = dir.filePath("noms");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString valid = folder + QString::fromUtf8("/a\xEF\xBF\xBD.avi");
+    ASSERT_TRUE(WriteDVClip(valid, ClipSpec{}));
+    const QByteArray raw = QFile::encodeName(folder) + "/a\xff.avi";
+    ASSERT_TRUE(QFile::copy(valid, folder + "/tmp.avi"));
+    ASSERT_EQ(::rename(QFile::encodeName(folder + "/tmp.avi").constData(), raw.constData()), 0);
+    // Qt cannot remove it by its decoded name.
+    const std::unique_ptr<const char, void (*)(const char*)> removeRaw(raw.constData(), [](const char* p) { ::unlink(p); });
+    auto window = Open({});
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(folder)});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &enter);
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &drop);
+    TCustomFichierListBox2& list = window->Session().List();
+    ASSERT_TRUE(WaitFor([&] { return list.Count() == 1 && !list.Busy() && !dialogs.errors.isEmpty(); }));
+    EXPECT_EQ(list.Paths(), QStringList{valid});
+    EXPECT_EQ(dialogs.errors, QStringList{"Nom de fichier illisible (pas en UTF-8) : " + valid + " | "});
+    Close(window);
+
+    dialogs.errors.clear();
+    TUIFormOptions options;
+    options.places = {Program(), Config()};
+    options.unreadableParameters = {QFile::decodeName(raw)};
+    options.dialogs = &dialogs;
+    options.questions = &questions;
+    window = std::make_unique<TUIForm>(options);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->CommandLineDone(); }));
+    EXPECT_EQ(window->Session().List().Count(), 0) << "the file of the same decoded name is not opened";
+    EXPECT_EQ(dialogs.errors, QStringList{"Nom de fichier illisible (pas en UTF-8) : " + valid + " | "});
+    Close(window);
 }
