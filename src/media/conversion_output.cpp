@@ -38,11 +38,12 @@ QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
-// ".<name>.kalvio-": the name cut (by characters) until it fits in a file name with the rest.
+// ".<name>.kalvio-": the name cut (by whole characters, never inside a surrogate pair) until it
+// fits in a file name with the rest.
 QString PartPrefix(const QString& destination)
 {
     QString name = QFileInfo(destination).fileName();
-    while (!name.isEmpty() && Native(name).size() > kNameBytes) name.chop(1);
+    while (!name.isEmpty() && Native(name).size() > kNameBytes) name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
     return QLatin1Char('.') + name + QLatin1String(kTag);
 }
 

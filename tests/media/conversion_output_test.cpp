@@ -213,14 +213,23 @@ TEST_F(ConversionOutput, ACreationThatFailsSaysWhy)
 
 // A name near the file system's limit still gets a part file (its name cut), found again as
 // such.
+// Names of two-byte and of four-byte characters (a surrogate pair each in Qt's text): the part
+// file's name is cut to fit, never inside a character.
 TEST_F(ConversionOutput, LongNamesStillGetAPartFile)
 {
-    const QString destination = Path(QString(240, QChar(u'é')).left(120) + QStringLiteral("_scene_12.avi"));
-    ASSERT_GT(QFile::encodeName(QFileInfo(destination).fileName()).size(), 240);
-    TPartFile part;
-    ASSERT_TRUE(part.Create(destination)) << part.Cause().toStdString();
-    EXPECT_LE(QFile::encodeName(QFileInfo(part.Path()).fileName()).size(), 255);
-    EXPECT_EQ(TPartFile::PartFiles(destination), QStringList{part.Path()});
-    ASSERT_TRUE(part.Commit(false)) << part.Cause().toStdString();
-    EXPECT_TRUE(QFileInfo::exists(destination));
+    const QString clapper = QString::fromUtf8("\xF0\x9F\x8E\xAC"); // U+1F3AC, two UTF-16 units
+    for (const QString& stem : {QString(120, QChar(u'é')), clapper.repeated(60)}) {
+        const QString destination = Path(stem + QStringLiteral("_scene_12.avi"));
+        SCOPED_TRACE(QFile::encodeName(QFileInfo(destination).fileName()).size());
+        ASSERT_GT(QFile::encodeName(QFileInfo(destination).fileName()).size(), 240);
+        TPartFile part;
+        ASSERT_TRUE(part.Create(destination)) << part.Cause().toStdString();
+        const QByteArray partName = QFile::encodeName(QFileInfo(part.Path()).fileName());
+        EXPECT_LE(partName.size(), 255);
+        EXPECT_EQ(QFile::encodeName(QFile::decodeName(partName)), partName) << "valid UTF-8, no half character";
+        EXPECT_FALSE(QFileInfo(part.Path()).fileName().contains(QChar(QChar::ReplacementCharacter)));
+        EXPECT_EQ(TPartFile::PartFiles(destination), QStringList{part.Path()});
+        ASSERT_TRUE(part.Commit(false)) << part.Cause().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(destination));
+    }
 }
