@@ -49,8 +49,14 @@ protected:
     // Runs a program line with that input on its stdin.
     CliResult RunWithInput(const QStringList& line, const QByteArray& input) const
     {
+        return RunLine(line, CliEnvironment(), input);
+    }
+
+    // A program line run in the sandbox's folder with that environment and input.
+    CliResult RunLine(const QStringList& line, const QProcessEnvironment& env, const QByteArray& input = {}) const
+    {
         QProcess p;
-        p.setProcessEnvironment(CliEnvironment());
+        p.setProcessEnvironment(env);
         p.setWorkingDirectory(Folder());
         p.start(line.first(), line.mid(1));
         CliResult r;

@@ -110,27 +110,6 @@ protected:
         return AllNames().filter(part);
     }
 
-    // A program line run in the sandbox with that environment.
-    CliResult RunLine(const QStringList& line, const QProcessEnvironment& env) const
-    {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(Folder());
-        p.start(line.first(), line.mid(1));
-        CliResult r;
-        if (!p.waitForStarted(30000)) return r;
-        p.closeWriteChannel();
-        if (!p.waitForFinished(600000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
-
     // A failed command: for each of its `passes` (one per output), its own error line for the
     // file then the cause; nothing else.
     static void ExpectCommandError(const CliResult& r, const QString& errorLine, const QString& cause, int passes = 1)

@@ -52,11 +52,11 @@ const QByteArray& ClipBytes()
 {
     static const QByteArray bytes = [] {
         QTemporaryDir dir;
-        ClipSpec spec;
-        spec.frames = 10;
+        ClipSpec clip;
+        clip.frames = 10;
         QString error;
         const QString path = dir.filePath("clip.avi");
-        if (!WriteDVClip(path, spec, &error)) return QByteArray();
+        if (!WriteDVClip(path, clip, &error)) return QByteArray();
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
