@@ -240,6 +240,7 @@ TAviParam::TAviParam(const QString& path)
             }
             if (!walked) break;
             valid_ = true;
+            wholeFileWalked_ = remaining == 0;
             w.seekTo(end);
         }
     } catch (...) {

@@ -69,6 +69,9 @@ public:
 
     // True once at least one RIFF form of AVI type ("AVI ", "AVIX") was walked without error.
     bool valid() const { return valid_; }
+    // True when the file is nothing but AVI forms, each walked to its end: no form cut short,
+    // nothing after the last one.
+    bool wholeFileWalked() const { return wholeFileWalked_; }
     bool hasExtendedHeader() const { return hasExtendedHeader_; }
     const TAviMainHeader& mainHeader() const { return mainHeader_; }
     const TAviExtendedHeader& extendedHeader() const { return extendedHeader_; }
@@ -89,6 +92,7 @@ private:
     class Walker;
 
     bool valid_ = false;
+    bool wholeFileWalked_ = false;
     bool hasExtendedHeader_ = false;
     TAviMainHeader mainHeader_;
     TAviExtendedHeader extendedHeader_;

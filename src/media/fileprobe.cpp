@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "avi/aviinfo.h"
@@ -25,6 +26,7 @@ namespace {
 using riff::fourcc;
 using riff::le16;
 using riff::le32;
+using riff::le64;
 
 // One demultiplexed stream, as the pipeline showed it.
 struct StreamPad {
@@ -259,6 +261,46 @@ void formatFromDvPad(GstPad* pad, TProbeResults& r)
     gst_caps_unref(caps);
 }
 
+// A stream's index of indexes accounts for its length: every standard index it lists lies in
+// the file, and their durations add up to the stream's length. True for a stream without one.
+bool superIndexAccountsForLength(QFile& file, const TAvistream& s)
+{
+    if (!s.hasIndex() || s.indexType() != 0) return true;
+    constexpr uint32_t kMostEntries = 4096; // a form a gigabyte: four terabytes
+    const uint16_t longsPerEntry = le16(s.indexHeader.data());
+    const uint32_t inUse = le32(s.indexHeader.data() + 4);
+    if (longsPerEntry != 4 || inUse == 0 || inUse > kMostEntries || !file.seek(s.indexEntriesPosition)) return false;
+    uint64_t duration = 0;
+    for (uint32_t i = 0; i < inUse; ++i) {
+        uint8_t e[16];
+        if (file.read(reinterpret_cast<char*>(e), sizeof e) != qint64(sizeof e)) return false;
+        const uint64_t offset = le64(e), size = le32(e + 8);
+        if (offset > uint64_t(file.size()) || size > uint64_t(file.size()) - offset) return false;
+        duration += le32(e + 12);
+    }
+    return duration == s.length();
+}
+
+// Whether the header alone gives the streams' lengths: the file is whole (every form walked to
+// its end, nothing after), the video stream is indexed, every stream states its rate, scale and
+// length, an OpenDML total agrees with the video stream's length, and the indexes of indexes
+// with every stream's.
+bool headerGivesTheLengths(const QString& path, const TAviParam& header)
+{
+    const int video = header.videoStreamIndex();
+    if (!header.wholeFileWalked() || video < 0) return false;
+    if (header.indexKind() != 0 && header.indexKind() != 1 && header.indexKind() != 2) return false;
+    for (const TAvistream& s : header.streams())
+        if (s.headerSize < s.header.size() || s.rate() == 0 || s.scale() == 0 || s.length() == 0) return false;
+    if (header.hasExtendedHeader() && header.extendedHeader().totalFrames() != header.streams()[size_t(video)].length())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    for (const TAvistream& s : header.streams())
+        if (!superIndexAccountsForLength(file, s)) return false;
+    return true;
+}
+
 } // namespace
 
 TdmList::TdmList() : m_detector(std::make_unique<Tdv_sceneDetect>()) {}
@@ -287,12 +329,19 @@ bool TdmList::Probe(const QString& path, uint32_t handlerOverride)
     } else {
         source = pipeline.Add("filesrc");
     }
+    // A splitter that may pull from the file reads its whole index before the first frame,
+    // some fifty bytes a frame kept until the probe ends. When the header gives the lengths, a
+    // queue in front makes the splitter read the file in order from its start and take them
+    // from the header, so the probe's memory does not grow with the file. A damaged or
+    // unindexed file is still pulled: the splitter then finds out what the file really holds.
+    GstElement* feed = headerGivesTheLengths(path, header) ? pipeline.Add("queue") : nullptr;
     GstElement* splitter = pipeline.Add("avidemux");
     state.detector = pipeline.Add(DETECTOR_FACTORY, "SceneDetect");
     if (!source || !splitter || !state.detector) return false;
     g_object_set(state.detector, "detector", m_detector.get(), nullptr);
     TPipeline::SetLocation(source, path);
-    if (!TPipeline::Link(source, splitter)) return false;
+    if (feed ? !TPipeline::Link(source, feed) || !TPipeline::Link(feed, splitter) : !TPipeline::Link(source, splitter))
+        return false;
 
     GstPad* detectorOut = gst_element_get_static_pad(state.detector, "src");
     gst_pad_add_probe(detectorOut, GST_PAD_PROBE_TYPE_BUFFER, firstFrameProbe, &state, nullptr);

@@ -233,6 +233,32 @@ TEST_F(AviInfo, AviFormAfterAnotherFormIsNotReached)
     EXPECT_FALSE(parse(img).valid());
 }
 
+TEST_F(AviInfo, WholeFileWalkedOnlyWhenNothingFollowsTheLastForm)
+{
+    const Image one = build({aviForm({vidsStrl()})});
+    const Image two = build({aviForm({vidsStrl()}), list("RIFF", "AVIX", {chunk("JUNK", zeros(8))})});
+    const Image foreign = build({aviForm({vidsStrl()}), list("RIFF", "WAVE", {chunk("data", zeros(8))})});
+    Bytes trailing = one.bytes;
+    trailing.insert(trailing.end(), {0, 0, 0});
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"one form", one.bytes, true},
+        {"two forms", two.bytes, true},
+        {"a form of another type after it", foreign.bytes, false},
+        {"three bytes after it", trailing, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TFriendlyAviParam p(files.write("f.avi", c.bytes));
+        EXPECT_TRUE(p.valid());
+        EXPECT_EQ(p.wholeFileWalked(), c.whole);
+    }
+}
+
 // ---- sizes and pad bytes --------------------------------------------------------------------
 
 TEST_F(AviInfo, SkipsPadByteAfterOddChunks)
@@ -356,6 +382,8 @@ TEST_F(AviInfo, EveryTruncationIsValidOnlyOnceTheFirstFormIsComplete)
         SCOPED_TRACE(what);
         expectSane(p, len, what);
         ASSERT_EQ(p.valid(), len >= firstFormEnd);
+        // Cut where the second form begins, it is a whole file of one form.
+        EXPECT_EQ(p.wholeFileWalked(), len == img.bytes.size() || len == firstFormEnd);
         if (p.valid()) {
             EXPECT_EQ(p.streams().size(), full.streams().size());
             EXPECT_EQ(p.videoCodec(), full.videoCodec());

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "media/fileprobe.h"
+#include "avi/aviinfo.h"
 #include "avi/aviwriter.h"
 #include "avi/avipatch.h"
 #include "avi/riff.h"
@@ -176,6 +177,78 @@ TEST(FileProbe, UnknownInterleavedHandlerIsReadThroughTheOverride)
     EXPECT_TRUE(probe.Results().firstDateValid);
     EXPECT_EQ(FileSha1(path), before);
     EXPECT_EQ(ReadAviCodec(path), riff::fourcc("zzdv"));
+}
+
+// The lengths of a whole, indexed file come from its header (the splitter is then fed in order,
+// without reading the index); a damaged file's come from what the splitter finds in it. Both
+// must give the frames the file really holds.
+TEST(FileProbe, LengthsAreTheFramesTheFileHolds)
+{
+    QTemporaryDir dir;
+    ClipSpec clipSpec;
+    clipSpec.frames = 60;
+    clipSpec.pictureCycle = 10;
+    const auto frames = EncodeClipFrames(clipSpec, 0, 10);
+    ASSERT_EQ(frames.size(), 10u);
+    auto write = [&](const QString& name, int type, uint64_t riffLimit) {
+        AviWriterOptions opt;
+        opt.dvType = type;
+        if (type == 2) opt.audio = {{48000, 2, 16}};
+        opt.riffLimit = riffLimit;
+        TAviWriter w;
+        const std::vector<uint8_t> samples(1920 * 4, 0);
+        bool ok = w.open(dir.filePath(name), opt);
+        for (uint32_t i = 0; ok && i < clipSpec.frames; ++i) {
+            ok = w.writeVideoFrame(frames[i % 10].data(), frames[i % 10].size());
+            if (ok && type == 2) ok = w.writeAudio(0, samples.data(), samples.size());
+        }
+        return ok && w.finish() ? dir.filePath(name) : QString();
+    };
+    // Cut to `fraction` of its bytes; 0: just before its second RIFF form, which leaves a whole
+    // first form whose index of indexes lists what is gone.
+    auto cut = [&](const QString& path, const QString& name, double fraction) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return QString();
+        const QByteArray bytes = f.readAll();
+        const qsizetype keep = fraction > 0 ? qsizetype(double(bytes.size()) * fraction) : bytes.indexOf("AVIX") - 8;
+        return keep > 0 ? WriteTestFile(QDir(dir.path()), name, bytes.left(keep)) : QString();
+    };
+    const uint64_t twentyFrames = 20 * (144000 + 1920 * 4 + 16);
+    const QString type2 = write("type2.avi", 2, uint64_t(1) << 30);
+    const QString forms2 = write("forms2.avi", 2, twentyFrames);
+    const QString forms1 = write("forms1.avi", 1, twentyFrames);
+    ASSERT_FALSE(type2.isEmpty());
+    ASSERT_FALSE(forms2.isEmpty());
+    ASSERT_FALSE(forms1.isEmpty());
+    const TAviParam formsHeader(forms2);
+    ASSERT_TRUE(formsHeader.hasExtendedHeader());
+
+    const struct {
+        QString path;
+        int64_t frames;    // exact; -1: fewer than the 60 written, more than `atLeast`
+        int64_t atLeast;
+    } cases[] = {
+        {type2, 60, 0},
+        {forms2, 60, 0},
+        {forms1, 60, 0},
+        {cut(forms2, "forms2-cut.avi", 0.8), -1, 20},
+        {cut(forms2, "forms2-first.avi", 0), -1, 0},
+    };
+    TdmList probe;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.path));
+        ASSERT_TRUE(probe.Probe(c.path));
+        const TProbeResults& r = probe.Results();
+        ASSERT_TRUE(r.videoFound);
+        ASSERT_TRUE(r.audioFound);
+        if (c.frames >= 0) {
+            EXPECT_EQ(r.videoDuration, c.frames * 400000);
+            EXPECT_EQ(r.audioDuration, c.frames * 400000);
+        } else {
+            EXPECT_LT(r.videoDuration, 60 * 400000);
+            EXPECT_GT(r.videoDuration, c.atLeast * 400000);
+        }
+    }
 }
 
 // All the video first, then all the audio, and no index: the splitter has to find its way
