@@ -116,6 +116,8 @@ void TFolderScan::Walk(const QString& folder)
         if (FolderFound) FolderFound(folderText);
         const QByteArray prefix = dir.endsWith('/') ? dir : dir + '/';
         std::vector<QByteArray> subfolders;
+        // A file in a folder of unreadable name is unreadable too.
+        const bool folderReadable = IsUtf8FileName(dir);
         for (const QByteArray& name : names) {
             if (Aborted && Aborted()) return;
             const QByteArray path = prefix + name;
@@ -127,8 +129,7 @@ void TFolderScan::Walk(const QString& folder)
                     continue;
                 if (seen_.insert({uint64_t(own.st_dev), uint64_t(own.st_ino)}).second) subfolders.push_back(path);
             } else if (IsRegularOrLinkToOne(path, own)) {
-                // The whole path: a file in a folder of unreadable name is unreadable too.
-                if (IsUtf8FileName(path)) {
+                if (folderReadable && IsUtf8FileName(name)) {
                     if (FileFound) FileFound(folderText, QFile::decodeName(name));
                 } else if (UnreadableNameFound) {
                     UnreadableNameFound(folderText, QFile::decodeName(name));

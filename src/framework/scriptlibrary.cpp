@@ -5,12 +5,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 
+#include "files/filenames.h"
 #include "framework/bzscript.h"
 
 namespace kalvio {
@@ -25,14 +29,25 @@ QString NextFound(TBzScript& engine)
     return engine.searchFolder + engine.searchNames.takeFirst();
 }
 
-// Every entry of the folder matching the mask, of any kind, in name order; "." and ".." are no
-// entries here. "*.*" matches every name, as it did where these scripts come from.
+// Every entry of the folder matching the mask (letter case ignored), of any kind, in name order;
+// "." and ".." are no entries here. "*.*" matches every name, as it did where these scripts come
+// from. A name that is not UTF-8 is left out: its decoded text would name no file, or another.
 QStringList Search(const QString& folder, const QString& mask)
 {
-    QDir dir(folder);
-    if (!dir.exists()) return {};
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) return {};
     const QString pattern = mask == QLatin1String("*.*") ? QStringLiteral("*") : mask;
-    return dir.entryList({pattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QRegularExpression match = QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
+    QStringList names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == ".." || !IsUtf8FileName(name)) continue;
+        const QString text = QFile::decodeName(name);
+        if (match.match(text).hasMatch()) names.append(text);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void Sleep(TBzScript& engine, qint64 milliseconds)

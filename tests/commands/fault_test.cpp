@@ -124,6 +124,25 @@ protected:
         }
     }
 
+    // Starts `kalvio-cli converttype1 --yes source` in `p` and waits until the part file of its
+    // output holds more than a quarter of the source's bytes. Returns that part file; empty when
+    // the conversion ended first or five minutes went by.
+    QString ConvertUntilAQuarterIsWritten(QProcess& p, const QString& source) const
+    {
+        const qint64 sourceSize = QFileInfo(source).size();
+        const QString output = QFileInfo(source).completeBaseName() + QStringLiteral("_type1.avi");
+        p.setProcessEnvironment(CliEnvironment());
+        p.setWorkingDirectory(Folder());
+        p.start(QStringLiteral(KALVIO_CLI), {"converttype1", "--yes", source});
+        if (!p.waitForStarted(30000)) return {};
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 300000 && !p.waitForFinished(5))
+            for (const QString& name : PartsOf(output))
+                if (QFileInfo(Path(name)).size() > sourceSize / 4) return Path(name);
+        return {};
+    }
+
     // What `kalvio-cli avi` says of a file.
     QJsonObject AviHeaders(const QString& path) const
     {
@@ -147,7 +166,6 @@ TEST_P(KilledConversions, LeaveNothingIncompleteUnderTheFinalName)
     clipSpec.pictureCycle = 25;
     const QString source = Clip("clip.avi", clipSpec);
     const QByteArray before = Sha(source);
-    const qint64 sourceSize = QFileInfo(source).size();
     const QString output = Path("clip_type1.avi");
     if (earlierOutput) {
         ASSERT_TRUE(WriteAll(output, "conversion précédente"));
@@ -155,28 +173,12 @@ TEST_P(KilledConversions, LeaveNothingIncompleteUnderTheFinalName)
     const QStringList names = AllNames();
 
     QProcess p;
-    p.setProcessEnvironment(CliEnvironment());
-    p.setWorkingDirectory(Folder());
-    p.start(QStringLiteral(KALVIO_CLI), {"converttype1", "--yes", source});
-    ASSERT_TRUE(p.waitForStarted(30000));
-    // Until the part file holds a quarter of the source, then the kill.
-    QString part;
-    qint64 seen = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (part.isEmpty() && clock.elapsed() < 300000 && !p.waitForFinished(5)) {
-        for (const QString& name : PartsOf("clip_type1.avi")) {
-            seen = QFileInfo(Path(name)).size();
-            if (seen > sourceSize / 4) part = Path(name);
-        }
-    }
+    const QString part = ConvertUntilAQuarterIsWritten(p, source);
     const bool stillRunning = p.state() != QProcess::NotRunning;
     p.kill();
     p.waitForFinished(30000);
     ASSERT_TRUE(stillRunning && !part.isEmpty())
-        << "the conversion was not caught running: part file of " << seen << " bytes after " << clock.elapsed()
-        << " ms\n"
-        << p.readAllStandardError().toStdString();
+        << "the conversion was not caught running\n" << p.readAllStandardError().toStdString();
     EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
 
     EXPECT_EQ(Sha(source), before);
@@ -221,25 +223,14 @@ TEST_P(ChangedSources, FailTheConversionAndWriteNothing)
     const QByteArray otherSha = Sha(other);
 
     QProcess p;
-    p.setProcessEnvironment(CliEnvironment());
-    p.setWorkingDirectory(Folder());
-    p.start(QStringLiteral(KALVIO_CLI), {"converttype1", "--yes", source});
-    ASSERT_TRUE(p.waitForStarted(30000));
+    ASSERT_FALSE(ConvertUntilAQuarterIsWritten(p, source).isEmpty()) << "the conversion was not caught running";
     bool changed = false;
-    QElapsedTimer clock;
-    clock.start();
-    while (!changed && clock.elapsed() < 300000 && !p.waitForFinished(5)) {
-        for (const QString& name : PartsOf("clip_type1.avi")) {
-            if (QFileInfo(Path(name)).size() <= sourceSize / 4) continue;
-            switch (change) {
-            case TSourceChange::Deleted: changed = QFile::remove(source); break;
-            case TSourceChange::Replaced: changed = ::rename(QFile::encodeName(other).constData(), QFile::encodeName(source).constData()) == 0; break;
-            case TSourceChange::Truncated: changed = QFile::resize(source, sourceSize / 2); break;
-            }
-            break;
-        }
+    switch (change) {
+    case TSourceChange::Deleted: changed = QFile::remove(source); break;
+    case TSourceChange::Replaced: changed = ::rename(QFile::encodeName(other).constData(), QFile::encodeName(source).constData()) == 0; break;
+    case TSourceChange::Truncated: changed = QFile::resize(source, sourceSize / 2); break;
     }
-    ASSERT_TRUE(changed) << "the conversion was not caught running";
+    ASSERT_TRUE(changed);
     ASSERT_TRUE(p.waitForFinished(300000));
     CliResult r;
     r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

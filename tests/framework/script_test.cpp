@@ -10,6 +10,9 @@
 
 #include <random>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "framework/scriptlexer.h"
 #include "framework/scriptlibrary.h"
 #include "../text/qstringprint.h"
@@ -267,6 +270,12 @@ TEST(ScriptLibrary, PathsAndFiles)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     ASSERT_TRUE(QDir(dir.path()).mkdir("sub.avi"));
+    // A name that is not UTF-8 beside the valid one it decodes to: only the valid one is found.
+    for (const QByteArray& n : {QByteArray("e\xff.avi"), QByteArray("e\xef\xbf\xbd.avi")}) {
+        const int fd = ::open((QFile::encodeName(dir.path()) + '/' + n).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
     const Outcome o = RunScript(QStringLiteral("var f, all: widestring; begin\n"
                                          "f := findfirst('%1', '*.avi');\n"
                                          "while f <> '' do begin all := all + extractfilename(f) + ';'; f := findnext; end;\n"
@@ -280,7 +289,8 @@ TEST(ScriptLibrary, PathsAndFiles)
                               .arg(dir.path()));
     EXPECT_EQ(o.execute, QStringList{kRan});
     ASSERT_EQ(o.shown.size(), 3);
-    EXPECT_EQ(o.shown[0], "a.AVI;b.avi;sub.avi;") << "any kind of entry, letter case ignored, in name order";
+    EXPECT_EQ(o.shown[0], QString::fromUtf8("a.AVI;b.avi;e\xef\xbf\xbd.avi;sub.avi;"))
+        << "any kind of entry, letter case ignored, in name order, a name that is not UTF-8 left out";
     EXPECT_EQ(o.shown[1], "") << "a missing folder gives the empty text";
     EXPECT_EQ(o.shown[2], QString::number(dir.path().size() + 1 + 6)) << "\"*.*\" matches every name (.cache first)";
     EXPECT_TRUE(QFile::exists(dir.filePath("c.txt")));
