@@ -214,7 +214,7 @@ TEST_F(ConvertCommands, InlayDrawsTheDateWhereTheOverlayPutsIt)
         ExpectReadable(out, clipSpec.frames);
         auto picture = [this](const QString& file, const QString& png) {
             RunProgram("ffmpeg", {"-v", "error", "-i", file, "-vf", "select=eq(n\\,6)", "-frames:v", "1", "-y", Path(png)});
-            return QImage(Path(png)).convertToFormat(QImage::Format_RGB888);
+            return QImage(Path(png));
         };
         const QImage before = picture(source, "a.png"), after = picture(out, "b.png");
         ASSERT_FALSE(before.isNull());
