@@ -8,12 +8,14 @@
 
 #include <QString>
 
+class QImage;
 class QObject;
 
 namespace kalvio {
 
 class Tviewdm;
 class TSceneClass;
+struct TThumbnail;
 
 class TScenePreparer {
 public:
@@ -42,6 +44,10 @@ private:
     TRunner runner_;
     std::unique_ptr<QObject> context_;
 };
+
+// Draws `picture` stretched over the whole of `thumb` (its Width and Height set), a bottom-up BGR
+// bitmap whose rows are padded to four bytes. A null picture or an empty thumbnail is left as it is.
+void DrawThumbnail(TThumbnail& thumb, const QImage& picture);
 
 // The timecode of a scene's panel: "%.2d.%.2d.%.2d.%.2d", the hours read as a signed byte.
 QString SceneTimecodeText(int8_t hours, uint8_t minutes, uint8_t seconds, uint8_t frames);

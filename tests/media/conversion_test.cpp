@@ -397,10 +397,11 @@ TEST_F(CdmTest, AnInterruptedConversionLeavesAReadableFile)
     ASSERT_NE(graph, nullptr) << cdm.LastError().toStdString();
     graph->UseNoClock();
     graph->Play();
-    for (int i = 0; i < 100; ++i) {
+    // Stopped once about twenty frames have gone through, however slow the build runs.
+    for (int i = 0; i < 100 * kThreadSanitizerSlowdown; ++i) {
         int64_t position = 0;
         const bool known = graph->Position(position);
-        if (known && position > 40000000) break;
+        if (known && position > 800000000) break;
         QThread::msleep(50);
     }
     graph->Stop();
