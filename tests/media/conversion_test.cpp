@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -397,11 +398,10 @@ TEST_F(CdmTest, AnInterruptedConversionLeavesAReadableFile)
     ASSERT_NE(graph, nullptr) << cdm.LastError().toStdString();
     graph->UseNoClock();
     graph->Play();
-    // Stopped once about twenty frames have gone through, however slow the build runs.
-    for (int i = 0; i < 100 * kThreadSanitizerSlowdown; ++i) {
-        int64_t position = 0;
-        const bool known = graph->Position(position);
-        if (known && position > 800000000) break;
+    // Stopped once a dozen NTSC frames are in the file, however slow the build runs (the scaling
+    // crawls under ThreadSanitizer).
+    for (int i = 0; i < 400 * kThreadSanitizerSlowdown; ++i) {
+        if (QFileInfo(out).size() > 12 * 120000) break;
         QThread::msleep(50);
     }
     graph->Stop();
