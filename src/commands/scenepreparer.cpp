@@ -1,6 +1,8 @@
 #include "commands/scenepreparer.h"
 
-#include <cstring>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include <QImage>
 #include <QMetaObject>
@@ -22,27 +24,35 @@ QString SceneTimecodeText(int8_t hours, uint8_t minutes, uint8_t seconds, uint8_
 void DrawThumbnail(TThumbnail& thumb, const QImage& picture)
 {
     if (thumb.Width <= 0 || thumb.Height <= 0 || picture.isNull()) return;
-    // The picture is first made 32-bit, row by row, so the smooth scaling reads it as it is:
-    // given a 24-bit picture, QImage converts the whole of it on Qt's own thread pool first,
-    // and the small scaled picture is what gets converted to the bitmap's BGR.
-    QImage wide(picture.size(), QImage::Format_RGB32);
-    if (picture.format() == QImage::Format_BGR888) {
-        for (int y = 0; y < picture.height(); ++y) {
-            const uchar* in = picture.constScanLine(y);
-            auto* out = reinterpret_cast<QRgb*>(wide.scanLine(y));
-            for (int x = 0; x < picture.width(); ++x, in += 3) out[x] = qRgb(in[2], in[1], in[0]);
-        }
-    } else {
-        wide = picture.convertToFormat(QImage::Format_RGB32);
-    }
-    const QImage small = wide.scaled(thumb.Width, thumb.Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                             .convertToFormat(QImage::Format_BGR888);
+    // Each pixel of the thumbnail is the mean of the picture's pixels it covers. Done here rather
+    // than by QImage's smooth scaling, which cuts any picture the size of a frame into bands run
+    // on Qt's thread pool, waking it for every scene.
+    const QImage bgr =
+        picture.format() == QImage::Format_BGR888 ? picture : picture.convertToFormat(QImage::Format_BGR888);
+    const int sw = bgr.width(), sh = bgr.height(), dw = thumb.Width, dh = thumb.Height;
     const int32_t stride = thumb.Stride();
-    if (thumb.Bits.size() < qsizetype(stride) * thumb.Height) thumb.Create(thumb.Width, thumb.Height);
-    // A bottom-up bitmap: the picture's last row comes first.
-    for (int y = 0; y < thumb.Height; ++y)
-        std::memcpy(thumb.Bits.data() + qsizetype(thumb.Height - 1 - y) * stride, small.constScanLine(y),
-                    size_t(thumb.Width) * 3);
+    if (thumb.Bits.size() < qsizetype(stride) * dh) thumb.Create(dw, dh);
+    const auto first = [](int i, int from, int to) { return int(int64_t(i) * from / to); };
+    std::vector<uint64_t> sums(size_t(dw) * 3);
+    for (int dy = 0; dy < dh; ++dy) {
+        const int y0 = first(dy, sh, dh), y1 = std::max(y0 + 1, first(dy + 1, sh, dh));
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int y = y0; y < y1; ++y) {
+            const uchar* row = bgr.constScanLine(y);
+            for (int dx = 0; dx < dw; ++dx) {
+                const int x0 = first(dx, sw, dw), x1 = std::max(x0 + 1, first(dx + 1, sw, dw));
+                for (int x = x0; x < x1; ++x)
+                    for (int c = 0; c < 3; ++c) sums[size_t(dx) * 3 + c] += row[x * 3 + c];
+            }
+        }
+        // A bottom-up bitmap: the picture's last row comes first.
+        auto* out = reinterpret_cast<uchar*>(thumb.Bits.data()) + qsizetype(dh - 1 - dy) * stride;
+        for (int dx = 0; dx < dw; ++dx) {
+            const int x0 = first(dx, sw, dw), x1 = std::max(x0 + 1, first(dx + 1, sw, dw));
+            const uint64_t n = uint64_t(x1 - x0) * uint64_t(y1 - y0);
+            for (int c = 0; c < 3; ++c) out[dx * 3 + c] = uchar((sums[size_t(dx) * 3 + c] + n / 2) / n);
+        }
+    }
 }
 
 TScenePreparer::TScenePreparer(Tviewdm& view, TRunner runner)

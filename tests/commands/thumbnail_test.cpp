@@ -47,6 +47,35 @@ TEST(DrawThumbnail, StretchesThePictureIntoABottomUpBgrBitmap)
     }
 }
 
+TEST(DrawThumbnail, EachPixelIsTheMeanOfThoseItCovers)
+{
+    struct Case {
+        const char* name;
+        QSize picture, thumbnail;
+        QColor expected;
+    };
+    // Columns alternately black and white: a thumbnail narrower by half or more is grey; one as
+    // wide, or wider, shows the columns themselves.
+    const Case cases[] = {
+        {"half", {8, 4}, {4, 2}, QColor(128, 128, 128)},
+        {"whole", {8, 4}, {1, 1}, QColor(128, 128, 128)},
+        {"same", {8, 4}, {8, 4}, QColor(Qt::black)},
+        {"wider", {8, 4}, {16, 4}, QColor(Qt::black)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture(c.picture, QImage::Format_BGR888);
+        for (int x = 0; x < picture.width(); ++x)
+            for (int y = 0; y < picture.height(); ++y) picture.setPixelColor(x, y, x % 2 ? Qt::white : Qt::black);
+        TThumbnail t;
+        t.Width = c.thumbnail.width();
+        t.Height = c.thumbnail.height();
+        DrawThumbnail(t, picture);
+        EXPECT_EQ(Pixel(t, 0, 0), c.expected);
+        EXPECT_EQ(Pixel(t, 0, t.Height - 1), c.expected);
+    }
+}
+
 TEST(DrawThumbnail, LeavesTheThumbnailWithoutAPictureOrASize)
 {
     TThumbnail empty;
