@@ -46,7 +46,8 @@ private:
 };
 
 // Draws `picture` stretched over the whole of `thumb` (its Width and Height set), a bottom-up BGR
-// bitmap whose rows are padded to four bytes, each pixel the mean of those of the picture it covers. A null picture or an empty thumbnail is left as it is.
+// bitmap whose rows are padded to four bytes, each pixel the mean of those of the picture it
+// covers. A null picture or an empty thumbnail is left as it is.
 void DrawThumbnail(TThumbnail& thumb, const QImage& picture);
 
 // The timecode of a scene's panel: "%.2d.%.2d.%.2d.%.2d", the hours read as a signed byte.
