@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "text/threadsanitizer.h"
+
 struct CliResult {
     int exit = -1;
     QString out, err;
@@ -63,7 +65,7 @@ protected:
         if (!p.waitForStarted(30000)) return r;
         p.write(input);
         p.closeWriteChannel();
-        if (!p.waitForFinished(600000)) {
+        if (!p.waitForFinished(600000 * kalvio::kThreadSanitizerSlowdown)) {
             p.kill();
             p.waitForFinished();
             return r;
