@@ -9,12 +9,13 @@
 #include "media/filters/dvsplitelement.h"
 #include "media/filters/overlay.h"
 #include "media/gstsetup.h"
+#include "text/threadsanitizer.h"
 
 namespace kalvio {
 
 namespace {
 
-constexpr int kPrerollTimeoutMs = 30000;
+constexpr int kPrerollTimeoutMs = 30000 * kThreadSanitizerSlowdown;
 
 } // namespace
 

@@ -4,12 +4,13 @@
 
 #include "avi/dvframereader.h"
 #include "media/filters/elements.h"
+#include "text/threadsanitizer.h"
 
 namespace kalvio {
 
 namespace {
 
-constexpr int kPrerollTimeoutMs = 30000;
+constexpr int kPrerollTimeoutMs = 30000 * kThreadSanitizerSlowdown;
 
 } // namespace
 
