@@ -132,11 +132,11 @@ int main(int argc, char** argv)
             dueNs = now + kPeriodNs;
             timer.start(int(kPeriodNs / 1'000'000));
         });
-        list.OnOpenEnd = [&](int) {
+        const TConnection listed = list.OnOpenEnd.Connect([&](int) {
             listedNs = clock.nsecsElapsed();
             timer.stop();
             QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
-        };
+        });
 
         dueNs = clock.nsecsElapsed() + kPeriodNs;
         timer.start(int(kPeriodNs / 1'000'000));

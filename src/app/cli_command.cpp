@@ -160,7 +160,7 @@ int runCommand(const QString& scriptName, const QStringList& args)
                        : command->Nombre != fnNone   ? list.SelectedCount() == 0
                                                      : false;
     if (!nothing) {
-        WireCommandOutput(session, progress, failed);
+        const TConnections output = WireCommandOutput(session, progress, failed);
         if (session.Start(command, params)) {
             session.WaitForEnd();
         } else {

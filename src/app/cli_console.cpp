@@ -13,28 +13,30 @@ QString OneLine(QString text)
     return text;
 }
 
-void WireCommandOutput(TCommandSession& session, TCliProgress& progress, std::atomic<bool>& failed)
+TConnections WireCommandOutput(TCommandSession& session, TCliProgress& progress, std::atomic<bool>& failed)
 {
     TCommandEngine& engine = session.Engine();
-    engine.OnMessageCommand = [&progress](const QString& text) {
+    TConnections connections;
+    connections.push_back(engine.OnMessageCommand.Connect([&progress](const QString& text) {
         progress.Break();
         std::printf("%s\n", OneLine(text).toUtf8().constData());
         std::fflush(stdout);
-    };
-    engine.OnErrorCommand = [&progress, &failed](const QString& text, TErrorType kind, const QString& cause) {
+    }));
+    connections.push_back(engine.OnErrorCommand.Connect([&progress, &failed](const QString& text, TErrorType kind, const QString& cause) {
         progress.Break();
         error(OneLine(CommandErrorText(text, kind)));
         if (!cause.isEmpty()) errorCause(OneLine(cause));
         if (kind != etNoError) failed = true;
-    };
-    engine.OnStartProgress = [&progress](int maximum) { progress.Start(maximum); };
-    engine.OnSetProgress = [&progress](int position) { progress.Set(position); };
-    engine.OnEndProgress = [&progress] { progress.End(); };
-    session.OnIgnoredFailure = [&progress, &failed](const QString& text, const QString& cause) {
+    }));
+    connections.push_back(engine.OnStartProgress.Connect([&progress](int maximum) { progress.Start(maximum); }));
+    connections.push_back(engine.OnSetProgress.Connect([&progress](int position) { progress.Set(position); }));
+    connections.push_back(engine.OnEndProgress.Connect([&progress] { progress.End(); }));
+    connections.push_back(session.OnIgnoredFailure.Connect([&progress, &failed](const QString& text, const QString& cause) {
         error(OneLine(text));
         if (!cause.isEmpty()) errorCause(OneLine(cause));
         failed = true;
-    };
+    }));
+    return connections;
 }
 
 } // namespace kalvio::cli

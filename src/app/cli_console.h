@@ -15,6 +15,7 @@
 
 #include "cli.h"
 #include "commands/userquestions.h"
+#include "text/listeners.h"
 
 namespace kalvio {
 class TCommandSession;
@@ -122,7 +123,7 @@ private:
 };
 
 // The engine's messages on stdout, its errors (and their causes) on stderr; an error or a
-// swallowed failure sets `failed`.
-void WireCommandOutput(TCommandSession& session, TCliProgress& progress, std::atomic<bool>& failed);
+// swallowed failure sets `failed`. Heard while the connections are kept.
+[[nodiscard]] TConnections WireCommandOutput(TCommandSession& session, TCliProgress& progress, std::atomic<bool>& failed);
 
 } // namespace kalvio::cli

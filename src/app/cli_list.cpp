@@ -53,10 +53,10 @@ int runList(const QStringList& args)
         list.SetSortIndex(sortIndex);
         list.OnOpenTestExtension = [](const QString& extension) { return extension == QLatin1String(".avi"); };
         // A file whose name is not UTF-8 is said, not listed.
-        list.OnOpenNameRefused = [&status](const QString& path) {
+        const TConnection refused = list.OnOpenNameRefused.Connect([&status](const QString& path) {
             error(UnreadableNameText(path));
             status = EXIT_FAILED;
-        };
+        });
         for (const QString& source : sources) {
             if (refuseUnreadable(source)) {
                 status = EXIT_FAILED;

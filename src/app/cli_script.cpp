@@ -148,7 +148,7 @@ int runScript(const QStringList& args)
     SetFileProbe(&probe);
     TCliProgress progress;
     std::atomic<bool> failed{false};
-    WireCommandOutput(session, progress, failed);
+    const TConnections output = WireCommandOutput(session, progress, failed);
     TScriptRun run(session, progress, failed);
     TSettingActions settingActions(Settings());
 

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "files/filenames.h"
+#include "ui/frenchqt.h"
 #include "ui/mainwindow.h"
 
 int main(int argc, char** argv)
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kalvio"));
+    kalvio::InstallFrenchQtTranslation(app);
     // A bare desktop names no icon theme: the menus and the bar take Adwaita's icons then.
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) QIcon::setThemeName(QStringLiteral("Adwaita"));
     // The words left once Qt has taken its own options, from their bytes: a word that is not

@@ -18,20 +18,12 @@
 #include "commands/commandclasses.h"
 #include "commands/enginelist.h"
 #include "commands/userquestions.h"
+#include "text/listeners.h"
 
 class QObject;
 class QThread;
 
 namespace kalvio {
-
-using TStartFichierEvent = std::function<void(TEntry* entry, const QStringList& params, int pass)>;
-using TEndFichierEvent = std::function<void(TEntry* entry, const QStringList& params, int pass)>;
-using TMessageCommandEvent = std::function<void(const QString& text)>;
-// `text` is the message the user reads; `cause` what failed underneath (a file's error, a
-// pipeline's), empty when nothing more is known: the details of the message box.
-using TErrorCommandEvent = std::function<void(const QString& text, TErrorType kind, const QString& cause)>;
-using TCommandProgressEvent = std::function<void(int value)>;
-using TCommandEndprogressEvent = std::function<void()>;
 
 // The text of an error box for a reported error: the text, then "\r" and what becomes of the
 // file ("Le fichier courant a été interrompu.") or of the command ("La commande va être
@@ -54,15 +46,18 @@ public:
     // Who answers the confirmations. Not owned; without one every confirmation answers "&Non".
     IUserQuestions* Questions = nullptr;
 
-    std::function<void()> OnStartCommand;
-    std::function<void()> OnEndCommand;
-    TStartFichierEvent OnStartFichier;
-    TEndFichierEvent OnEndFichier;
-    TMessageCommandEvent OnMessageCommand;
-    TErrorCommandEvent OnErrorCommand;
-    TCommandProgressEvent OnStartProgress;
-    TCommandProgressEvent OnSetProgress;
-    TCommandEndprogressEvent OnEndProgress;
+    // The engine's events, heard by any number of listeners, on the engine's thread.
+    TListeners<> OnStartCommand;
+    TListeners<> OnEndCommand;
+    TListeners<TEntry*, const QStringList& /*params*/, int /*pass*/> OnStartFichier;
+    TListeners<TEntry*, const QStringList& /*params*/, int /*pass*/> OnEndFichier;
+    TListeners<const QString& /*text*/> OnMessageCommand;
+    // `text` is the message the user reads; `cause` what failed underneath (a file's error, a
+    // pipeline's), empty when nothing more is known: the details of the message box.
+    TListeners<const QString& /*text*/, TErrorType, const QString& /*cause*/> OnErrorCommand;
+    TListeners<int /*maximum*/> OnStartProgress;
+    TListeners<int /*position*/> OnSetProgress;
+    TListeners<> OnEndProgress;
 
     // ---- main thread ----
     // Starts the command on the files its Nombre names and returns at once. False, and nothing

@@ -37,7 +37,7 @@ public:
 
     // A failure a command swallowed, with what failed underneath (empty when unknown). Set it
     // before running a command.
-    std::function<void(const QString& text, const QString& cause)> OnIgnoredFailure;
+    TListeners<const QString& /*text*/, const QString& /*cause*/> OnIgnoredFailure;
 
     // Starts `command` on the list as it stands (its selection, its active entry); false when
     // the engine would not start it.

@@ -16,6 +16,7 @@
 #include "files/entrypool.h"
 #include "files/listedfile.h"
 #include "files/scanthread.h"
+#include "text/listeners.h"
 
 class QMimeData;
 
@@ -95,15 +96,15 @@ public:
 
     // ---- events ----
     std::function<bool(const TFichierPtr& entry)> BeforeLister; // false: not listed
-    std::function<void(int selected, int count)> OnCountsChange;
-    std::function<void(const TFichierPtr& entry)> OnActiveChange; // nullptr: none
+    TListeners<int /*selected*/, int /*count*/> OnCountsChange;
+    TListeners<const TFichierPtr& /*entry*/> OnActiveChange; // nullptr: none
 
     // What a view needs to follow the list. Indexes are those after the change.
-    std::function<void(int index)> OnItemInserted;
-    std::function<void(int index)> OnItemRemoved;
-    std::function<void(int index)> OnItemChanged; // another entry on that item
-    std::function<void()> OnItemsReset;           // reordered or emptied
-    std::function<void()> OnSelectionChange;      // selection flags or current item
+    TListeners<int /*index*/> OnItemInserted;
+    TListeners<int /*index*/> OnItemRemoved;
+    TListeners<int /*index*/> OnItemChanged; // another entry on that item
+    TListeners<> OnItemsReset;               // reordered or emptied
+    TListeners<> OnSelectionChange;          // selection flags or current item
 
 protected:
     // Called for every entry put on an item.
@@ -187,15 +188,15 @@ public:
     bool AcceptFiles = true;
 
     // ---- events of the scanning jobs ----
-    std::function<void(const QString& folder, const TFichierPtr& entry)> OnOpenFileFound;
-    std::function<void(const QString& folder)> OnOpenFolderFound;
+    TListeners<const QString& /*folder*/, const TFichierPtr& /*entry*/> OnOpenFileFound;
+    TListeners<const QString& /*folder*/> OnOpenFolderFound;
     // A file whose path is not valid UTF-8, as decoded (U+FFFD in place of the bad bytes): it is
     // not listed, since that text may be the name of another file. Nothing when unset.
-    std::function<void(const QString& path)> OnOpenNameRefused;
+    TListeners<const QString& /*path*/> OnOpenNameRefused;
     // Scanning thread. Lower-case extension with its dot; false: the file is not taken.
     std::function<bool(const QString& extension)> OnOpenTestExtension;
-    std::function<void()> OnOpenStart;
-    std::function<void(int count)> OnOpenEnd;
+    TListeners<> OnOpenStart;
+    TListeners<int /*count*/> OnOpenEnd;
 
 protected:
     void EntryListed(const TFichierPtr& entry) override { pool_.Store(entry); }

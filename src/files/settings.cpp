@@ -184,7 +184,7 @@ const std::vector<TSettingEntry>& SettingTable()
 {
     using namespace settingranges;
     static const std::vector<TSettingEntry> table = {
-#define KALVIO_SETTING_ENTRY(field, type, script, range)                                           \
+#define KALVIO_SETTING_ENTRY(field, type, script, range, action)                                        \
     {QStringLiteral(script),                                                                       \
      [](TSettings& s, const QString& text, QString* error) {                                       \
          return SetFromText<type>(QStringLiteral(script), range, &TSettings::Set##field, s, text,  \
@@ -241,7 +241,7 @@ TSettingValues DefaultSettingValues()
 
 TSettings::TSettings() : values_(DefaultSettingValues()) {}
 
-#define KALVIO_SETTING_DEFINITIONS(field, type, script, range)                                     \
+#define KALVIO_SETTING_DEFINITIONS(field, type, script, range, action)                                   \
     type TSettings::field() const                                                                  \
     {                                                                                              \
         std::lock_guard lock(mutex_);                                                              \
@@ -285,6 +285,35 @@ QStringList TSettings::ScriptNames()
     QStringList names;
     for (const TSettingEntry& entry : SettingTable()) names << entry.scriptName;
     return names;
+}
+
+namespace {
+
+// Whether an action of that kind holds a value of that type.
+template <class T> constexpr bool KindHolds(TSettingKind kind)
+{
+    if constexpr (std::is_same_v<T, bool>) return kind == TSettingKind::Check || kind == TSettingKind::Boolean;
+    else if constexpr (std::is_same_v<T, int>) return kind == TSettingKind::Integer;
+    else if constexpr (std::is_same_v<T, QString>) return kind == TSettingKind::Text;
+    else return std::is_same_v<T, TIncrustFont> && kind == TSettingKind::Font;
+}
+
+} // namespace
+
+const std::vector<TSettingRow>& SettingRows()
+{
+    static const std::vector<TSettingRow> rows = {
+#define KALVIO_SETTING_ROW(field, type, script, range, action)                                     \
+    [] {                                                                                           \
+        constexpr TSettingAction declared = action;                                                \
+        static_assert(KindHolds<type>(declared.kind), "the action's kind does not hold the setting's type"); \
+        return TSettingRow{QStringLiteral(script), declared,                                       \
+                           TSettingField<type>{&TSettings::field, &TSettings::Set##field, &TSettingValues::field}}; \
+    }(),
+        KALVIO_SETTINGS(KALVIO_SETTING_ROW)
+#undef KALVIO_SETTING_ROW
+    };
+    return rows;
 }
 
 TSettings& Settings()

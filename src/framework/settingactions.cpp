@@ -2,7 +2,6 @@
 
 #include "framework/checkaction.h"
 #include "framework/preferences.h"
-#include "framework/settingtable.h"
 #include "framework/valueactions.h"
 
 namespace kalvio {
@@ -42,38 +41,40 @@ TSettingActions::TSettingActions(TSettings& settings, QObject* parent)
 
 void TSettingActions::CreateActions()
 {
-    for (const TSettingActionRow& row : SettingActionTable()) {
-        switch (row.kind) {
-        case TSettingKind::Check: new TCheckAction(row.actionName, this); break;
-        case TSettingKind::Boolean: new TBooleanAction(row.actionName, this); break;
-        case TSettingKind::Integer: new TIntegerAction(row.actionName, this); break;
-        case TSettingKind::Text: new TWidestringAction(row.actionName, this); break;
-        case TSettingKind::Font: new TFontAction(row.actionName, this); break;
+    for (const TSettingRow& row : SettingRows()) {
+        const QString id = QString::fromLatin1(row.action.id);
+        switch (row.action.kind) {
+        case TSettingKind::Check: new TCheckAction(id, this); break;
+        case TSettingKind::Boolean: new TBooleanAction(id, this); break;
+        case TSettingKind::Integer: new TIntegerAction(id, this); break;
+        case TSettingKind::Text: new TWidestringAction(id, this); break;
+        case TSettingKind::Font: new TFontAction(id, this); break;
         }
     }
 }
 
 void TSettingActions::InitActions()
 {
-    for (const TSettingActionRow& row : SettingActionTable()) {
-        TCustomAbstractAction* a = FindByInternalId(row.actionName);
-        a->setObjectName(row.actionName);
+    for (const TSettingRow& row : SettingRows()) {
+        const TSettingAction& declared = row.action;
+        TCustomAbstractAction* a = FindByInternalId(QString::fromLatin1(declared.id));
+        a->setObjectName(a->InternalId());
         a->SetScriptName(row.scriptName);
-        a->SetSwitch(row.switchName);
-        a->SetCategory(row.category);
-        a->SetApplyWhenLoad(row.applyWhenLoad);
-        if (!row.shortcut.isEmpty()) a->SetShortCut(row.shortcut);
-        TAnySettingField field;
-        FindSettingField(row.scriptName, field);
+        a->SetSwitch(QString::fromLatin1(declared.switchName));
+        a->SetCategory(CategoryText(declared.category));
+        a->SetApplyWhenLoad(declared.applyAtLoad);
+        if (declared.key.key() != Qt::Key_unknown) a->SetShortCut(QKeySequence(declared.key));
+        const QString caption = declared.caption ? QString::fromUtf8(declared.caption) : row.scriptName;
+        const TAnySettingField& field = row.field;
         if (auto* check = dynamic_cast<TCheckAction*>(a)) {
-            check->SetTrueCaption(row.trueCaption);
-            check->SetFalseCaption(row.falseCaption);
-            check->SetTrueHint(row.trueHint);
-            check->SetFalseHint(row.falseHint);
+            check->SetTrueCaption(caption);
+            check->SetFalseCaption(declared.uncheckedCaption ? QString::fromUtf8(declared.uncheckedCaption) : caption);
+            check->SetTrueHint(QString::fromUtf8(declared.hint));
+            check->SetFalseHint(QString::fromUtf8(declared.uncheckedHint));
             check->SetDefaultValue(defaults_.*std::get<TSettingField<bool>>(field).member);
             continue;
         }
-        a->SetCaption(row.trueCaption);
+        a->SetCaption(caption);
         std::visit(
             [&](const auto& f) {
                 using T = std::decay_t<decltype(defaults_.*f.member)>;
@@ -85,11 +86,10 @@ void TSettingActions::InitActions()
 
 void TSettingActions::BindActions()
 {
-    for (const TSettingActionRow& row : SettingActionTable()) {
-        TCustomAbstractAction* a = FindByInternalId(row.actionName);
-        TAnySettingField field;
-        FindSettingField(row.scriptName, field);
-        switch (row.kind) {
+    for (const TSettingRow& row : SettingRows()) {
+        TCustomAbstractAction* a = FindByInternalId(QString::fromLatin1(row.action.id));
+        const TAnySettingField& field = row.field;
+        switch (row.action.kind) {
         case TSettingKind::Check:
             BindCheck(static_cast<TCheckAction*>(a), settings_, defaults_, std::get<TSettingField<bool>>(field));
             break;
@@ -111,8 +111,9 @@ void TSettingActions::BindActions()
 
 TCustomAbstractAction* TSettingActions::ByScriptName(const QString& scriptName) const
 {
-    for (const TSettingActionRow& row : SettingActionTable())
-        if (row.scriptName.compare(scriptName, Qt::CaseInsensitive) == 0) return FindByInternalId(row.actionName);
+    for (const TSettingRow& row : SettingRows())
+        if (row.scriptName.compare(scriptName, Qt::CaseInsensitive) == 0)
+            return FindByInternalId(QString::fromLatin1(row.action.id));
     return nullptr;
 }
 
@@ -134,11 +135,9 @@ void LoadSavedSettings(TBrezacPreferences& prefs, TSettings& settings)
 {
     if (!prefs.OpenKey(kMainWindowSection)) return;
     const TSettingValues defaults = DefaultSettingValues();
-    for (const TSettingActionRow& row : SettingActionTable()) {
-        if (!row.applyWhenLoad) continue;
-        TAnySettingField field;
-        if (!FindSettingField(row.scriptName, field)) continue;
-        std::visit([&](const auto& f) { (settings.*f.set)(Read(prefs, row.scriptName, defaults.*f.member)); }, field);
+    for (const TSettingRow& row : SettingRows()) {
+        if (!row.action.applyAtLoad) continue;
+        std::visit([&](const auto& f) { (settings.*f.set)(Read(prefs, row.scriptName, defaults.*f.member)); }, row.field);
     }
     prefs.CloseKey();
 }

@@ -1,35 +1,48 @@
 #include "ui/mainwindow.h"
 
+#include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
-#include <QResizeEvent>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
-#include <QToolBar>
 
+#include "commands/commandengine.h"
 #include "commands/commandsession.h"
 #include "files/entryprobe.h"
 #include "files/filelist.h"
-#include "media/fileprobe.h"
+#include "files/filenames.h"
 #include "files/settings.h"
 #include "framework/abstractaction.h"
 #include "framework/actionlist.h"
-#include "framework/checkaction.h"
-#include "framework/valueactions.h"
 #include "framework/bzswitch.h"
 #include "framework/settingactions.h"
-#include "ui/dialogs.h"
-#include "ui/fichierlistview.h"
-#include "ui/guiquestions.h"
-#include "ui/infopanel.h"
-#include "ui/welcomeframe.h"
+#include "media/fileprobe.h"
+#include "media/playback.h"
+#include "ui/actions/actionids.h"
+#include "ui/actions/listactions.h"
+#include "ui/dialogs/dialogservice.h"
+#include "ui/panes/filelistview.h"
+#include "ui/panes/infopanel.h"
+#include "ui/panes/welcomeframe.h"
+#include "ui/startupsequence.h"
+#include "ui/statusline.h"
 
 namespace kalvio {
 
 namespace {
-constexpr int kColumn = 296; // the width of the panel and list column
-const QString kLightGreen = QStringLiteral("#c8f0c8");
-const QString kSkyBlue = QStringLiteral("#a6caf0");
+
+// The sentence the error box adds for the kind of error.
+QString KindSentence(TErrorType kind)
+{
+    switch (kind) {
+    case etError: return QStringLiteral("Le fichier courant a été interrompu.");
+    case etAllError: return QStringLiteral("La commande va être interrompue.");
+    default: return QString();
+    }
+}
+
 } // namespace
 
 TUIForm::TUIForm(TUIFormOptions options)
@@ -38,163 +51,210 @@ TUIForm::TUIForm(TUIFormOptions options)
     setObjectName(QStringLiteral("UIForm"));
     setWindowTitle(PreferencesVersionText());
     setAcceptDrops(true);
-    if (!options_.dialogs) ownDialogs_ = std::make_unique<TWidgetDialogs>();
+    if (!options_.dialogs) ownDialogs_ = std::make_unique<TWidgetDialogService>(this);
     dialogs_ = options_.dialogs ? options_.dialogs : ownDialogs_.get();
-    if (!options_.questions) ownQuestions_ = std::make_unique<TGuiQuestions>(this);
     probe_ = std::make_unique<TdmList>();
     SetFileProbe(probe_.get());
-    session_ = std::make_unique<TCommandSession>(options_.questions ? options_.questions : ownQuestions_.get());
+    session_ = std::make_unique<TCommandSession>(dialogs_);
 
-    al_ = new TBzActionList(this);
-    ficman_ = new TBzActionList(this);
-    settings_ = new TSettingActions(Settings(), this);
-    switch_ = new TBzSwitch(this);
-    al_->SetSwitch(switch_);
-    ficman_->SetSwitch(switch_);
-    switch_->AddList(settings_);
-    switch_->OnQuit = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
-
-    CreateWidgets();
-    CreateWindowActions();
+    CreatePanes();
+    CreateActions();
     CreateMenus();
-    WireList();
-    WireEngine();
-    // The settings that change the layout lay it out again.
-    if (auto* left = dynamic_cast<TCheckAction*>(Action(QStringLiteral("caListeGauche")))) {
-        left->OnAfterTrueApply = [this] { LayOut(); };
-        left->OnAfterFalseApply = [this] { LayOut(); };
-    }
-    if (auto* vue = dynamic_cast<TIntegerAction*>(Action(QStringLiteral("iaVue")))) vue->OnAfterApply = [this](const int&) { ChooseView(); };
+    ListenToList();
+    ListenToEngine();
+    status_ = std::make_unique<TStatusLine>(*statusBar(), session_->Engine(), session_->List());
+
+    TStartupSequence::THooks hooks;
+    hooks.loadPreferences = [this] { gp_.Start(); };
+    hooks.commandLineReached = [this] {
+        for (const QString& word : options_.unreadableParameters) refusedNames_ << QFileInfo(word).absoluteFilePath();
+        ReportRefusedNames();
+    };
+    hooks.listFiles = [this](const QStringList& files) { session_->List().DropFiles(files); };
+    hooks.runSwitches = [this] { switch_->Activate(options_.parameters); };
+    hooks.later = [this](std::function<void()> step) { QTimer::singleShot(0, this, std::move(step)); };
+    startup_ = std::make_unique<TStartupSequence>(options_.parameters, std::move(hooks));
+
     gp_.OnLoadPrefs = [this](TBrezacPreferences& p) { LoadPrefs(p); };
     gp_.OnSavePrefs = [this](TBrezacPreferences& p) { SavePrefs(p); };
-    SetStatus(QStringLiteral("Prêt"), QString());
     resize(962, 751);
-    ApplyView(1);
+    ApplyView(TViewMode::Welcome);
     RefreshActions();
 }
 
 TUIForm::~TUIForm()
 {
-    // The list view lets go of the list before the session that holds it goes.
+    // The views and the listeners let go of the list before the session that holds it goes.
     delete list_;
     list_ = nullptr;
-    session_->List().OnActiveChange = nullptr;
-    session_->List().OnCountsChange = nullptr;
-    session_->List().OnOpenEnd = nullptr;
-    session_->List().OnOpenFolderFound = nullptr;
+    connections_.clear();
+    status_.reset();
+    delete listActions_;
+    listActions_ = nullptr;
     session_->List().AbortOpen();
     session_.reset();
     SetFileProbe(nullptr);
 }
 
-void TUIForm::CreateWidgets()
+void TUIForm::CreatePanes()
 {
     central_ = new QWidget(this);
     setCentralWidget(central_);
     panel_ = new TBaseFrame(central_);
     panel_->OnNameClicked = [this] {
-        if (TCustomAbstractAction* a = Action(QStringLiteral("naParentFolder"))) a->trigger();
+        if (TCustomAbstractAction* a = Action(QString::fromLatin1(ids::naParentFolder))) a->trigger();
     };
     listFrame_ = new QWidget(central_);
     listFrame_->setObjectName(QStringLiteral("Lframe"));
     list_ = new TFichierListView(session_->List(), listFrame_);
     labSelect_ = new QLabel(listFrame_);
     labSelect_->setObjectName(QStringLiteral("labSelect"));
-    video_ = new QWidget(central_);
-    video_->setObjectName(QStringLiteral("VueFrame"));
-    video_->setAutoFillBackground(true);
-    QPalette black = video_->palette();
+    videoPlace_ = new QWidget(central_);
+    videoPlace_->setObjectName(QStringLiteral("VueFrame"));
+    videoPlace_->setAutoFillBackground(true);
+    QPalette black = videoPlace_->palette();
     black.setColor(QPalette::Window, Qt::black);
-    video_->setPalette(black);
+    videoPlace_->setPalette(black);
     welcome_ = new TVideFrame(central_);
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("StatusBar1"));
-    status_->setAutoFillBackground(true);
-    statusBar()->addWidget(status_, 1);
 }
 
-TCustomAbstractAction* TUIForm::Action(const QString& name) const
+TCustomAbstractAction* TUIForm::Action(const QString& id) const { return registry_.FindAction(id); }
+
+QString TUIForm::StatusText() const { return status_->Text(); }
+
+bool TUIForm::CommandLineDone() const { return startup_->Done(); }
+
+// ---- the list's and the engine's events ---------------------------------------------------------
+
+void TUIForm::ListenToList()
 {
-    for (TCustomBzActionList* list : {static_cast<TCustomBzActionList*>(al_), static_cast<TCustomBzActionList*>(settings_),
-                                      static_cast<TCustomBzActionList*>(ficman_)})
-        for (QAction* a : list->Actions())
-            if (a->objectName() == name) return dynamic_cast<TCustomAbstractAction*>(a);
-    return nullptr;
+    TCustomFichierListBox2& list = session_->List();
+    list.OnOpenTestExtension = [](const QString& extension) { return extension == QLatin1String(".avi"); };
+    connections_.push_back(list.OnActiveChange.Connect([this](const TFichierPtr& entry) {
+        displayed_ = entry;
+        DisplayEntry();
+    }));
+    connections_.push_back(list.OnCountsChange.Connect([this](int, int) { UpdateSelection(); }));
+    connections_.push_back(list.OnOpenNameRefused.Connect([this](const QString& path) { refusedNames_ << path; }));
+    connections_.push_back(list.OnOpenEnd.Connect([this](int) {
+        UpdateSelection();
+        ReportRefusedNames();
+        startup_->ScanEnded();
+    }));
 }
 
-QString TUIForm::StatusText() const { return status_->text(); }
-
-void TUIForm::SetStatus(const QString& text, const QString& colour)
+void TUIForm::ListenToEngine()
 {
-    status_->setText(text);
-    status_->setStyleSheet(colour.isEmpty() ? QString() : QStringLiteral("background-color: %1;").arg(colour));
+    TCommandEngine& engine = session_->Engine();
+    auto* gauge = panel_->findChild<QProgressBar*>(QStringLiteral("Gauge1"));
+    connections_.push_back(engine.OnStartCommand.Connect([this] { busy_ = true; }));
+    connections_.push_back(engine.OnEndCommand.Connect([this] {
+        DisplayEntry();
+        busy_ = false;
+        UpdateSelection();
+    }));
+    connections_.push_back(engine.OnErrorCommand.Connect([this, gauge](const QString& text, TErrorType kind, const QString& cause) {
+        const QString sentence = KindSentence(kind);
+        dialogs_->ShowError(sentence.isEmpty() ? text : text + QLatin1Char('\n') + sentence, cause);
+        gauge->hide();
+    }));
+    connections_.push_back(engine.OnStartProgress.Connect([gauge](int maximum) {
+        gauge->setRange(0, std::max(0, maximum));
+        gauge->setValue(0);
+        gauge->show();
+    }));
+    connections_.push_back(engine.OnSetProgress.Connect([gauge](int position) { gauge->setValue(position); }));
+    connections_.push_back(engine.OnEndProgress.Connect([gauge] { gauge->hide(); }));
+    connections_.push_back(session_->OnIgnoredFailure.Connect(
+        [this](const QString& text, const QString& cause) { dialogs_->ShowError(text, cause); }));
 }
 
-// The command's message first, else the list's, else "Prêt".
-void TUIForm::ShowStatus()
+void TUIForm::RunCommand(tCustomCmd* command, const QStringList& params)
 {
-    if (!commandMessage_.isEmpty()) SetStatus(commandMessage_, kLightGreen);
-    else if (!listMessage_.isEmpty()) SetStatus(listMessage_, kSkyBlue);
-    else SetStatus(QStringLiteral("Prêt"), QString());
+    if (!session_->Start(command, params)) status_->Show(QStringLiteral("La commande ne peut pas être lancée"));
 }
 
-// ---- view modes and layout ---------------------------------------------------------------------
+// Files a scan or the command line named that cannot be opened by their names: one box for
+// all of them.
+void TUIForm::ReportRefusedNames()
+{
+    if (refusedNames_.isEmpty()) return;
+    constexpr qsizetype kShown = 20;
+    QStringList lines;
+    for (qsizetype i = 0; i < refusedNames_.size() && i < kShown; ++i) lines << UnreadableNameText(refusedNames_[i]);
+    if (refusedNames_.size() > kShown) lines << QStringLiteral("… et %1 autres").arg(refusedNames_.size() - kShown);
+    refusedNames_.clear();
+    dialogs_->ShowError(lines.join(QLatin1Char('\n')), QString());
+}
+
+// ---- what is shown -----------------------------------------------------------------------------
+
+void TUIForm::DisplayEntry()
+{
+    TCustomFichierListBox2& list = session_->List();
+    if (list.ItemIndex() >= 0) displayed_ = list.EntryAt(list.ItemIndex());
+    if (displayed_) panel_->Show(displayed_);
+    else panel_->Clear();
+    RefreshActions();
+}
+
+void TUIForm::UpdateSelection()
+{
+    TCustomFichierListBox2& list = session_->List();
+    const int selected = list.SelectedCount();
+    labSelect_->setText(QStringLiteral("%1 fichier%2 sur %3 - %4")
+                            .arg(selected)
+                            .arg(selected >= 2 ? QStringLiteral("s") : QString())
+                            .arg(list.Count())
+                            .arg(list.SortIndex().caption));
+    list_->ShowHint();
+    ChooseView();
+    RefreshActions();
+}
 
 void TUIForm::ChooseView()
 {
-    int mode = 0;
-    if (session_->List().Count() == 0) mode = 1;
-    else if (Settings().Vue() == 2 || Settings().Vue() == 3) mode = Settings().Vue();
-    ApplyView(mode);
+    TViewMode mode = TViewMode::Normal;
+    if (session_->List().Count() == 0) mode = TViewMode::Welcome;
+    else if (Settings().Vue() == int(TViewMode::VideoOnly) || Settings().Vue() == int(TViewMode::Reduced))
+        mode = TViewMode(Settings().Vue());
+    if (mode != view_) ApplyView(mode);
 }
 
-void TUIForm::ApplyView(int mode)
+void TUIForm::ApplyView(TViewMode mode)
 {
     view_ = mode;
-    welcome_->setVisible(mode == 1);
-    panel_->setVisible(mode == 0 || mode == 3);
-    listFrame_->setVisible(mode == 0);
-    video_->setVisible(mode != 1);
-    if (mode == 1) welcome_->raise();
-    switch (mode) {
-    case 0: setMinimumSize(740, 550); break;
-    case 2: setMinimumSize(300, 200); break;
-    case 3: setMinimumSize(kColumn, 550); break;
-    default: setMinimumSize(400, 300); break;
-    }
+    welcome_->setVisible(mode == TViewMode::Welcome);
+    panel_->setVisible(mode == TViewMode::Normal || mode == TViewMode::Reduced);
+    listFrame_->setVisible(mode == TViewMode::Normal);
+    videoPlace_->setVisible(mode != TViewMode::Welcome);
+    if (mode == TViewMode::Welcome) welcome_->raise();
+    setMinimumSize(MinimumSize(mode));
+    // The reduced view is the column alone.
+    if (mode == TViewMode::Reduced) resize(kColumnWidth, std::max(height(), MinimumSize(mode).height()));
     LayOut();
 }
 
 void TUIForm::LayOut()
 {
-    const int w = central_->width(), h = central_->height();
-    welcome_->setGeometry(0, 0, w, h);
-    if (view_ == 2) {
-        video_->setGeometry(0, 0, w, h);
-        return;
-    }
-    if (view_ == 3) {
-        panel_->move((kColumn - panel_->width()) / 2, 0);
-        video_->setGeometry(0, panel_->height(), kColumn, std::max(0, h - panel_->height()));
-        return;
-    }
-    const bool left = Settings().ListeGauche();
-    const int column = left ? 0 : std::max(0, w - kColumn);
-    panel_->move(column + (kColumn - panel_->width()) / 2, 0);
-    listFrame_->setGeometry(column, panel_->height(), kColumn, std::max(0, h - panel_->height()));
-    const int listHeight = std::max(0, listFrame_->height() - 56);
-    list_->setGeometry(0, 0, kColumn, listHeight);
-    labSelect_->setGeometry(4, listHeight + 8, kColumn - 8, 20);
-    video_->setGeometry(left ? kColumn : 0, 0, std::max(0, w - kColumn), h);
+    const TFrameLayout l = LayOutFrames(view_, central_->size(), panel_->size(), Settings().ListeGauche());
+    welcome_->setGeometry(l.welcome);
+    videoPlace_->setGeometry(l.video);
+    if (view_ == TViewMode::VideoOnly) return;
+    panel_->move(l.panel.topLeft());
+    if (view_ == TViewMode::Reduced) return;
+    listFrame_->setGeometry(l.listFrame);
+    list_->setGeometry(l.list);
+    labSelect_->setGeometry(l.selectLabel);
 }
+
+// ---- window events -----------------------------------------------------------------------------
 
 void TUIForm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     LayOut();
 }
-
-// ---- drops on the window -----------------------------------------------------------------------
 
 void TUIForm::dragEnterEvent(QDragEnterEvent* event)
 {
@@ -205,6 +265,70 @@ void TUIForm::dropEvent(QDropEvent* event)
 {
     session_->List().DropFiles(event->mimeData());
     event->acceptProposedAction();
+}
+
+void TUIForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (startup_->Step() != TStartupStep::NotStarted) return;
+    startup_->Start();
+    LayOut();
+    list_->setFocus();
+}
+
+void TUIForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && listActions_) listActions_->UpdatePaste();
+}
+
+// ---- interruptions and close -------------------------------------------------------------------
+
+void TUIForm::Interrupt()
+{
+    session_->Engine().Abort();
+    session_->List().AbortOpen();
+}
+
+void TUIForm::InterruptAll()
+{
+    session_->List().AbortOpen();
+    session_->Engine().AbortAll();
+}
+
+void TUIForm::closeEvent(QCloseEvent* event)
+{
+    // A second close while the first runs is ignored.
+    if (closing_) return event->ignore();
+    closing_ = true;
+    InterruptAll();
+    if (Tviewdm* playback = session_->Playback()) playback->Close();
+    // Hand-overs of the command run until its interruption has ended.
+    while (session_->Engine().Running()) session_->Engine().WaitForIdle(100);
+    session_->List().WaitOpen();
+    const bool may = gp_.QueryClose([this](const QString& caption) { return dialogs_->AskSaveMode(caption); });
+    closing_ = false;
+    if (!may) return event->ignore();
+    event->accept();
+}
+
+void TUIForm::LoadPrefs(TBrezacPreferences& prefs)
+{
+    prefs.OpenKey(kMainWindowSection);
+    settings_->LoadAllFromPrefs(prefs);
+    al_->LoadAllFromPrefs(prefs);
+    ficman_->LoadAllFromPrefs(prefs);
+    prefs.CloseKey();
+    LayOut();
+}
+
+void TUIForm::SavePrefs(TBrezacPreferences& prefs)
+{
+    prefs.OpenKey(kMainWindowSection);
+    ficman_->SaveAllToPrefs(prefs);
+    al_->SaveAllToPrefs(prefs);
+    settings_->SaveAllToPrefs(prefs);
+    prefs.CloseKey();
 }
 
 } // namespace kalvio

@@ -1,7 +1,8 @@
-// The program's main window: the file list with its selection label, the information panel,
-// the video's place, the welcome text while the list is empty, the menus, the button bar and
-// the status bar; the command engine's events shown; the settings, commands and list actions;
-// the preferences loaded at the first show and saved at exit; the command line handled once.
+// TUIForm: the program's main window. It composes: the command session (list, engine, catalogue),
+// the actions made from their rows with the key rule, the menus and the bar made from their lists,
+// the panes (information panel, file list, welcome text, the video's place), the status line, the
+// dialog service, the start-up sequence, the view modes, and the preferences loaded at the first
+// show and saved at exit.
 #pragma once
 
 #include <QMainWindow>
@@ -10,30 +11,34 @@
 
 #include "files/entrypool.h"
 #include "framework/preferences.h"
+#include "text/listeners.h"
+#include "ui/actions/actionregistry.h"
+#include "ui/viewlayout.h"
 
 class QLabel;
-class QListWidget;
 
 namespace kalvio {
 
-class IUserQuestions;
 class TBaseFrame;
 class TBzActionList;
 class TBzSwitch;
 class TCommandSession;
 class TCustomAbstractAction;
+class TDialogService;
 class TdmList;
 class TFichierListView;
-class TMainWindowDialogs;
+class TListActions;
 class TSettingActions;
+class TStartupSequence;
+class TStatusLine;
 class TVideFrame;
+class tCustomCmd;
 
 struct TUIFormOptions {
     TPreferencesPlaces places = TPreferencesPlaces::Default();
-    QStringList parameters;                   // the command line, without the program
-    QStringList unreadableParameters;         // its words that are not UTF-8, as decoded: never used
-    TMainWindowDialogs* dialogs = nullptr;    // none: message boxes and file dialogs
-    IUserQuestions* questions = nullptr;      // none: message boxes
+    QStringList parameters;             // the command line, without the program
+    QStringList unreadableParameters;   // its words that are not UTF-8, as decoded: never used
+    TDialogService* dialogs = nullptr;  // none: message boxes and file dialogs
 };
 
 class TUIForm : public QMainWindow {
@@ -46,23 +51,23 @@ public:
     TSettingActions& SettingActions() { return *settings_; }
     TBrezacPreferences& Preferences() { return gp_; }
     TBzSwitch& Switches() { return *switch_; }
-    // An action of the window by its name ("ccRenommer", "naVider", "iaVolume" …).
-    TCustomAbstractAction* Action(const QString& name) const;
+    const TActionRegistry& Registry() const { return registry_; }
+    // An action of the window by its id ("ccRenommer", "naVider", "iaVolume" …), or none.
+    TCustomAbstractAction* Action(const QString& id) const;
+    // Who owned each shortcut and switch that several actions declared.
+    const QList<TKeyClash>& KeyClashes() const { return clashes_; }
 
-    // 0 normal, 1 welcome (empty list), 2 video only, 3 reduced.
-    int ViewMode() const { return view_; }
+    TViewMode ViewMode() const { return view_; }
     QString StatusText() const;
     bool Busy() const { return busy_; }
-    // Whether the command line has been handled (the files opened, the switches run).
-    bool CommandLineDone() const { return commandLineDone_; }
+    // Whether the start-up sequence has ended (the command line's files listed, its switches run).
+    bool CommandLineDone() const;
 
     // Interrupts the current command and the scanning job; all: every command.
     void Interrupt();
     void InterruptAll();
     // The actions' visibility and enabling from the list and the displayed entry.
     void RefreshActions();
-    // "Coller" is enabled while the clipboard holds files.
-    void UpdatePaste();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -73,60 +78,54 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void CreateWidgets();
-    void CreateWindowActions();
+    void CreatePanes();
+    void CreateActions();
+    void BindWindowActions();
+    void BindSettings();
     void CreateMenus();
-    void WireList();
-    void WireEngine();
-    void HandleCommandLine();
-    void RunCommandLineSwitches();
+    void ListenToList();
+    void ListenToEngine();
     void ReportRefusedNames();
     void DisplayEntry();
     void UpdateSelection();
     void ChooseView();
-    void ApplyView(int mode);
+    void ApplyView(TViewMode mode);
     void LayOut();
-    void SetStatus(const QString& text, const QString& colour);
-    void ShowStatus();
-    void RunCommand(class tCustomCmd* command, const QStringList& params);
+    void RunCommand(tCustomCmd* command, const QStringList& params);
+    void ShowTotalDuration();
     void LoadPrefs(TBrezacPreferences& prefs);
     void SavePrefs(TBrezacPreferences& prefs);
 
     TUIFormOptions options_;
-    std::unique_ptr<TMainWindowDialogs> ownDialogs_;
-    std::unique_ptr<IUserQuestions> ownQuestions_;
-    TMainWindowDialogs* dialogs_ = nullptr;
+    std::unique_ptr<TDialogService> ownDialogs_;
+    TDialogService* dialogs_ = nullptr;
     std::unique_ptr<TdmList> probe_; // reads the files as they are listed
     std::unique_ptr<TCommandSession> session_;
     TBrezacPreferences gp_;
-    TBzActionList* al_ = nullptr;
-    TBzActionList* ficman_ = nullptr; // the list's commands
+    TBzActionList* al_ = nullptr;     // the window's and the commands' actions
+    TBzActionList* ficman_ = nullptr; // the list's actions
     TSettingActions* settings_ = nullptr;
     TBzSwitch* switch_ = nullptr;
+    TActionRegistry registry_;
+    QList<TKeyClash> clashes_;
+    TListActions* listActions_ = nullptr;
+    std::unique_ptr<TStartupSequence> startup_;
 
     QWidget* central_ = nullptr;
     TBaseFrame* panel_ = nullptr;
     QWidget* listFrame_ = nullptr;
     TFichierListView* list_ = nullptr;
     QLabel* labSelect_ = nullptr;
-    QWidget* video_ = nullptr;
+    QWidget* videoPlace_ = nullptr; // black until the video view comes
     TVideFrame* welcome_ = nullptr;
-    QLabel* status_ = nullptr;
+    std::unique_ptr<TStatusLine> status_;
 
     TFichierPtr displayed_;
-    QString commandMessage_, listMessage_;
     bool busy_ = false;
-    int view_ = 1;
-    bool shownOnce_ = false;
-    bool commandLineStarted_ = false;
-    bool commandLineDone_ = false;
-    bool switchesPending_ = false;
-    bool reopening_ = false;        // the scan of the last session's files runs
-    bool waitingForReopen_ = false; // the command line waits for the last session's files
-    bool reopen_ = true;            // the last session's files are reopened at start
-    QString pendingActive_;         // made current when the reopening scan ends
-    QStringList refusedNames_;      // files not listed since the last report: their names are not UTF-8
+    TViewMode view_ = TViewMode::Welcome;
+    QStringList refusedNames_; // files not listed since the last report: their names are not UTF-8
     bool closing_ = false;
+    TConnections connections_; // to the list's and the engine's events
 };
 
 } // namespace kalvio

@@ -241,12 +241,10 @@ TEST_P(Aborts, DuringTheSecondOfFourFiles)
         for (int i = 0; i < 10000 && !engine.Aborted(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         sawAbort = engine.Aborted();
     };
-    auto note = bench.engine.OnMessageCommand;
-    bench.engine.OnMessageCommand = [&, note](const QString& text) {
-        note(text);
+    const TConnection abortLater = bench.engine.OnMessageCommand.Connect([&](const QString&) {
         // Later, from the event loop, while the worker goes on.
         QTimer::singleShot(0, [&] { c.all ? bench.engine.AbortAll() : bench.engine.Abort(); });
-    };
+    });
 
     ASSERT_TRUE(bench.Run(cmd));
     EXPECT_TRUE(sawAbort);
@@ -364,10 +362,11 @@ TEST(Engine, DestroyingTheEngineEndsItsCommand)
         engine.ReportMessage("fin");
     };
     {
+        TConnections listening; // outlives the engine: its last events are heard
         TCommandEngine engine;
         engine.SourceFichierListbox = engine.DestFichierListbox = &list;
-        engine.OnMessageCommand = [&](const QString& t) { events << t; };
-        engine.OnEndCommand = [&] { events << "end"; };
+        listening.push_back(engine.OnMessageCommand.Connect([&](const QString& t) { events << t; }));
+        listening.push_back(engine.OnEndCommand.Connect([&] { events << "end"; }));
         ASSERT_TRUE(engine.Run(&cmd));
         // The start of the command and of the file are handed to this thread first.
         while (!started) QCoreApplication::sendPostedEvents();
@@ -403,10 +402,10 @@ TEST(Engine, ListIsShownAsTheCommandGoes)
         cmd.UpdateDisplay = row.display;
         bool unselectedWhenTaken = true;
         cmd.OnExecution = [&](TEntry*, const QStringList&, TCommandEngine&, int) {};
-        bench.engine.OnStartCommand = [&] {
+        const TConnection start = bench.engine.OnStartCommand.Connect([&] {
             if (row.nombre == fnSelect || row.nombre == fnAll)
                 for (const auto& item : bench.list.items) unselectedWhenTaken = unselectedWhenTaken && !item.selected;
-        };
+        });
         ASSERT_TRUE(bench.Run(cmd));
         EXPECT_EQ(bench.list.log, row.log);
         EXPECT_TRUE(unselectedWhenTaken);

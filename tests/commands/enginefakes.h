@@ -235,22 +235,22 @@ struct TEngineBench {
             events << s;
         };
         auto name = [](TEntry* e) { return e ? e->FileName() : QStringLiteral("(aucun)"); };
-        engine.OnStartCommand = [note] { note("start"); };
-        engine.OnEndCommand = [note] { note("end"); };
-        engine.OnStartFichier = [note, name](TEntry* e, const QStringList&, int pass) {
+        connections.push_back(engine.OnStartCommand.Connect([note] { note("start"); }));
+        connections.push_back(engine.OnEndCommand.Connect([note] { note("end"); }));
+        connections.push_back(engine.OnStartFichier.Connect([note, name](TEntry* e, const QStringList&, int pass) {
             note(QStringLiteral("file %1 %2").arg(name(e)).arg(pass));
-        };
-        engine.OnEndFichier = [note, name](TEntry* e, const QStringList&, int pass) {
+        }));
+        connections.push_back(engine.OnEndFichier.Connect([note, name](TEntry* e, const QStringList&, int pass) {
             note(QStringLiteral("done %1 %2").arg(name(e)).arg(pass));
-        };
-        engine.OnMessageCommand = [note](const QString& t) { note("message " + t); };
-        engine.OnErrorCommand = [this, note](const QString& t, TErrorType k, const QString& cause) {
+        }));
+        connections.push_back(engine.OnMessageCommand.Connect([note](const QString& t) { note("message " + t); }));
+        connections.push_back(engine.OnErrorCommand.Connect([this, note](const QString& t, TErrorType k, const QString& cause) {
             note(QStringLiteral("error %1 %2").arg(int(k)).arg(t));
             causes << cause;
-        };
-        engine.OnStartProgress = [note](int v) { note(QStringLiteral("progress+ %1").arg(v)); };
-        engine.OnSetProgress = [note](int v) { note(QStringLiteral("progress %1").arg(v)); };
-        engine.OnEndProgress = [note] { note("progress-"); };
+        }));
+        connections.push_back(engine.OnStartProgress.Connect([note](int v) { note(QStringLiteral("progress+ %1").arg(v)); }));
+        connections.push_back(engine.OnSetProgress.Connect([note](int v) { note(QStringLiteral("progress %1").arg(v)); }));
+        connections.push_back(engine.OnEndProgress.Connect([note] { note("progress-"); }));
     }
 
     // Runs the command on the event loop until it ends; false when it was not started or did
@@ -292,6 +292,7 @@ struct TEngineBench {
     QStringList events;
     QStringList causes; // of each error event, in order (empty when none was given)
     int offMainEvents = 0; // written only by an event off the main thread
+    TConnections connections;
     qint64 elapsedMs = 0;
 };
 

@@ -273,20 +273,16 @@ TEST_F(GraphRuns, AbortStopsThePipelineAndKeepsThePartialFile)
     };
     QElapsedTimer clock;
     qint64 abortedAt = -1, endedAt = -1;
-    auto note = bench.engine.OnSetProgress;
-    bench.engine.OnSetProgress = [&, note](int v) {
-        note(v);
+    const TConnection abortAtFirst = bench.engine.OnSetProgress.Connect([&](int) {
         if (abortedAt < 0) {
             clock.start();
             abortedAt = 0;
             bench.engine.Abort();
         }
-    };
-    auto noteEnd = bench.engine.OnEndProgress;
-    bench.engine.OnEndProgress = [&, noteEnd] {
-        noteEnd();
+    });
+    const TConnection noteEnd = bench.engine.OnEndProgress.Connect([&] {
         endedAt = clock.elapsed();
-    };
+    });
     ASSERT_TRUE(bench.Run(cmd));
 
     ASSERT_GE(endedAt, 0);
@@ -334,12 +330,10 @@ TEST_P(GraphParts, TheDestinationAppearsOnlyWhenComplete)
         written = target;
         return BuildCopy(*cmd.Filtergraph, e->FullPath(), target, c.abort ? 40000 : 0);
     };
-    auto note = bench.engine.OnSetProgress;
-    bench.engine.OnSetProgress = [&, note](int v) {
-        note(v);
+    const TConnection watch = bench.engine.OnSetProgress.Connect([&](int) {
         sawPart = sawPart || QFileInfo::exists(written);
         if (c.abort) bench.engine.Abort();
-    };
+    });
     ASSERT_TRUE(bench.Run(cmd));
 
     if (c.answer == TAnswer::No) {

@@ -215,9 +215,9 @@ TEST_F(UnreadableNames, FolderScanListsTheValidFileAndReportsTheOther)
     list.Pool().SetDefaultClass(FichierClassOf<TSRFichier>());
     list.OnOpenTestExtension = [](const QString& extension) { return extension == QLatin1String(".avi"); };
     QStringList refused;
-    list.OnOpenNameRefused = [&](const QString& path) { refused << path; };
+    const TConnection listenOnOpenNameRefused1 = list.OnOpenNameRefused.Connect([&](const QString& path) { refused << path; });
     int found = 0;
-    list.OnOpenFileFound = [&](const QString&, const TFichierPtr&) { ++found; };
+    const TConnection listenOnOpenFileFound2 = list.OnOpenFileFound.Connect([&](const QString&, const TFichierPtr&) { ++found; });
     list.OpenFolder(Folder());
     list.WaitOpen();
 

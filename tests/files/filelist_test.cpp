@@ -42,11 +42,12 @@ QStringList SelectedNames(const TAbstractFichierListBox& list)
 struct Events {
     std::vector<TFichierPtr> active;
     std::vector<std::pair<int, int>> counts;
+    TConnections connections;
 
     void Attach(TAbstractFichierListBox& list)
     {
-        list.OnActiveChange = [this](const TFichierPtr& e) { active.push_back(e); };
-        list.OnCountsChange = [this](int selected, int count) { counts.emplace_back(selected, count); };
+        connections.push_back(list.OnActiveChange.Connect([this](const TFichierPtr& e) { active.push_back(e); }));
+        connections.push_back(list.OnCountsChange.Connect([this](int selected, int count) { counts.emplace_back(selected, count); }));
     }
 };
 

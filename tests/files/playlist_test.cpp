@@ -36,12 +36,13 @@ struct ScanList {
     TCustomFichierListBox2 list;
     int starts = 0;
     std::vector<int> ends;
+    TConnections connections;
 
     ScanList()
     {
         list.Pool().SetDefaultClass(FichierClassOf<TSRFichier>());
-        list.OnOpenStart = [this] { ++starts; };
-        list.OnOpenEnd = [this](int count) { ends.push_back(count); };
+        connections.push_back(list.OnOpenStart.Connect([this] { ++starts; }));
+        connections.push_back(list.OnOpenEnd.Connect([this](int count) { ends.push_back(count); }));
     }
     QStringList OpenPlaylist(const QString& file)
     {

@@ -53,22 +53,23 @@ struct ScanList {
     std::mutex extensionLock;       // the test runs on the scanning thread
     std::function<void(int found)> onFound;
     int found = 0;
+    TConnections connections;
 
     ScanList()
     {
         list.Pool().SetDefaultClass(FichierClassOf<TSRFichier>());
-        list.OnOpenStart = [this] { ++starts; };
-        list.OnOpenEnd = [this](int count) { ends.push_back(count); };
-        list.OnOpenFolderFound = [this](const QString& folder) { ++folders[folder]; };
+        connections.push_back(list.OnOpenStart.Connect([this] { ++starts; }));
+        connections.push_back(list.OnOpenEnd.Connect([this](int count) { ends.push_back(count); }));
+        connections.push_back(list.OnOpenFolderFound.Connect([this](const QString& folder) { ++folders[folder]; }));
         list.OnOpenTestExtension = [this](const QString& extension) {
             std::lock_guard lock(extensionLock);
             extensions.insert(extension);
             return extension == ".avi";
         };
-        list.OnOpenFileFound = [this](const QString&, const TFichierPtr&) {
+        connections.push_back(list.OnOpenFileFound.Connect([this](const QString&, const TFichierPtr&) {
             ++found;
             if (onFound) onFound(found);
-        };
+        }));
     }
 };
 
@@ -163,10 +164,7 @@ TEST_F(BigTree, AbortFromTheEventLoopStopsThePostedJob)
                 },
                 Qt::QueuedConnection);
     };
-    scan.list.OnOpenEnd = [&](int count) {
-        scan.ends.push_back(count);
-        loop.quit();
-    };
+    const TConnection quit = scan.list.OnOpenEnd.Connect([&](int) { loop.quit(); });
     QTimer::singleShot(0, [&] { scan.list.OpenFolder(root); });
     QTimer guard;
     guard.setSingleShot(true);

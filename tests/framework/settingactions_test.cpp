@@ -14,7 +14,6 @@
 #include "dvclip.h"
 #include "framework/checkaction.h"
 #include "framework/preferences.h"
-#include "framework/settingtable.h"
 #include "framework/valueactions.h"
 
 using namespace kalvio;
@@ -42,14 +41,15 @@ TEST(SettingActions, EverySettingIsOneActionOfItsType)
     TSettings settings;
     TSettingActions actions(settings);
     const QStringList names = TSettings::ScriptNames();
-    EXPECT_EQ(SettingActionTable().size(), names.size());
+    EXPECT_EQ(SettingRows().size(), names.size());
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         TCustomAbstractAction* a = actions.ByScriptName(name);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->ScriptName(), name);
-        TAnySettingField field;
-        ASSERT_TRUE(FindSettingField(name, field));
+        const auto row = std::find_if(SettingRows().begin(), SettingRows().end(), [&](const TSettingRow& r) { return r.scriptName == name; });
+        ASSERT_NE(row, SettingRows().end());
+        const TAnySettingField& field = row->field;
         const bool typed = std::visit(
             [&](const auto& f) {
                 using T = std::decay_t<decltype(TSettingValues{}.*f.member)>;

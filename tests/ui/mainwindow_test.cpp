@@ -34,59 +34,53 @@
 #include "framework/abstractaction.h"
 #include "framework/valueactions.h"
 #include "testtools.h"
-#include "ui/dialogs.h"
-#include "ui/welcomeframe.h"
+#include "ui/dialogs/dialogservice.h"
+#include "ui/panes/welcomeframe.h"
 
 using namespace kalvio;
 using namespace kalvio::fixtures;
 
 namespace {
 
-class FakeDialogs : public TMainWindowDialogs {
+// Every answer scripted, every question remembered; confirmations answered "Non".
+class FakeDialogs : public TDialogService {
 public:
-    void ShowError(QWidget*, const QString& text, const QString& cause) override { errors << text + " | " + cause; }
-    void ShowInformation(QWidget*, const QString& text) override { infos << text; }
-    std::optional<TSavePreferences> AskSaveMode(QWidget*, const QString& caption) override
-    {
-        captions << caption;
-        return saveMode;
-    }
-    QStringList ChooseFiles(QWidget*, const QString&) override { return files; }
-    QString ChooseFolder(QWidget*, const QString& title, const QString&) override
-    {
-        captions << title;
-        return folder;
-    }
-    QString ChooseOpenFile(QWidget*, const QString& title, const QString&, const QString&) override
-    {
-        captions << title;
-        return openFile;
-    }
-    QString ChooseSaveFile(QWidget*, const QString& title, const QString&, const QString&) override
-    {
-        captions << title;
-        return saveFile;
-    }
-    QString openFile, saveFile;
-    std::optional<QString> AskValue(QWidget*, const QString&, TActionValue) override { return value; }
-
-    QStringList errors, infos, captions, files;
-    QString folder;
-    std::optional<TSavePreferences> saveMode;
-    std::optional<QString> value;
-};
-
-// Every confirmation answered "Non", and remembered.
-class FakeQuestions : public IUserQuestions {
-public:
+    using TDialogService::ShowError;
+    void ShowError(const QString& text, const QString& cause) override { errors << text + " | " + cause; }
+    void ShowInformation(const QString& text) override { infos << text; }
     TAnswer Confirm(const QString&, const QString& text, const std::vector<TAnswer>&) override
     {
         asked << text;
         return TAnswer::No;
     }
-    void ShowMessage(const QString& text) override { asked << text; }
-    void ShowError(const QString& text) override { asked << text; }
-    QStringList asked;
+    std::optional<TSavePreferences> AskSaveMode(const QString& caption) override
+    {
+        captions << caption;
+        return saveMode;
+    }
+    QStringList ChooseFiles(const QString&) override { return files; }
+    QString ChooseFolder(const QString& title, const QString&) override
+    {
+        captions << title;
+        return folder;
+    }
+    QString ChooseOpenFile(const QString& title, const QString&, const QString&) override
+    {
+        captions << title;
+        return openFile;
+    }
+    QString ChooseSaveFile(const QString& title, const QString&, const QString&) override
+    {
+        captions << title;
+        return saveFile;
+    }
+    QString openFile, saveFile;
+    std::optional<QString> AskValue(const QString&, TActionValue) override { return value; }
+
+    QStringList errors, infos, captions, files, asked;
+    QString folder;
+    std::optional<TSavePreferences> saveMode;
+    std::optional<QString> value;
 };
 
 // Runs the event loop until the condition holds, at most `ms`.
@@ -116,7 +110,6 @@ protected:
         options.places = {Program(), Config()};
         options.parameters = parameters;
         options.dialogs = &dialogs;
-        options.questions = &questions;
         auto window = std::make_unique<TUIForm>(options);
         window->show();
         EXPECT_TRUE(WaitFor([&] { return window->CommandLineDone(); }));
@@ -133,7 +126,6 @@ protected:
 
     QTemporaryDir dir;
     FakeDialogs dialogs;
-    FakeQuestions questions;
 };
 
 } // namespace
@@ -150,7 +142,7 @@ TEST_F(MainWindow, CommandLineFilesAreListedAndTheFirstShownAsKalvioCliPrintsIt)
     ASSERT_TRUE(WriteDVClip(dir.filePath("b.avi"), ClipSpec{}));
     auto window = Open({dir.filePath("a.avi"), dir.filePath("b.avi"), "/inconnu", dir.filePath("absent.avi")});
     ASSERT_TRUE(WaitFor([&] { return window->Session().List().Count() == 2; }));
-    EXPECT_EQ(window->ViewMode(), 0);
+    EXPECT_EQ(window->ViewMode(), TViewMode::Normal);
     EXPECT_EQ(Text(*window, "labSelect"), "1 fichier sur 2 - Tri alphabétique");
     EXPECT_EQ(Text(*window, "LabNom"), "a.avi");
 
@@ -179,7 +171,7 @@ TEST_F(MainWindow, CommandLineFilesAreListedAndTheFirstShownAsKalvioCliPrintsIt)
 TEST_F(MainWindow, EmptyListShowsTheWelcomeTextAndOnlyPermanentActions)
 {
     auto window = Open({});
-    EXPECT_EQ(window->ViewMode(), 1);
+    EXPECT_EQ(window->ViewMode(), TViewMode::Welcome);
     auto* welcome = window->findChild<TVideFrame*>("VideFrame");
     ASSERT_NE(welcome, nullptr);
     EXPECT_TRUE(welcome->isVisible());
@@ -221,7 +213,7 @@ TEST_F(MainWindow, ADroppedFolderIsScannedAndCommandsFollowTheSelection)
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window.get(), &drop);
     ASSERT_TRUE(WaitFor([&] { return window->Session().List().Count() == 2 && !window->Session().List().Busy(); }));
-    ASSERT_TRUE(WaitFor([&] { return window->ViewMode() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return window->ViewMode() == TViewMode::Normal; }));
     // "Ajouter le datecode" applies to a file with a datecode only.
     TCustomFichierListBox2& list = window->Session().List();
     const int undatedRow = list.IndexOfPath(folder + "/undated.avi");
@@ -326,7 +318,7 @@ TEST_F(MainWindow, EachKeyHasOneOwner)
             QAction* loser = window->Action(c.loser);
             ASSERT_NE(loser, nullptr);
             EXPECT_FALSE(loser->shortcuts().contains(c.key));
-            EXPECT_TRUE(loser->property("declaredShortcuts").value<QList<QKeySequence>>().contains(c.key));
+            EXPECT_TRUE(window->Registry().Find(c.loser)->declaredKeys.contains(c.key));
         }
     }
     Close(window);
@@ -394,7 +386,7 @@ TEST_F(MainWindow, TheLastSessionsFilesComeBackUnlessTheFlagIsOff)
 
     window = Open({});
     EXPECT_EQ(window->Session().List().Count(), 0) << "with the flag off no file comes back";
-    EXPECT_EQ(window->ViewMode(), 1);
+    EXPECT_EQ(window->ViewMode(), TViewMode::Welcome);
     ASSERT_TRUE(window->close());
 }
 
@@ -534,7 +526,6 @@ TEST_F(MainWindow, NamesThatAreNotUtf8AreRefusedAndNeverStandForAnotherFile)
     options.places = {Program(), Config()};
     options.unreadableParameters = {QFile::decodeName(raw)};
     options.dialogs = &dialogs;
-    options.questions = &questions;
     window = std::make_unique<TUIForm>(options);
     window->show();
     ASSERT_TRUE(WaitFor([&] { return window->CommandLineDone(); }));

@@ -1,4 +1,4 @@
-#include "ui/infopanel.h"
+#include "ui/panes/infopanel.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "ui/fichierlistview.h"
+#include "ui/panes/filelistview.h"
 
 #include <QDragEnterEvent>
 #include <QKeyEvent>
@@ -29,27 +29,27 @@ TFichierListView::TFichierListView(TCustomFichierListBox2& list, QWidget* parent
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::CopyAction);
-    list_.OnItemInserted = [this](int index) {
+    connections_.push_back(list_.OnItemInserted.Connect([this](int index) {
         TGuard guard(syncing_);
         insertItem(index, list_.ItemText(index));
         PullSelection();
-    };
-    list_.OnItemRemoved = [this](int index) {
+    }));
+    connections_.push_back(list_.OnItemRemoved.Connect([this](int index) {
         TGuard guard(syncing_);
         delete takeItem(index);
         PullSelection();
-    };
-    list_.OnItemChanged = [this](int index) {
+    }));
+    connections_.push_back(list_.OnItemChanged.Connect([this](int index) {
         if (QListWidgetItem* it = item(index)) it->setText(list_.ItemText(index));
-    };
-    list_.OnItemsReset = [this] { Rebuild(); };
+    }));
+    connections_.push_back(list_.OnItemsReset.Connect([this] { Rebuild(); }));
     // The view's own changes are given to the list as they come; what the list then decides
     // (its current item is always selected) is shown once the key or the click is handled.
-    list_.OnSelectionChange = [this] {
+    connections_.push_back(list_.OnSelectionChange.Connect([this] {
         if (syncing_) return;
         TGuard guard(syncing_);
         PullSelection();
-    };
+    }));
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         if (!syncing_) PushSelection();
     });
@@ -66,11 +66,11 @@ TFichierListView::TFichierListView(TCustomFichierListBox2& list, QWidget* parent
 
 TFichierListView::~TFichierListView()
 {
-    list_.OnItemInserted = nullptr;
-    list_.OnItemRemoved = nullptr;
-    list_.OnItemChanged = nullptr;
-    list_.OnItemsReset = nullptr;
-    list_.OnSelectionChange = nullptr;
+    connections_.push_back(list_.OnItemInserted.Connect(nullptr));
+    connections_.push_back(list_.OnItemRemoved.Connect(nullptr));
+    connections_.push_back(list_.OnItemChanged.Connect(nullptr));
+    connections_.push_back(list_.OnItemsReset.Connect(nullptr));
+    connections_.push_back(list_.OnSelectionChange.Connect(nullptr));
 }
 
 void TFichierListView::Rebuild()

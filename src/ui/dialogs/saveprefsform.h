@@ -1,3 +1,4 @@
+// TSavePrefsForm: where to keep the preferences.
 // The question asked at exit when no preferences store exists yet: keep them in the user's
 // settings (normal), in Kalvio.ini beside the program (portable), or nowhere.
 #pragma once

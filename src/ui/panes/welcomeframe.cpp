@@ -1,4 +1,4 @@
-#include "ui/welcomeframe.h"
+#include "ui/panes/welcomeframe.h"
 
 namespace kalvio {
 

@@ -1,3 +1,4 @@
+// TBaseFrame: the information panel.
 // The information panel above the file list: the displayed file's name, datecode, timecode,
 // codec, picture, duration, frame rate and audio, with a menu that copies each of them.
 #pragma once

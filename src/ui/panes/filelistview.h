@@ -1,9 +1,12 @@
+// TFichierListView: the file list on screen.
 // The file list on screen: one line per listed file, several selectable, files and folders
 // dropped onto it scanned, the selection dragged out as file URLs; Delete removes the selection
 // from the list (never from the disk), the counts shown as the list's hint.
 #pragma once
 
 #include <QListWidget>
+
+#include "text/listeners.h"
 
 namespace kalvio {
 
@@ -35,6 +38,7 @@ private:
 
     TCustomFichierListBox2& list_;
     bool syncing_ = false;
+    TConnections connections_; // to the list's events
 };
 
 } // namespace kalvio

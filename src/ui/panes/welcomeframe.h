@@ -1,3 +1,4 @@
+// TVideFrame: the welcome frame.
 // The welcome text shown while the list is empty.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "ui/saveprefsform.h"
+#include "ui/dialogs/saveprefsform.h"
 
 #include <QHBoxLayout>
 #include "framework/linkedit.h"

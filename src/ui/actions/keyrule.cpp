@@ -1,0 +1,45 @@
+#include "ui/actions/keyrule.h"
+
+#include <QMap>
+
+namespace kalvio {
+
+namespace {
+
+// Records that `id` declared `what`; true when it is the first to.
+bool Claim(QMap<QString, int>& firstClaims, QList<TKeyClash>& clashes, const QString& what, const QString& id)
+{
+    const auto it = firstClaims.find(what);
+    if (it == firstClaims.end()) {
+        firstClaims.insert(what, clashes.size());
+        clashes.append({what, id, {}});
+        return true;
+    }
+    TKeyClash& clash = clashes[*it];
+    if (clash.winner != id && !clash.losers.contains(id)) clash.losers << id;
+    return clash.winner == id;
+}
+
+} // namespace
+
+TKeyOwners AssignKeys(const QList<TDeclaredKeys>& inOrder)
+{
+    TKeyOwners owners;
+    QMap<QString, int> firstClaims; // what → its place in `claims`
+    QList<TKeyClash> claims;        // every key and switch declared, clash or not
+    for (const TDeclaredKeys& declared : inOrder) {
+        QList<QKeySequence>& kept = owners.keys[declared.id];
+        for (const QKeySequence& key : declared.keys)
+            if (!key.isEmpty() && Claim(firstClaims, claims, key.toString(QKeySequence::PortableText), declared.id))
+                kept << key;
+        QString& sw = owners.switches[declared.id];
+        if (!declared.switchName.isEmpty() &&
+            Claim(firstClaims, claims, QLatin1Char('/') + declared.switchName.toLower(), declared.id))
+            sw = declared.switchName;
+    }
+    for (const TKeyClash& claim : claims)
+        if (!claim.losers.isEmpty()) owners.clashes << claim;
+    return owners;
+}
+
+} // namespace kalvio

@@ -1,0 +1,125 @@
+#include "ui/actions/menus.h"
+
+#include <QMenu>
+#include <QToolBar>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "framework/abstractaction.h"
+#include "ui/actions/actionids.h"
+#include "ui/actions/actionregistry.h"
+
+namespace kalvio {
+
+namespace {
+
+using namespace ids;
+const TMenuItem Sep{kSeparator};
+
+const QList<TMenuItem>& SortItems()
+{
+    static const QList<TMenuItem> items = {{naOrdreAlpha}, {naTriTaille},   {naTrierModify},
+                                           {naTriDatecode}, {naTriTimecode}, {naTriDuree}};
+    return items;
+}
+
+const TMenuSpec& SortMenu()
+{
+    static const TMenuSpec spec{"MenuTrier", "Trier la liste", SortItems()};
+    return spec;
+}
+
+const TMenuSpec& PopupSortMenu()
+{
+    static const TMenuSpec spec{"PopupTrier", "Trier", SortItems()};
+    return spec;
+}
+
+QAction* Find(const TActionRegistry& registry, const char* id)
+{
+    const TRegisteredAction* entry = registry.Find(QString::fromLatin1(id));
+    if (!entry) throw std::logic_error(std::string("a menu names an unknown action: ") + id);
+    return entry->action;
+}
+
+} // namespace
+
+// The video view's, the scene editor's and the pages' actions join these lists with their windows.
+const QList<TMenuSpec>& MainMenus()
+{
+    static const QList<TMenuSpec> menus = {
+        {"MenuFichiers",
+         "Fichiers",
+         {{saOpenFiles}, {naPasteFiles}, {waOpenFolder}, {naOpenPreferredFolder}, {naOpenAll}, Sep, {waOpenPlayList},
+          {naOpenPreferredPlayList}, {waSavePlayList}, Sep, {.submenu = &SortMenu()}, {naVider}, {naOterSelection},
+          {ccSupprimerFichier}, {naDureeTotale}, {naParentFolder}, Sep, {naQuit}}},
+        {"MenuAffichage", "Affichage", {{caListeGauche}}},
+        {"MenuVideo",
+         "Vidéo",
+         {{caMute}, {caDeinterlace}, Sep, {ccClipvue}, {ccOpenFichierF3}, {ccOpenFichierF4}, {ccDefaultPlayer}, Sep,
+          {ccFrequenceVideo}, {ccModifierCodec}, {ccDateFichier}, Sep, {.command = "DossierParent"},
+          {ccSupprimerFichier}}},
+        {"MenuRenommer", "Renommer", {{ccAjouterDatecode}, {ccAjouterTimecode}, {ccRenommer}, Sep, {ccPurgerNom}}},
+        {"MenuConvertir",
+         "Convertir",
+         {{ccConvertirDV1}, {ccConvertirDV2}, {ccRecompresserDV2}, {ccCorrigerType2}, Sep, {ccConvertirNTSC},
+          {ccConvertirPal}, {ccConvertir4x3}, {ccConvertir16x9}, Sep, {ccDecalerHoraire}, {ccIntroduireDatecode},
+          {ccExtraireAudio}}},
+        {"MenuIncruster", "Incruster", {{caAfficherIncrustation}, {ccIncruster}, Sep, {ccCreerSrt}, {ccSupprimerSrt}}},
+        {"MenuScenes",
+         "Scènes",
+         {{ccCreerScnByContenu}, {naCreerScnByDate}, {ccCreerScnByIntervalle}, {ccSupprimerScn}, Sep,
+          {ccExporterScenesTexte}, {ccExporterScenesWriter}, {ccExporterScenesCalc}, {ccExporterScenesExcel},
+          {ccExporterScenesWord}, Sep, {ccCutScenes}}},
+    };
+    return menus;
+}
+
+const TMenuSpec& ListPopupMenu()
+{
+    static const TMenuSpec spec{"PopupListe",
+                                "",
+                                {{saOpenFiles}, {naPasteFiles}, {waOpenFolder}, {naOpenPreferredFolder}, {waOpenPlayList}, Sep,
+                                 {naVider}, {waSavePlayList}, {naSelectionnerTout}, {.submenu = &PopupSortMenu()}, Sep,
+                                 {naQuit}}};
+    return spec;
+}
+
+const QList<TBarGroup>& MainBarGroups()
+{
+    static const QList<TBarGroup> groups = {
+        {"list", {{naVider}, {waSavePlayList}, {naSelectionnerTout}, Sep}},
+        {"video", {{caMute}, {caAfficherIncrustation}, {caDeinterlace}, {naParentFolder}, Sep}},
+        {"fixed", {{saOpenFiles}, {waOpenPlayList}, {naOpenPreferredFolder}, {naPasteFiles}, {naQuit}, Sep}},
+    };
+    return groups;
+}
+
+void BuildMenu(QMenu& menu, const TMenuSpec& spec, const TActionRegistry& registry, const TCommandItemMaker& commandItem)
+{
+    menu.setObjectName(QString::fromLatin1(spec.objectName));
+    menu.setTitle(QString::fromUtf8(spec.title));
+    for (const TMenuItem& item : spec.items) {
+        if (item.submenu) {
+            BuildMenu(*menu.addMenu(QString()), *item.submenu, registry, commandItem);
+        } else if (item.command) {
+            menu.addAction(commandItem(item.command));
+        } else if (std::strcmp(item.id, kSeparator) == 0) {
+            menu.addSeparator();
+        } else {
+            menu.addAction(Find(registry, item.id));
+        }
+    }
+}
+
+void BuildBar(QToolBar& bar, const QList<TBarGroup>& groups, const TActionRegistry& registry)
+{
+    for (const TBarGroup& group : groups)
+        for (const TMenuItem& item : group.items) {
+            if (std::strcmp(item.id, kSeparator) == 0) bar.addSeparator();
+            else bar.addAction(Find(registry, item.id));
+        }
+}
+
+} // namespace kalvio

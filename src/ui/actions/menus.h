@@ -1,0 +1,53 @@
+// The main menu, the pop-up menus and the button bar as data: each an ordered list of action ids,
+// separators and sub-menus, built into widgets by BuildMenu and BuildBar. An item may also be a
+// catalogue command that has no action of its own ("Dossier parent").
+#pragma once
+
+#include <QList>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QToolBar;
+
+namespace kalvio {
+
+class TActionRegistry;
+struct TMenuSpec;
+
+struct TMenuItem {
+    const char* id = nullptr;         // an action's id, or "-" for a separator
+    const char* command = nullptr;    // a catalogue command's name, for an item without an action
+    const TMenuSpec* submenu = nullptr;
+};
+
+inline constexpr char kSeparator[] = "-";
+
+struct TMenuSpec {
+    const char* objectName;
+    const char* title;
+    QList<TMenuItem> items;
+};
+
+// A group of the button bar, which the window shows or hides as a whole.
+struct TBarGroup {
+    const char* name;
+    QList<TMenuItem> items;
+};
+
+// "Fichiers", "Affichage", "Vidéo", "Renommer", "Convertir", "Incruster", "Scènes", in order.
+const QList<TMenuSpec>& MainMenus();
+// The pop-up menu of the file list and of the welcome frame.
+const TMenuSpec& ListPopupMenu();
+// The bar's groups: the list's, the video's, then the ones always shown.
+const QList<TBarGroup>& MainBarGroups();
+
+// Makes a menu item for a catalogue command (the window runs and refreshes it).
+using TCommandItemMaker = std::function<QAction*(const char* command)>;
+
+// Fills `menu` with the spec's items, looked up in `registry`; throws for an unknown id.
+void BuildMenu(QMenu& menu, const TMenuSpec& spec, const TActionRegistry& registry, const TCommandItemMaker& commandItem);
+void BuildBar(QToolBar& bar, const QList<TBarGroup>& groups, const TActionRegistry& registry);
+
+} // namespace kalvio
