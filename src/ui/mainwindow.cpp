@@ -1,3 +1,4 @@
+// TUIForm: the composition, the list's and the engine's events, the views, the start and the close.
 #include "ui/mainwindow.h"
 
 #include <QCloseEvent>
@@ -84,11 +85,10 @@ TUIForm::TUIForm(TUIFormOptions options)
 
 TUIForm::~TUIForm()
 {
-    // The views and the listeners let go of the list before the session that holds it goes.
+    // The children that read the list go before the session that holds it (Qt would delete
+    // them after it); the members that listen to it are declared after it, so they go first.
     delete list_;
     list_ = nullptr;
-    connections_.clear();
-    status_.reset();
     delete listActions_;
     listActions_ = nullptr;
     session_->List().AbortOpen();
@@ -119,8 +119,6 @@ void TUIForm::CreatePanes()
 }
 
 TCustomAbstractAction* TUIForm::Action(const QString& id) const { return registry_.FindAction(id); }
-
-QString TUIForm::StatusText() const { return status_->Text(); }
 
 bool TUIForm::CommandLineDone() const { return startup_->Done(); }
 

@@ -47,8 +47,6 @@ public:
     ~TUIForm() override;
 
     TCommandSession& Session() { return *session_; }
-    TBzActionList& Actions() { return *al_; }
-    TSettingActions& SettingActions() { return *settings_; }
     TBrezacPreferences& Preferences() { return gp_; }
     TBzSwitch& Switches() { return *switch_; }
     const TActionRegistry& Registry() const { return registry_; }
@@ -58,14 +56,10 @@ public:
     const QList<TKeyClash>& KeyClashes() const { return clashes_; }
 
     TViewMode ViewMode() const { return view_; }
-    QString StatusText() const;
     bool Busy() const { return busy_; }
     // Whether the start-up sequence has ended (the command line's files listed, its switches run).
     bool CommandLineDone() const;
 
-    // Interrupts the current command and the scanning job; all: every command.
-    void Interrupt();
-    void InterruptAll();
     // The actions' visibility and enabling from the list and the displayed entry.
     void RefreshActions();
 
@@ -86,6 +80,9 @@ private:
     void ListenToList();
     void ListenToEngine();
     void ReportRefusedNames();
+    // Interrupts the current command and the scanning job; all: every command.
+    void Interrupt();
+    void InterruptAll();
     void DisplayEntry();
     void UpdateSelection();
     void ChooseView();

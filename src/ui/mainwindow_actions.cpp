@@ -1,4 +1,4 @@
-// The main window's actions: made from their rows, bound to what they do, given their keys by the
+// TUIForm's actions: made from their rows, bound to what they do, given their keys by the
 // key rule, shown in the menus and the bar, and refreshed from the list.
 #include "ui/mainwindow.h"
 

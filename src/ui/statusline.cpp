@@ -37,8 +37,6 @@ TStatusLine::TStatusLine(QStatusBar& bar, TCommandEngine& engine, TCustomFichier
     Refresh();
 }
 
-QString TStatusLine::Text() const { return label_->text(); }
-
 void TStatusLine::Show(const QString& text) { Set(text, QString()); }
 
 void TStatusLine::Refresh()

@@ -18,7 +18,6 @@ class TStatusLine {
 public:
     TStatusLine(QStatusBar& bar, TCommandEngine& engine, TCustomFichierListBox2& list);
 
-    QString Text() const;
     // A text of the window's own, shown until the next message.
     void Show(const QString& text);
 

@@ -1,3 +1,4 @@
+// TWidgetDialogService.
 #include "ui/dialogs/dialogservice.h"
 
 #include <QFileDialog>

@@ -1,3 +1,4 @@
+// TSavePrefsForm.
 #include "ui/dialogs/saveprefsform.h"
 
 #include <QHBoxLayout>

@@ -1,3 +1,4 @@
+// TFichierListView.
 #include "ui/panes/filelistview.h"
 
 #include <QDragEnterEvent>

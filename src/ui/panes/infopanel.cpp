@@ -1,3 +1,4 @@
+// TBaseFrame.
 #include "ui/panes/infopanel.h"
 
 #include <QApplication>

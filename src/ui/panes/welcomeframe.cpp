@@ -1,3 +1,4 @@
+// TVideFrame.
 #include "ui/panes/welcomeframe.h"
 
 namespace kalvio {
