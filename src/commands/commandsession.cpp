@@ -40,18 +40,31 @@ bool TCommandSession::Start(tCustomCmd* command, const QStringList& params)
 
 void TCommandSession::WaitForEnd() { engine_.WaitForIdle(-1); }
 
-void TCommandSession::ShowInPlayback(TEntry* entry)
+Tviewdm& TCommandSession::PlaybackModule()
 {
-    const auto* avi = dynamic_cast<const TaviFichier*>(entry);
-    if (!avi) return;
     if (!view_) {
         view_ = std::make_unique<Tviewdm>();
         preparer_ = std::make_unique<TScenePreparer>(
             *view_, [this](const std::function<void()>& work) { engine_.RunOnMain(work); });
     }
+    return *view_;
+}
+
+void TCommandSession::ShowInPlayback(TEntry* entry)
+{
+    const auto* avi = dynamic_cast<const TaviFichier*>(entry);
+    if (!avi) return;
+    ApplyPlaybackSettings(entry);
+    view_->LoadFile(ViewSourceOf(*avi));
+}
+
+void TCommandSession::ApplyPlaybackSettings(TEntry* entry)
+{
+    const auto* avi = dynamic_cast<const TaviFichier*>(entry);
+    if (!avi) return;
+    PlaybackModule();
     ApplyPlaybackIncrust(Settings().Values(), Tdv_Superposer::aRight, avi, avi->FramesPerSecond(), view_->Superposer(),
                          view_->Detector());
-    view_->LoadFile(ViewSourceOf(*avi));
 }
 
 void TCommandSession::ReleasePlaybackFile()

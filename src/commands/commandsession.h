@@ -45,8 +45,14 @@ public:
     // Runs this thread's hand-overs until the running command has ended.
     void WaitForEnd();
 
-private:
+    // The playback module, made at first use.
+    Tviewdm& PlaybackModule();
+    // Loads the entry into the playback module with the overlay settings (main thread).
     void ShowInPlayback(TEntry* entry);
+    // Gives the playback module the overlay settings for that entry (its texts, the deinterlacing).
+    void ApplyPlaybackSettings(TEntry* entry);
+
+private:
     void ReleasePlaybackFile();
 
     TdmAction catalogue_;

@@ -26,6 +26,7 @@
 #include "ui/dialogs/dialogservice.h"
 #include "ui/panes/filelistview.h"
 #include "ui/panes/infopanel.h"
+#include "ui/panes/videoview.h"
 #include "ui/panes/welcomeframe.h"
 #include "ui/startupsequence.h"
 #include "ui/statusline.h"
@@ -89,6 +90,8 @@ TUIForm::~TUIForm()
     // them after it); the members that listen to it are declared after it, so they go first.
     delete list_;
     list_ = nullptr;
+    delete video_;
+    video_ = nullptr;
     delete listActions_;
     listActions_ = nullptr;
     session_->List().AbortOpen();
@@ -109,12 +112,9 @@ void TUIForm::CreatePanes()
     list_ = new TFichierListView(session_->List(), listFrame_);
     labSelect_ = new QLabel(listFrame_);
     labSelect_->setObjectName(QStringLiteral("labSelect"));
-    videoPlace_ = new QWidget(central_);
-    videoPlace_->setObjectName(QStringLiteral("VueFrame"));
-    videoPlace_->setAutoFillBackground(true);
-    QPalette black = videoPlace_->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    videoPlace_->setPalette(black);
+    video_ = new TVueFrame(central_);
+    video_->SetPlayback(&session_->PlaybackModule());
+    connections_.push_back(video_->OnUpdateInfo.Connect([this](const TUpdateInfo& info) { ShowPosition(info); }));
     welcome_ = new TVideFrame(central_);
 }
 
@@ -193,7 +193,32 @@ void TUIForm::DisplayEntry()
     if (list.ItemIndex() >= 0) displayed_ = list.EntryAt(list.ItemIndex());
     if (displayed_) panel_->Show(displayed_);
     else panel_->Clear();
+    video_->SetEntry(displayed_);
+    // Loaded once the current event is handled; a running command may hold the pipeline.
+    if (displayed_ != inPlayback_ && !busy_) QTimer::singleShot(0, this, [this] { ShowInView(); });
     RefreshActions();
+}
+
+void TUIForm::ShowInView()
+{
+    if (busy_ || closing_ || !displayed_ || displayed_ == inPlayback_) return;
+    inPlayback_ = displayed_;
+    session_->PlaybackModule().SetVolume(Settings().Volume());
+    session_->ShowInPlayback(displayed_.get());
+    video_->Tick();
+}
+
+// The position shown: the panel's datecode and timecode, and for a type 1 DV file its audio and
+// picture as the frame's packs say.
+void TUIForm::ShowPosition(const TUpdateInfo& info)
+{
+    panel_->Value("labDatecode")->setText(info.datecode);
+    panel_->Value("LabTimecode")->setText(info.timecode);
+    if (!info.audio1.isEmpty()) {
+        panel_->Value("LabAudio1")->setText(info.audio1);
+        panel_->Value("LabAudio2")->setText(info.audio2);
+        if (!info.picture.isEmpty()) panel_->Value("LabImage")->setText(info.picture);
+    }
 }
 
 void TUIForm::UpdateSelection()
@@ -225,7 +250,7 @@ void TUIForm::ApplyView(TViewMode mode)
     welcome_->setVisible(mode == TViewMode::Welcome);
     panel_->setVisible(mode == TViewMode::Normal || mode == TViewMode::Reduced);
     listFrame_->setVisible(mode == TViewMode::Normal);
-    videoPlace_->setVisible(mode != TViewMode::Welcome);
+    video_->setVisible(mode != TViewMode::Welcome);
     if (mode == TViewMode::Welcome) welcome_->raise();
     setMinimumSize(MinimumSize(mode));
     // The reduced view is the column alone.
@@ -237,7 +262,7 @@ void TUIForm::LayOut()
 {
     const TFrameLayout l = LayOutFrames(view_, central_->size(), panel_->size(), Settings().ListeGauche());
     welcome_->setGeometry(l.welcome);
-    videoPlace_->setGeometry(l.video);
+    video_->setGeometry(l.video);
     if (view_ == TViewMode::VideoOnly) return;
     panel_->move(l.panel.topLeft());
     if (view_ == TViewMode::Reduced) return;

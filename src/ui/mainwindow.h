@@ -32,6 +32,8 @@ class TSettingActions;
 class TStartupSequence;
 class TStatusLine;
 class TVideFrame;
+class TVueFrame;
+struct TUpdateInfo;
 class tCustomCmd;
 
 struct TUIFormOptions {
@@ -54,6 +56,7 @@ public:
     TCustomAbstractAction* Action(const QString& id) const;
     // Who owned each shortcut and switch that several actions declared.
     const QList<TKeyClash>& KeyClashes() const { return clashes_; }
+    TVueFrame& Video() { return *video_; }
 
     TViewMode ViewMode() const { return view_; }
     bool Busy() const { return busy_; }
@@ -75,6 +78,8 @@ private:
     void CreatePanes();
     void CreateActions();
     void BindWindowActions();
+    void BindPlaybackActions();
+    void StepScene(bool next);
     void BindSettings();
     void CreateMenus();
     void ListenToList();
@@ -84,6 +89,8 @@ private:
     void Interrupt();
     void InterruptAll();
     void DisplayEntry();
+    void ShowInView();
+    void ShowPosition(const TUpdateInfo& info);
     void UpdateSelection();
     void ChooseView();
     void ApplyView(TViewMode mode);
@@ -113,11 +120,12 @@ private:
     QWidget* listFrame_ = nullptr;
     TFichierListView* list_ = nullptr;
     QLabel* labSelect_ = nullptr;
-    QWidget* videoPlace_ = nullptr; // black until the video view comes
+    TVueFrame* video_ = nullptr; // the video view
     TVideFrame* welcome_ = nullptr;
     std::unique_ptr<TStatusLine> status_;
 
     TFichierPtr displayed_;
+    TFichierPtr inPlayback_; // the entry last loaded into the playback module
     bool busy_ = false;
     TViewMode view_ = TViewMode::Welcome;
     QStringList refusedNames_; // files not listed since the last report: their names are not UTF-8

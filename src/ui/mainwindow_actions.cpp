@@ -11,6 +11,8 @@
 #include "files/fileentry.h"
 #include "files/filelist.h"
 #include "files/settings.h"
+#include "media/playback.h"
+#include "scenes/scenefile.h"
 #include "framework/actionlist.h"
 #include "framework/bzswitch.h"
 #include "framework/checkaction.h"
@@ -27,6 +29,7 @@
 #include "ui/actions/menus.h"
 #include "ui/dialogs/dialogservice.h"
 #include "ui/panes/filelistview.h"
+#include "ui/panes/videoview.h"
 #include "ui/panes/welcomeframe.h"
 #include "ui/startupsequence.h"
 
@@ -84,6 +87,45 @@ void TUIForm::BindWindowActions()
         registry_.Get<TNopeAction>(id).InternalApply = [this, sortKey = QString::fromLatin1(key)] {
             registry_.Get<TWidestringAction>(waSortIndexId).SetValue(sortKey);
         };
+    BindPlaybackActions();
+}
+
+// Playing, the volume and the steps of the video view.
+void TUIForm::BindPlaybackActions()
+{
+    using namespace ids;
+    Tviewdm& playback = session_->PlaybackModule();
+    // The check mark follows the playback: checked while the video plays ("Pause" is offered).
+    auto& play = registry_.Get<TCheckAction>(caPlayPause);
+    play.InternalTrueApply = [&playback] { playback.Play(); };
+    play.InternalFalseApply = [&playback] { playback.Pause(); };
+    connections_.push_back(video_->OnPlayState.Connect([&play](bool playing) { play.StoreChecked(playing); }));
+    auto& volume = registry_.Get<TIntegerAction>(iaVolume);
+    registry_.Get<TNopeAction>(naIncVolume).InternalApply = [&volume] { volume.SetValue(volume.Value() + 1000); };
+    registry_.Get<TNopeAction>(naDecVolume).InternalApply = [&volume] { volume.SetValue(volume.Value() - 1000); };
+    TVueFrame& view = *video_;
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {naAvanceFrame, [&view] { view.StepFrames(1); }},   {naReculeFrame, [&view] { view.StepFrames(-1); }},
+        {naAvanceSeconde, [&view] { view.StepSeconds(1); }}, {naReculeSeconde, [&view] { view.StepSeconds(-1); }},
+        {naAvanceMinute, [&view] { view.StepMinutes(1); }},  {naReculeMinute, [&view] { view.StepMinutes(-1); }},
+        {naAvanceFin, [&view] { view.ToEnd(); }},            {naReculeDebut, [&view] { view.ToStart(); }},
+        {naAvanceScene, [this] { StepScene(true); }},        {naReculeScene, [this] { StepScene(false); }},
+    };
+    for (const auto& [id, step] : steps) registry_.Get<TNopeAction>(id).InternalApply = step;
+}
+
+// To the next (previous) scene start of the displayed file's scene file.
+void TUIForm::StepScene(bool next)
+{
+    const auto* avi = dynamic_cast<const TaviFichier*>(displayed_.get());
+    Tviewdm* playback = session_->Playback();
+    if (!avi || !avi->HasSceneFile() || !playback || !playback->Loaded()) return;
+    TSceneList scenes;
+    if (!ReadSceneFile(ReplaceExtension(avi->FullPath(), QStringLiteral(".scn")), scenes)) return;
+    std::vector<int64_t> starts;
+    for (int i = 0; i < scenes.Count(); ++i) starts.push_back(scenes.Scene(i).StartFrame);
+    const int64_t position = playback->Position();
+    video_->ToPosition(next ? NextSceneStart(starts, position, avi->FrameCount()) : PreviousSceneStart(starts, position));
 }
 
 // What the settings do in the window, beyond storing their value.
@@ -107,6 +149,27 @@ void TUIForm::BindSettings()
     left.OnAfterTrueApply = [this] { LayOut(); };
     left.OnAfterFalseApply = [this] { LayOut(); };
     registry_.Get<TIntegerAction>(iaVue).OnAfterApply = [this](const int&) { ChooseView(); };
+    // The playing video hears the sound settings, its overlay and its deinterlacing.
+    Tviewdm& playback = session_->PlaybackModule();
+    registry_.Get<TIntegerAction>(iaVolume).OnAfterApply = [&playback](const int&) { playback.SetVolume(Settings().Volume()); };
+    auto& mute = registry_.Get<TCheckAction>(caMute);
+    mute.OnAfterTrueApply = [&playback] { playback.SetMute(true); };
+    mute.OnAfterFalseApply = [&playback] { playback.SetMute(false); };
+    const auto redraw = [this, &playback] {
+        session_->ApplyPlaybackSettings(displayed_.get());
+        if (playback.Loaded() && !playback.Playing()) playback.Refresh();
+    };
+    auto& inlay = registry_.Get<TCheckAction>(caAfficherIncrustation);
+    inlay.OnAfterTrueApply = redraw;
+    inlay.OnAfterFalseApply = redraw;
+    // The deinterlacer is a part of the pipeline: it is built again on the same file.
+    const auto rebuild = [this] {
+        inPlayback_ = nullptr;
+        ShowInView();
+    };
+    auto& deinterlace = registry_.Get<TCheckAction>(caDeinterlace);
+    deinterlace.OnAfterTrueApply = rebuild;
+    deinterlace.OnAfterFalseApply = rebuild;
 }
 
 void TUIForm::ShowTotalDuration()
@@ -146,6 +209,12 @@ void TUIForm::CreateMenus()
         w->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(w, &QWidget::customContextMenuRequested, this, [popup, w](const QPoint& at) { popup->popup(w->mapToGlobal(at)); });
     }
+
+    auto* videoPopup = new QMenu(this);
+    BuildMenu(*videoPopup, VideoPopupMenu(), registry_, commandItem);
+    video_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(video_, &QWidget::customContextMenuRequested, this,
+            [this, videoPopup](const QPoint& at) { videoPopup->popup(video_->mapToGlobal(at)); });
 
     QToolBar* bar = addToolBar(QStringLiteral("MainBar"));
     bar->setObjectName(QStringLiteral("MainBar"));

@@ -149,12 +149,16 @@ TEST_F(MainWindow, CommandLineFilesAreListedAndTheFirstShownAsKalvioCliPrintsIt)
     const RunResult r = RunProgram(QStringLiteral(KALVIO_CLI), {"--no-prefs", "info", dir.filePath("a.avi")});
     const QJsonObject info = QJsonDocument::fromJson(r.out).object();
     ASSERT_FALSE(info.isEmpty()) << r.err.toStdString();
+    // Once the video view shows the first frame, the panel's audio of a type 1 file is what that
+    // frame's packs say (12-bit sound); the rest is the file's as kalvio-cli reads it.
+    ASSERT_TRUE(WaitFor([&] { return Text(*window, "labTimeStamp") == "0:00:00:00"; }));
     EXPECT_EQ(Text(*window, "labDatecode"), info["datecode_text"].toString());
     EXPECT_EQ(Text(*window, "LabTimecode"), info["timecode_text"].toString());
     EXPECT_EQ(Text(*window, "LabCodec"), info["codec"].toString() + " (type 1)");
     EXPECT_EQ(Text(*window, "LabImage"), info["picture_text"].toString() + info["aspect_text"].toString());
-    EXPECT_EQ(Text(*window, "LabAudio1"), info["audio_text"].toString());
-    EXPECT_EQ(Text(*window, "LabAudio2"), info["audio_format_text"].toString());
+    EXPECT_EQ(info["audio_text"].toString(), "32000Hz 12(16) bits  stéréo");
+    EXPECT_EQ(Text(*window, "LabAudio1"), "32000Hz 12Bits stéréo");
+    EXPECT_EQ(Text(*window, "LabAudio2"), "PCM 96000 octets/s");
     EXPECT_EQ(Text(*window, "LabDuree"), info["duration_text"].toString());
 
     // "Mettre Liste à Droite": the column goes to the right edge, the video to the left.
@@ -304,7 +308,7 @@ TEST_F(MainWindow, EachKeyHasOneOwner)
         {QKeySequence("Ctrl+X"), "ccExporterScenesTexte", nullptr},
         {QKeySequence("Shift+Ctrl+S"), "ccCreerSrt", nullptr},
         {QKeySequence("Shift+Ctrl+2"), "ccConvertirDV2", "ccCorrigerType2"},
-        {QKeySequence("F9"), "naParentFolder", nullptr},
+        {QKeySequence("F9"), "naAvanceScene", "naParentFolder"},
         {QKeySequence("Ctrl+M"), "caMute", nullptr},
     };
     QList<QAction*> everything = window->actions();

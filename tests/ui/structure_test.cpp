@@ -119,7 +119,7 @@ protected:
 } // namespace
 
 // The menus as the Part lists them; the video view's, scene editor's, dialogs' and pages'
-// actions (caPlayPause, naRiffHeader, caVideoSeule, caFullscreen, caVueReduite, caEditerIncrust,
+// actions (naRiffHeader, caVideoSeule, caFullscreen, caVueReduite, caEditerIncrust,
 // caEditerScenes, the "?" menu, the help, options and about items) join with their windows.
 TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
 {
@@ -135,7 +135,7 @@ TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
           "ccSupprimerFichier", "naDureeTotale", "naParentFolder", "-", "naQuit"}},
         {"Affichage", {"caListeGauche"}},
         {"Vidéo",
-         {"caMute", "caDeinterlace", "-", "ccClipvue", "ccOpenFichierF3", "ccOpenFichierF4", "ccDefaultPlayer", "-",
+         {"caPlayPause", "caMute", "caDeinterlace", "-", "ccClipvue", "ccOpenFichierF3", "ccOpenFichierF4", "ccDefaultPlayer", "-",
           "ccFrequenceVideo", "ccModifierCodec", "ccDateFichier", "-", "DossierParent", "ccSupprimerFichier"}},
         {"Renommer", {"ccAjouterDatecode", "ccAjouterTimecode", "ccRenommer", "-", "ccPurgerNom"}},
         {"Convertir",
@@ -170,6 +170,9 @@ TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
     EXPECT_EQ(Items(popup->actions()), (QStringList{"saOpenFiles", "naPasteFiles", "waOpenFolder", "naOpenPreferredFolder",
                                                     "waOpenPlayList", "-", "naVider", "waSavePlayList", "naSelectionnerTout",
                                                     "> Trier", "-", "naQuit"}));
+    QMenu* videoPopup = window->findChild<QMenu*>("PopupVideo");
+    ASSERT_NE(videoPopup, nullptr);
+    EXPECT_EQ(Items(videoPopup->actions()), (QStringList{"caPlayPause", "caMute", "-", "caListeGauche"}));
     auto* mainBar = window->findChild<QToolBar*>("MainBar");
     ASSERT_NE(mainBar, nullptr);
     EXPECT_EQ(Items(mainBar->actions()),
@@ -203,6 +206,8 @@ TEST_F(Structure, EachKeyAndSwitchHasOneOwnerByTheRule)
         {key("Shift+Ctrl+X"), "ccExporterScenesExcel", {"naVider"}},
         {key("Shift+Ctrl+S"), "ccCreerSrt", {"waSavePlayList"}},
         {key("Esc"), "naInterrompreTous", {"naAbort"}},
+        {key("F9"), "naAvanceScene", {"naParentFolder"}},
+        {key("F8"), "naReculeScene", {"naOpenPreferredPlayList"}},
         {"/dt", "ccSupprimerSrt", {"naDureeTotale"}},
         {"/del", "ccSupprimerFichier", {"naOterSelection"}},
         {"/sf", "naTrierModify", {"caSameFolder"}},

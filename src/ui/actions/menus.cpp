@@ -57,7 +57,7 @@ const QList<TMenuSpec>& MainMenus()
         {"MenuAffichage", "Affichage", {{caListeGauche}}},
         {"MenuVideo",
          "Vidéo",
-         {{caMute}, {caDeinterlace}, Sep, {ccClipvue}, {ccOpenFichierF3}, {ccOpenFichierF4}, {ccDefaultPlayer}, Sep,
+         {{caPlayPause}, {caMute}, {caDeinterlace}, Sep, {ccClipvue}, {ccOpenFichierF3}, {ccOpenFichierF4}, {ccDefaultPlayer}, Sep,
           {ccFrequenceVideo}, {ccModifierCodec}, {ccDateFichier}, Sep, {.command = "DossierParent"},
           {ccSupprimerFichier}}},
         {"MenuRenommer", "Renommer", {{ccAjouterDatecode}, {ccAjouterTimecode}, {ccRenommer}, Sep, {ccPurgerNom}}},
@@ -83,6 +83,12 @@ const TMenuSpec& ListPopupMenu()
                                 {{saOpenFiles}, {naPasteFiles}, {waOpenFolder}, {naOpenPreferredFolder}, {waOpenPlayList}, Sep,
                                  {naVider}, {waSavePlayList}, {naSelectionnerTout}, {.submenu = &PopupSortMenu()}, Sep,
                                  {naQuit}}};
+    return spec;
+}
+
+const TMenuSpec& VideoPopupMenu()
+{
+    static const TMenuSpec spec{"PopupVideo", "", {{caPlayPause}, {caMute}, Sep, {caListeGauche}}};
     return spec;
 }
 

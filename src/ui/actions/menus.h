@@ -40,6 +40,8 @@ struct TBarGroup {
 const QList<TMenuSpec>& MainMenus();
 // The pop-up menu of the file list and of the welcome frame.
 const TMenuSpec& ListPopupMenu();
+// The pop-up menu of the video picture.
+const TMenuSpec& VideoPopupMenu();
 // The bar's groups: the list's, the video's, then the ones always shown.
 const QList<TBarGroup>& MainBarGroups();
 

@@ -1,4 +1,5 @@
-// The window's own actions: interrupting, sorting, selecting, the total duration, quitting.
+// The window's own actions: interrupting, sorting, selecting, the total duration, playing, the
+// volume, the video view's steps, quitting.
 #include "ui/actions/actionids.h"
 #include "ui/actions/actionrows.h"
 
@@ -6,6 +7,7 @@ namespace kalvio {
 
 namespace {
 QKeySequence Keys(const char* text) { return QKeySequence(QString::fromLatin1(text)); }
+QKeySequence Pad(Qt::Key key) { return QKeySequence(QKeyCombination(Qt::KeypadModifier, key)); }
 } // namespace
 
 const TActionRows& WindowActionRows()
@@ -36,6 +38,33 @@ const TActionRows& WindowActionRows()
          .switchName = "del", .keys = {Keys("Del")}, .saved = false},
         {.id = naDureeTotale, .category = C::Liste, .caption = "Durée totale des vidéos", .script = "durtot",
          .switchName = "dt", .keys = {Keys("Ctrl+J")}},
+        {.id = caPlayPause, .kind = TActionKind::Check, .category = C::Mono, .caption = "Pause", .uncheckedCaption = "Play",
+         .script = "play", .switchName = "py", .keys = {Keys("Space")}, .icon = "media-playback-start"},
+        {.id = naIncVolume, .category = C::Mono, .caption = "Augmenter le volume", .script = "incvol", .switchName = "iv",
+         .keys = {Pad(Qt::Key_Plus)}},
+        {.id = naDecVolume, .category = C::Mono, .caption = "Diminuer le volume", .script = "decvol", .switchName = "dv",
+         .keys = {Pad(Qt::Key_Minus)}},
+        // The video view's steps.
+        {.id = naAvanceFrame, .category = C::Naviguer, .caption = "Avancer d'une frame", .script = "avfr",
+         .switchName = "nf", .keys = {Keys("Ctrl+Right")}},
+        {.id = naAvanceSeconde, .category = C::Naviguer, .caption = "Avancer d'une seconde", .script = "avsec",
+         .switchName = "ns", .keys = {Keys("Ctrl+Down")}},
+        {.id = naAvanceMinute, .category = C::Naviguer, .caption = "Avancer d'une minute", .script = "avmin",
+         .switchName = "nm", .keys = {Keys("Ctrl+PgDown")}},
+        {.id = naAvanceFin, .category = C::Naviguer, .caption = "Avancer à la fin", .script = "avfin", .switchName = "ne",
+         .keys = {Keys("Ctrl+End")}},
+        {.id = naReculeFrame, .category = C::Naviguer, .caption = "Reculer d'une image", .script = "recfr",
+         .switchName = "pf", .keys = {Keys("Ctrl+Left")}},
+        {.id = naReculeSeconde, .category = C::Naviguer, .caption = "Reculer d'une seconde", .script = "recsec",
+         .switchName = "ps", .keys = {Keys("Ctrl+Up")}},
+        {.id = naReculeMinute, .category = C::Naviguer, .caption = "Reculer d'une minute", .script = "recmin",
+         .switchName = "pm", .keys = {Keys("Ctrl+PgUp")}},
+        {.id = naReculeDebut, .category = C::Naviguer, .caption = "Reculer au début", .script = "recdeb",
+         .switchName = "ph", .keys = {Keys("Ctrl+Home")}},
+        {.id = naAvanceScene, .category = C::Naviguer, .caption = "Avancer d'une scène", .script = "avscn",
+         .switchName = "f9", .keys = {Keys("F9")}},
+        {.id = naReculeScene, .category = C::Naviguer, .caption = "Reculer d'une scène", .script = "recscn",
+         .switchName = "f8", .keys = {Keys("F8")}},
         // Quitting, as the application pages give it.
         {.id = naQuit, .category = C::Permanent, .caption = "Quitter", .script = "Quit", .icon = "application-exit"},
     };

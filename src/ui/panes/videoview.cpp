@@ -1,0 +1,300 @@
+// TVueFrame and its picture, TVideoWindow.
+#include "ui/panes/videoview.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QSlider>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "files/fileentry.h"
+#include "files/settings.h"
+#include "framework/linkedit.h"
+
+namespace kalvio {
+
+TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("vw"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TVideoWindow::SetPicture(const QImage& picture)
+{
+    picture_ = picture;
+    update();
+}
+
+void TVideoWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (picture_.isNull()) painter.fillRect(rect(), Qt::black);
+    else painter.drawImage(rect(), picture_);
+}
+
+TVueFrame::TVueFrame(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("VueFrame"));
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    black.setColor(QPalette::WindowText, Qt::white);
+    setPalette(black);
+
+    backdrop_ = new QWidget(this);
+    backdrop_->setObjectName(QStringLiteral("Panel1"));
+    picture_ = new TVideoWindow(backdrop_);
+    status_ = new TLinkEdit(this);
+    status_->setObjectName(QStringLiteral("rxVue"));
+    status_->setAlignment(Qt::AlignCenter);
+    status_->setTextInteractionFlags(Qt::NoTextInteraction);
+    status_->setFocusPolicy(Qt::NoFocus);
+    status_->hide();
+    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_->setObjectName(QStringLiteral("tb"));
+    slider_->setRange(0, 1000);
+    slider_->setToolTip(QStringLiteral("Curseur pour circuler dans la vidéo.\r\nOn peut aussi utiliser toutes les touches "
+                                       "flèches du clavier\r\nainsi que F8 et F9 pour changer de scène."));
+    slider_->setFocusProxy(this);
+    timeStamp_ = new QLabel(this);
+    timeStamp_->setObjectName(QStringLiteral("labTimeStamp"));
+    timeStamp_->setAlignment(Qt::AlignCenter);
+    overlayX_ = new QSlider(Qt::Horizontal, this);
+    overlayX_->setObjectName(QStringLiteral("incrustHorz"));
+    overlayY_ = new QSlider(Qt::Vertical, this);
+    overlayY_->setObjectName(QStringLiteral("incrustVert"));
+    for (QSlider* s : {overlayX_, overlayY_}) {
+        s->setRange(0, 1000);
+        s->setPageStep(100);
+        s->hide();
+    }
+    corner_ = new QLabel(this);
+    corner_->setObjectName(QStringLiteral("Shape1"));
+    corner_->setFixedSize(8, 8);
+    corner_->setAutoFillBackground(true);
+    corner_->setStyleSheet(QStringLiteral("background-color: white;"));
+    corner_->setCursor(Qt::PointingHandCursor);
+    corner_->setToolTip(QStringLiteral("Cliquez sur ce coin pour faire apparaître ou disparaitre\r\nles curseurs de position "
+                                       "de l'incrustation."));
+    corner_->hide();
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("timer1"));
+    timer_->setInterval(40);
+    connect(timer_, &QTimer::timeout, this, [this] { Tick(); });
+
+    // Pressing the slider stops the timer; releasing it seeks to where it was left.
+    connect(slider_, &QSlider::sliderPressed, timer_, &QTimer::stop);
+    connect(slider_, &QSlider::sliderReleased, this, [this] {
+        if (playback_ && playback_->Loaded())
+            SeekTo(SliderPosition(slider_->value(), playback_->RangeStart(), playback_->RangeEnd()));
+        if (entry_) timer_->start();
+    });
+    ShowStatus(0);
+}
+
+TVueFrame::~TVueFrame()
+{
+    if (playback_) {
+        playback_->SetObserver(nullptr);
+        playback_->SetFrameCallback(nullptr);
+    }
+}
+
+void TVueFrame::SetPlayback(Tviewdm* playback)
+{
+    if (playback_ == playback) return;
+    playback_ = playback;
+    if (!playback_) return;
+    playback_->SetObserver(this);
+    // The streaming thread hands each picture over; the view paints the latest.
+    QPointer<TVideoWindow> window = picture_;
+    playback_->SetFrameCallback([window](const QImage& picture, int64_t) {
+        QMetaObject::invokeMethod(window, [window, picture] {
+            if (window) window->SetPicture(picture);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void TVueFrame::SetEntry(const TFichierPtr& entry)
+{
+    entry_ = entry;
+    if (!entry_) {
+        timer_->stop();
+        backdrop_->hide();
+        corner_->hide();
+        return;
+    }
+    LayOut();
+    timer_->start();
+}
+
+QImage TVueFrame::Picture() const { return picture_->Picture(); }
+
+// ---- pages ---------------------------------------------------------------------------------
+
+void TVueFrame::ShowVideo()
+{
+    statusKind_ = 0;
+    status_->hide();
+    backdrop_->show();
+    picture_->show();
+    corner_->setVisible(entry_ != nullptr);
+    slider_->show();
+    timeStamp_->show();
+    if (entry_) timer_->start();
+}
+
+void TVueFrame::ShowStatus(int kind)
+{
+    statusKind_ = kind;
+    if (kind <= 0) {
+        status_->hide();
+        return;
+    }
+    const auto* avi = dynamic_cast<const TaviFichier*>(entry_.get());
+    if (!avi) return;
+    status_->SetRichText(StatusPageMarkup(kind, avi->FullPath(), avi->Codec()));
+    const bool over = StatusPageOverPlayback(kind);
+    picture_->setVisible(over);
+    if (over) picture_->lower();
+    corner_->hide();
+    backdrop_->show();
+    slider_->setVisible(over);
+    timeStamp_->setVisible(over);
+    status_->show();
+    status_->raise();
+    LayOut();
+}
+
+void TVueFrame::SetSlider(int value)
+{
+    if (!slider_->isSliderDown()) slider_->setValue(value);
+}
+
+void TVueFrame::Notice(int code, int param)
+{
+    if (code == Tviewdm::NOTICE_PLAYSTATE) OnPlayState(param != 0);
+}
+
+// ---- layout --------------------------------------------------------------------------------
+
+void TVueFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LayOut();
+}
+
+void TVueFrame::LayOut()
+{
+    QFont font = timeStamp_->font();
+    font.setPointSize(TimeStampFontSize(width()));
+    timeStamp_->setFont(font);
+    const int stampHeight = QFontMetrics(font).height() + 4;
+    QSize pictureSize;
+    if (const auto* avi = dynamic_cast<const TaviFichier*>(entry_.get())) pictureSize = QSize(avi->Width(), avi->Height());
+    if (pictureSize.isEmpty()) pictureSize = status_->size();
+    const TVideoViewLayout l = LayOutVideoView(size(), pictureSize, stampHeight);
+    backdrop_->setGeometry(l.picture);
+    picture_->setGeometry(0, 0, l.picture.width(), l.picture.height());
+    const QSize page(std::min(l.box.width(), 420), std::min(l.box.height(), 260));
+    status_->setGeometry(QRect(QPoint(l.box.x() + (l.box.width() - page.width()) / 2,
+                                      l.box.y() + (l.box.height() - page.height()) / 2), page));
+    slider_->setGeometry(l.slider.x(), l.slider.y(), l.slider.width(), 26);
+    timeStamp_->setGeometry(0, l.timeStampTop, width(), stampHeight);
+    overlayX_->setGeometry(l.horizontalOverlay.x(), l.horizontalOverlay.y(), l.horizontalOverlay.width(), 20);
+    overlayY_->setGeometry(l.verticalOverlay.x(), l.verticalOverlay.y(), 20, l.verticalOverlay.height());
+    corner_->move(l.corner);
+    corner_->raise();
+}
+
+// ---- the timer and the steps -----------------------------------------------------------------
+
+void TVueFrame::Tick()
+{
+    if (!entry_ || !playback_ || !playback_->Loaded()) return;
+    const auto* avi = dynamic_cast<const TaviFichier*>(entry_.get());
+    if (!avi) return;
+    TShownFile file;
+    file.dvType1 = avi->IsDV() && avi->DVType() == 1;
+    file.pictureText = avi->PictureText();
+    file.aspectText = avi->AspectText();
+    file.framesPerSecond = playback_->FramesPerSecond();
+    TDVFrameInfo record;
+    const bool hasRecord = playback_->CurrentRecord(record);
+    const TUpdateInfo info = FillUpdateInfo(hasRecord ? &record : nullptr, file, playback_->Position(),
+                                            playback_->RangeStart(), playback_->RangeEnd(),
+                                            Settings().FormatAfficherDatecode());
+    Apply(info);
+    OnUpdateInfo(info);
+}
+
+void TVueFrame::Apply(const TUpdateInfo& info)
+{
+    if (info.slider >= 0 && !slider_->isSliderDown()) {
+        const QSignalBlocker quiet(slider_); // setting the slider from here does not seek
+        slider_->setValue(info.slider);
+    }
+    timeStamp_->setText(info.timeStamp);
+}
+
+void TVueFrame::SeekTo(int64_t position)
+{
+    if (!playback_ || !playback_->Loaded()) return;
+    // A seek waiting for its picture takes the newest target instead of nesting another wait.
+    if (seeking_) {
+        pending_ = position;
+        hasPending_ = true;
+        return;
+    }
+    seeking_ = true;
+    playback_->SeekFrame(position);
+    while (hasPending_) {
+        hasPending_ = false;
+        playback_->SeekFrame(pending_);
+    }
+    seeking_ = false;
+    Tick();
+}
+
+// Adds a delta to the position (or to the target of the seek still waiting), kept in the range.
+void TVueFrame::Step(int64_t framesKnown, int64_t hnsUnknown)
+{
+    if (!playback_ || !playback_->Loaded()) return;
+    const int64_t base = seeking_ && hasPending_ ? pending_ : playback_->Position();
+    const int64_t delta = playback_->FramesPerSecond() > 0 ? framesKnown : hnsUnknown;
+    SeekTo(std::clamp(base + delta, playback_->RangeStart(), playback_->RangeEnd()));
+}
+
+void TVueFrame::StepFrames(int64_t frames) { Step(frames, frames * 400'000); }
+
+void TVueFrame::StepSeconds(int seconds)
+{
+    const double fps = playback_ ? playback_->FramesPerSecond() : 0;
+    Step(int64_t(std::llround(fps)) * seconds, int64_t(seconds) * 10'000'000);
+}
+
+void TVueFrame::StepMinutes(int minutes)
+{
+    const double fps = playback_ ? playback_->FramesPerSecond() : 0;
+    Step(int64_t(std::llround(fps * 60)) * minutes, int64_t(minutes) * 600'000'000);
+}
+
+void TVueFrame::ToStart()
+{
+    if (playback_ && playback_->Loaded()) SeekTo(playback_->RangeStart());
+}
+
+void TVueFrame::ToEnd()
+{
+    if (playback_ && playback_->Loaded()) SeekTo(playback_->RangeEnd());
+}
+
+void TVueFrame::ToPosition(int64_t position)
+{
+    if (playback_ && playback_->Loaded()) SeekTo(position);
+}
+
+} // namespace kalvio

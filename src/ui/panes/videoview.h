@@ -1,0 +1,102 @@
+// TVueFrame: the video view. The picture of the playback module painted as it comes, the
+// position slider above it, the time stamp below, the status page when the video cannot be
+// shown, the overlay's position sliders and the corner handle; a 40 ms timer fills the display
+// record that the window applies to the information panel. The steps (frames, seconds,
+// minutes, start, end, a position) seek the playback module; a step asked while a seek waits
+// only moves that seek's target.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include "files/entrypool.h"
+#include "media/playback.h"
+#include "text/listeners.h"
+#include "ui/panes/videoviewlayout.h"
+
+class QLabel;
+class QSlider;
+class QTimer;
+
+namespace kalvio {
+
+class TLinkEdit;
+
+// `vw`: the picture, scaled to the widget (the view gives it the picture's ratio).
+class TVideoWindow : public QWidget {
+public:
+    explicit TVideoWindow(QWidget* parent);
+    void SetPicture(const QImage& picture);
+    const QImage& Picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage picture_;
+};
+
+class TVueFrame : public QWidget, public IViewObserver {
+public:
+    explicit TVueFrame(QWidget* parent = nullptr);
+    ~TVueFrame() override;
+
+    // The playback module shown (not owned; it outlives the view's use of it).
+    void SetPlayback(Tviewdm* playback);
+    // The displayed file (null: none, the view keeps its page with the picture hidden).
+    void SetEntry(const TFichierPtr& entry);
+    const TFichierPtr& Entry() const { return entry_; }
+
+    // The display record of the position shown, filled by the timer and by every step.
+    TListeners<const TUpdateInfo&> OnUpdateInfo;
+    // The playback module plays (true) or pauses.
+    TListeners<bool> OnPlayState;
+    void Tick();
+
+    // Steps in the play range (frames with a known rate, else 100-ns units).
+    void StepFrames(int64_t frames);
+    void StepSeconds(int seconds);
+    void StepMinutes(int minutes);
+    void ToStart();
+    void ToEnd();
+    void ToPosition(int64_t position);
+    // Whether a seek is waiting for its picture.
+    bool Seeking() const { return seeking_; }
+
+    // The status page kind shown (0: the video).
+    int StatusKind() const { return statusKind_; }
+    QImage Picture() const;
+
+    // IViewObserver (the playback module's notices).
+    void ShowVideo() override;
+    void ShowStatus(int kind) override;
+    void SetSlider(int value) override;
+    void Notice(int code, int param) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void LayOut();
+    void Apply(const TUpdateInfo& info);
+    void SeekTo(int64_t position);
+    void Step(int64_t framesKnown, int64_t hnsUnknown);
+
+    Tviewdm* playback_ = nullptr;
+    TFichierPtr entry_;
+    QWidget* backdrop_;     // Panel1
+    TVideoWindow* picture_; // vw
+    TLinkEdit* status_;     // rxVue
+    QSlider* slider_;       // tb
+    QLabel* timeStamp_;     // labTimeStamp
+    QSlider* overlayX_;     // incrustHorz
+    QSlider* overlayY_;     // incrustVert
+    QLabel* corner_;        // Shape1
+    QTimer* timer_;         // timer1
+    int statusKind_ = 0;
+    bool seeking_ = false;
+    bool hasPending_ = false;
+    int64_t pending_ = 0;
+};
+
+} // namespace kalvio

@@ -1,0 +1,261 @@
+// The video view: its geometry, time stamp, slider and status pages as plain arithmetic, and a
+// generated clip shown in the real window, stepped by frames, seconds and scenes, the information
+// panel reading each frame's own recording date.
+#include "ui/panes/videoview.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSlider>
+#include <QTemporaryDir>
+
+#include "../text/qstringprint.h"
+#include "analysis/dvframeinfo.h"
+#include "commands/commandsession.h"
+#include "dvclip.h"
+#include "files/filelist.h"
+#include "files/settings.h"
+#include "framework/abstractaction.h"
+#include "media/playback.h"
+#include "ui/actions/actionids.h"
+#include "ui/dialogs/dialogservice.h"
+#include "ui/mainwindow.h"
+
+using namespace kalvio;
+using namespace kalvio::fixtures;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& condition, int ms = 60000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class Quiet : public TDialogService {
+public:
+    using TDialogService::ShowError;
+    void ShowError(const QString& text, const QString& cause) override { errors << text + " | " + cause; }
+    void ShowInformation(const QString&) override {}
+    TAnswer Confirm(const QString&, const QString&, const std::vector<TAnswer>&) override { return TAnswer::Yes; }
+    std::optional<TSavePreferences> AskSaveMode(const QString&) override { return spNone; }
+    QStringList ChooseFiles(const QString&) override { return {}; }
+    QString ChooseFolder(const QString&, const QString&) override { return {}; }
+    QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> AskValue(const QString&, TActionValue) override { return std::nullopt; }
+    QStringList errors;
+};
+
+} // namespace
+
+TEST(VideoViewLayout, ThePictureKeepsItsRatioInTheBox)
+{
+    const TVideoViewLayout l = LayOutVideoView({354, 281}, {720, 576}, 16);
+    EXPECT_EQ(l.box, QRect(25, 25, 304, 231)) << "(25, 25)–(329, 256)";
+    EXPECT_EQ(l.picture, QRect(33, 25, 288, 231));
+    EXPECT_EQ(l.timeStampTop, 25 + 231 + 4);
+    EXPECT_EQ(l.slider, QRect(25, -5, 304, 0));
+    EXPECT_EQ(l.corner, QPoint(33 + 288 - 4, 25 + 231 - 4));
+    // A tall time stamp lifts the box's bottom.
+    EXPECT_EQ(LayOutVideoView({354, 281}, {720, 576}, 30).box.bottom() + 1, 281 - 30 - 4);
+    // A 16:9 picture is shown 16:9.
+    const QRect wide = LayOutVideoView({1000, 700}, {720, 405}, 16).picture;
+    EXPECT_NEAR(double(wide.width()) / wide.height(), 16.0 / 9, 0.01);
+}
+
+TEST(VideoViewLayout, TimeStampSliderAndFontArithmetic)
+{
+    struct Text {
+        int64_t position;
+        double fps;
+        const char* shown;
+    };
+    for (const Text& t : {Text{90061, 25, "1:00:02:11"}, Text{12345678, 0, "0:00:01:234"}, Text{0, 29.97, "0:00:00:00"},
+                          Text{59, 29.97, "0:00:01:29"}})
+        EXPECT_EQ(TimeStampText(t.position, t.fps), t.shown) << t.position;
+    EXPECT_EQ(TimeStampFontSize(960), 20);
+    EXPECT_EQ(TimeStampFontSize(500), 10);
+    EXPECT_EQ(TimeStampFontSize(300), 10);
+    EXPECT_EQ(SliderValue(500, 0, 2000), 250);
+    EXPECT_EQ(SliderPosition(999, 0, 2000), 1998);
+    EXPECT_EQ(SliderValue(500, 100, 100), 0) << "an empty range";
+    EXPECT_EQ(NextSceneStart({0, 40, 90}, 40, 120), 90);
+    EXPECT_EQ(NextSceneStart({0, 40, 90}, 95, 120), 120);
+    EXPECT_EQ(PreviousSceneStart({0, 40, 90}, 40), 0);
+    EXPECT_EQ(PreviousSceneStart({0, 40, 90}, 91), 90);
+}
+
+TEST(VideoViewLayout, TheDisplayRecordOfAFrame)
+{
+    TDVFrameInfo frame;
+    frame.dateValid = 1;
+    frame.dateTime = 45481.5; // 08/07/2024 12:00:00
+    frame.timecodeValid = 1;
+    frame.timecode = {1, 2, 3, 4};
+    frame.wide = 1;
+    frame.sampleRate = 32000;
+    frame.bitsPerSample = 12;
+    frame.channels = 4;
+    TShownFile file{true, "720 x 576 (Pal", " 4x3)", 25};
+    TUpdateInfo u = FillUpdateInfo(&frame, file, 90061, 0, 180122, "ddddd tt");
+    EXPECT_EQ(u.datecode, "08/07/2024 12:00:00");
+    EXPECT_EQ(u.timecode, "01.02.03.04");
+    EXPECT_EQ(u.audio1, "32000Hz 12Bits stéréo(2x)");
+    EXPECT_EQ(u.audio2, "PCM 192000 octets/s");
+    EXPECT_EQ(u.picture, "720 x 576 (Pal 16x9)");
+    EXPECT_EQ(u.slider, 500);
+    EXPECT_EQ(u.timeStamp, "1:00:02:11");
+    frame.channels = 0;
+    frame.dateValid = frame.timecodeValid = 0;
+    file.dvType1 = false;
+    u = FillUpdateInfo(&frame, file, 0, 0, 0, "ddddd tt");
+    EXPECT_EQ(u.datecode, "N/A");
+    EXPECT_EQ(u.timecode, "N/A");
+    EXPECT_TRUE(u.audio1.isEmpty()) << "the audio of type 1 files only";
+    EXPECT_EQ(u.slider, -1);
+    u = FillUpdateInfo(nullptr, file, 0, 0, 10, "ddddd tt");
+    EXPECT_EQ(u.datecode, "-");
+    EXPECT_EQ(u.timecode, "-");
+}
+
+TEST(VideoViewLayout, StatusPages)
+{
+    const QString head = "<br><br><br><b><i><SIZE 14>Vidéo non disponible</size></i></b><br><br>";
+    EXPECT_EQ(StatusPageMarkup(1, "/Films/Noel.AVI", "dvsd"),
+              head + "Le fichier<br><br><b><color blue>/films/noel.avi</color></b><br>est introuvable");
+    EXPECT_TRUE(StatusPageMarkup(2, "/a.avi", "DVSD").endsWith("essayez de corriger le codec \"DVSD\" en \"dvsd\"."));
+    EXPECT_TRUE(StatusPageMarkup(6, "/a.avi", "mjpg").contains("Aucun décodeur GStreamer présent sur votre système"));
+    EXPECT_TRUE(StatusPageMarkup(9, "/x/Clip.avi", "").endsWith("<color blue>clip.avi</color></b>"));
+    for (int kind = 1; kind <= 9; ++kind) EXPECT_EQ(StatusPageOverPlayback(kind), kind == 3 || kind == 6) << kind;
+}
+
+// A clip whose date jumps at frame 40: stepped by a frame, a second and a scene, the panel's
+// datecode is each frame's own recording date.
+TEST(VideoView, StepsShowEachFramesOwnDate)
+{
+    Settings().ResetToDefaults();
+    QTemporaryDir dir;
+    ClipSpec spec;
+    spec.frames = 60;
+    spec.jumps = {{40, QDateTime(QDate(2025, 1, 1), QTime(10, 0, 0))}};
+    const QString clip = dir.filePath("saut.avi");
+    ASSERT_TRUE(WriteDVClip(clip, spec));
+    QDir().mkpath(dir.filePath("p"));
+    Quiet dialogs;
+    TUIFormOptions options;
+    options.places = {dir.filePath("p"), dir.filePath("p")};
+    options.parameters = {clip, "/cd"}; // lists it and creates its scene file by date
+    options.dialogs = &dialogs;
+    TUIForm window(options);
+    window.resize(962, 751);
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return window.CommandLineDone(); }));
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(dir.filePath("saut.scn")) && !window.Busy(); }));
+    TVueFrame& view = window.Video();
+    auto* stamp = view.findChild<QLabel*>("labTimeStamp");
+    auto* datecode = window.findChild<QLabel*>("labDatecode");
+    ASSERT_TRUE(stamp && datecode);
+    const auto dateOf = [&](uint32_t frame) { return " " + ClipFrameDate(spec, frame).toString("dd/MM/yyyy hh:mm:ss"); };
+    ASSERT_TRUE(WaitFor([&] { return stamp->text() == "0:00:00:00" && datecode->text() == dateOf(0); }))
+        << (stamp->text() + " " + datecode->text() + " " + dialogs.errors.join(";")).toStdString();
+    EXPECT_EQ(view.StatusKind(), 0);
+    EXPECT_FALSE(view.Picture().isNull()) << "the first picture is painted";
+
+    struct Step {
+        const char* action;
+        const char* stamp;
+        uint32_t frame;
+    };
+    const Step steps[] = {
+        {ids::naAvanceFrame, "0:00:00:01", 1},  {ids::naAvanceSeconde, "0:00:01:01", 26},
+        {ids::naAvanceScene, "0:00:01:15", 40}, {ids::naReculeFrame, "0:00:01:14", 39},
+        {ids::naReculeScene, "0:00:00:00", 0},  {ids::naAvanceFin, "0:00:02:09", 59},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.action);
+        window.Action(s.action)->trigger();
+        EXPECT_EQ(stamp->text(), s.stamp);
+        EXPECT_EQ(datecode->text(), dateOf(s.frame));
+    }
+    // The slider follows without seeking.
+    EXPECT_EQ(view.findChild<QSlider*>("tb")->value(), 1000);
+    window.close();
+}
+
+TEST(VideoView, AMissingFileShowsItsPageWithoutTheSlider)
+{
+    Settings().ResetToDefaults();
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("parti.avi");
+    ASSERT_TRUE(WriteDVClip(clip, ClipSpec{}));
+    QDir().mkpath(dir.filePath("p"));
+    Quiet dialogs;
+    TUIFormOptions options;
+    options.places = {dir.filePath("p"), dir.filePath("p")};
+    options.dialogs = &dialogs;
+    TUIForm window(options);
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return window.CommandLineDone(); }));
+    // Listed, then gone before it is shown.
+    TCustomFichierListBox2& list = window.Session().List();
+    list.OpenPaths({clip});
+    ASSERT_TRUE(WaitFor([&] { return list.Count() == 1 && !list.Busy(); }));
+    ASSERT_TRUE(QFile::remove(clip));
+    window.Session().PlaybackModule().ResetGraph();
+    window.Session().ShowInPlayback(list.EntryAt(0).get());
+    ASSERT_TRUE(WaitFor([&] { return window.Video().StatusKind() == 1; }));
+    EXPECT_FALSE(window.Video().findChild<QSlider*>("tb")->isVisible());
+    EXPECT_TRUE(window.Video().findChild<QWidget*>("rxVue")->isVisible());
+    window.close();
+}
+
+// The volume steps stay within 0 … 10000; muted, the sound stays off whatever the volume, and
+// comes back at the new volume.
+TEST(VideoView, VolumeStepsAreClampedAndMuteKeepsTheSoundOff)
+{
+    Settings().ResetToDefaults();
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("son.avi");
+    ASSERT_TRUE(WriteDVClip(clip, ClipSpec{}));
+    QDir().mkpath(dir.filePath("p"));
+    Quiet dialogs;
+    TUIFormOptions options;
+    options.places = {dir.filePath("p"), dir.filePath("p")};
+    options.parameters = {clip};
+    options.dialogs = &dialogs;
+    TUIForm window(options);
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return window.CommandLineDone() && window.Session().List().Count() == 1; }));
+    Tviewdm& playback = window.Session().PlaybackModule();
+    TCustomAbstractAction* volume = window.Action(ids::iaVolume);
+    struct Case {
+        const char* start;
+        const char* step;
+        int volume;
+    };
+    for (const Case& c : {Case{"9500", ids::naIncVolume, 10000}, Case{"500", ids::naDecVolume, 0},
+                          Case{"4000", ids::naIncVolume, 5000}}) {
+        SCOPED_TRACE(c.step);
+        volume->ApplyText(c.start);
+        window.Action(c.step)->trigger();
+        EXPECT_EQ(Settings().Volume(), c.volume);
+        EXPECT_EQ(playback.Volume(), c.volume);
+    }
+    window.Action(ids::caMute)->ApplyText("1");
+    EXPECT_TRUE(playback.Muted());
+    volume->ApplyText("7000");
+    EXPECT_TRUE(playback.Muted()) << "the sound stays off";
+    window.Action(ids::caMute)->ApplyText("0");
+    EXPECT_FALSE(playback.Muted());
+    EXPECT_EQ(playback.Volume(), 7000);
+    window.close();
+}
