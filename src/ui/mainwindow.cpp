@@ -18,6 +18,7 @@
 #include "framework/abstractaction.h"
 #include "framework/actionlist.h"
 #include "framework/bzswitch.h"
+#include "framework/checkaction.h"
 #include "framework/settingactions.h"
 #include "media/fileprobe.h"
 #include "media/playback.h"
@@ -30,6 +31,7 @@
 #include "ui/panes/welcomeframe.h"
 #include "ui/startupsequence.h"
 #include "ui/statusline.h"
+#include "ui/windows/fullscreenplate.h"
 
 namespace kalvio {
 
@@ -307,14 +309,17 @@ void TUIForm::changeEvent(QEvent* event)
 
 // ---- interruptions and close -------------------------------------------------------------------
 
+// In full screen the interrupt keys (Esc, Shift+Esc) only leave full screen.
 void TUIForm::Interrupt()
 {
+    if (InFullScreen()) return registry_.Get<TCheckAction>(ids::caFullscreen).SetChecked(false);
     session_->Engine().Abort();
     session_->List().AbortOpen();
 }
 
 void TUIForm::InterruptAll()
 {
+    if (InFullScreen()) return registry_.Get<TCheckAction>(ids::caFullscreen).SetChecked(false);
     session_->List().AbortOpen();
     session_->Engine().AbortAll();
 }
@@ -324,6 +329,7 @@ void TUIForm::closeEvent(QCloseEvent* event)
     // A second close while the first runs is ignored.
     if (closing_) return event->ignore();
     closing_ = true;
+    if (InFullScreen()) SetFullScreen(false);
     InterruptAll();
     if (Tviewdm* playback = session_->Playback()) playback->Close();
     // Hand-overs of the command run until its interruption has ended.

@@ -33,6 +33,7 @@ class TStartupSequence;
 class TStatusLine;
 class TVideFrame;
 class TVueFrame;
+class TFullScreenPlate;
 struct TUpdateInfo;
 class tCustomCmd;
 
@@ -80,6 +81,8 @@ private:
     void BindWindowActions();
     void BindPlaybackActions();
     void StepScene(bool next);
+    void SetFullScreen(bool on);
+    bool InFullScreen() const;
     void BindSettings();
     void CreateMenus();
     void ListenToList();
@@ -121,6 +124,7 @@ private:
     TFichierListView* list_ = nullptr;
     QLabel* labSelect_ = nullptr;
     TVueFrame* video_ = nullptr; // the video view
+    std::unique_ptr<TFullScreenPlate> plate_; // its backdrop in full screen
     TVideFrame* welcome_ = nullptr;
     std::unique_ptr<TStatusLine> status_;
 

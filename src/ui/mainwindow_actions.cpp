@@ -32,6 +32,7 @@
 #include "ui/panes/videoview.h"
 #include "ui/panes/welcomeframe.h"
 #include "ui/startupsequence.h"
+#include "ui/windows/fullscreenplate.h"
 
 namespace kalvio {
 
@@ -112,6 +113,37 @@ void TUIForm::BindPlaybackActions()
         {naAvanceScene, [this] { StepScene(true); }},        {naReculeScene, [this] { StepScene(false); }},
     };
     for (const auto& [id, step] : steps) registry_.Get<TNopeAction>(id).InternalApply = step;
+    auto& full = registry_.Get<TCheckAction>(caFullscreen);
+    full.InternalTrueApply = [this] { SetFullScreen(true); };
+    full.InternalFalseApply = [this] { SetFullScreen(false); };
+    full.SetIncludePrefs(false);
+}
+
+bool TUIForm::InFullScreen() const { return plate_ && plate_->isVisible(); }
+
+// The video alone on the screen, on a backdrop that hears the window's keys; only with a file.
+void TUIForm::SetFullScreen(bool on)
+{
+    auto& full = registry_.Get<TCheckAction>(ids::caFullscreen);
+    if (on && (!displayed_ || InFullScreen())) {
+        full.StoreChecked(InFullScreen());
+        return;
+    }
+    if (!on && !InFullScreen()) return;
+    if (on) {
+        if (!plate_) {
+            plate_ = std::make_unique<TFullScreenPlate>();
+            for (const TRegisteredAction& entry : registry_.Entries()) plate_->addAction(entry.action);
+        }
+        plate_->Enter(this, video_);
+        video_->SetFullScreen(true);
+    } else {
+        video_->SetFullScreen(false);
+        plate_->Leave(central_);
+        LayOut();
+        activateWindow();
+    }
+    RefreshActions();
 }
 
 // To the next (previous) scene start of the displayed file's scene file.

@@ -119,7 +119,7 @@ protected:
 } // namespace
 
 // The menus as the Part lists them; the video view's, scene editor's, dialogs' and pages'
-// actions (naRiffHeader, caVideoSeule, caFullscreen, caVueReduite, caEditerIncrust,
+// actions (naRiffHeader, caVideoSeule, caVueReduite, caEditerIncrust,
 // caEditerScenes, the "?" menu, the help, options and about items) join with their windows.
 TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
 {
@@ -133,7 +133,7 @@ TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
          {"saOpenFiles", "naPasteFiles", "waOpenFolder", "naOpenPreferredFolder", "naOpenAll", "-", "waOpenPlayList",
           "naOpenPreferredPlayList", "waSavePlayList", "-", "> Trier la liste", "naVider", "naOterSelection",
           "ccSupprimerFichier", "naDureeTotale", "naParentFolder", "-", "naQuit"}},
-        {"Affichage", {"caListeGauche"}},
+        {"Affichage", {"caListeGauche", "caFullscreen"}},
         {"Vidéo",
          {"caPlayPause", "caMute", "caDeinterlace", "-", "ccClipvue", "ccOpenFichierF3", "ccOpenFichierF4", "ccDefaultPlayer", "-",
           "ccFrequenceVideo", "ccModifierCodec", "ccDateFichier", "-", "DossierParent", "ccSupprimerFichier"}},
@@ -172,12 +172,12 @@ TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
                                                     "> Trier", "-", "naQuit"}));
     QMenu* videoPopup = window->findChild<QMenu*>("PopupVideo");
     ASSERT_NE(videoPopup, nullptr);
-    EXPECT_EQ(Items(videoPopup->actions()), (QStringList{"caPlayPause", "caMute", "-", "caListeGauche"}));
+    EXPECT_EQ(Items(videoPopup->actions()), (QStringList{"caFullscreen", "-", "caPlayPause", "caMute", "-", "caListeGauche"}));
     auto* mainBar = window->findChild<QToolBar*>("MainBar");
     ASSERT_NE(mainBar, nullptr);
     EXPECT_EQ(Items(mainBar->actions()),
               (QStringList{"naVider", "waSavePlayList", "naSelectionnerTout", "-", "caMute", "caAfficherIncrustation",
-                           "caDeinterlace", "naParentFolder", "-", "saOpenFiles", "waOpenPlayList", "naOpenPreferredFolder",
+                           "caDeinterlace", "caFullscreen", "naParentFolder", "-", "saOpenFiles", "waOpenPlayList", "naOpenPreferredFolder",
                            "naPasteFiles", "naQuit", "-"}));
 }
 

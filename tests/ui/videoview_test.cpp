@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
 #include <QSlider>
 #include <QTemporaryDir>
 
@@ -257,5 +258,42 @@ TEST(VideoView, VolumeStepsAreClampedAndMuteKeepsTheSoundOff)
     window.Action(ids::caMute)->ApplyText("0");
     EXPECT_FALSE(playback.Muted());
     EXPECT_EQ(playback.Volume(), 7000);
+    window.close();
+}
+
+// Full screen: the view alone on a frameless backdrop covering the screen; "Interrompre tout"
+// (Esc) and "Interrompre" (Shift+Esc) there only leave full screen.
+TEST(VideoView, FullScreenCoversTheScreenAndTheInterruptKeysLeaveIt)
+{
+    Settings().ResetToDefaults();
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("plein.avi");
+    ASSERT_TRUE(WriteDVClip(clip, ClipSpec{}));
+    QDir().mkpath(dir.filePath("p"));
+    Quiet dialogs;
+    TUIFormOptions options;
+    options.places = {dir.filePath("p"), dir.filePath("p")};
+    options.parameters = {clip};
+    options.dialogs = &dialogs;
+    TUIForm window(options);
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return window.CommandLineDone() && window.Session().List().Count() == 1; }));
+    TCustomAbstractAction* full = window.Action(ids::caFullscreen);
+    TVueFrame& view = window.Video();
+    for (const char* leave : {ids::naInterrompreTous, ids::naInterrompre}) {
+        SCOPED_TRACE(leave);
+        full->trigger();
+        QWidget* plate = view.window();
+        ASSERT_NE(plate, &window);
+        EXPECT_TRUE(plate->isVisible());
+        EXPECT_EQ(plate->geometry(), window.screen()->geometry());
+        EXPECT_EQ(view.geometry(), plate->rect());
+        EXPECT_EQ(full->text(), "Quitter plein écran");
+        EXPECT_TRUE(plate->actions().contains(window.Action(ids::caPlayPause))) << "the keys still reach the actions";
+        window.Action(leave)->trigger();
+        EXPECT_EQ(view.window(), &window);
+        EXPECT_FALSE(plate->isVisible());
+        EXPECT_EQ(full->text(), "Plein écran");
+    }
     window.close();
 }

@@ -13,7 +13,7 @@ namespace kalvio::ids {
     /* the window's actions */                                                                     \
     X(naInterrompre) X(naInterrompreTous) X(naOrdreAlpha) X(naTriTaille) X(naTrierModify)          \
     X(naTriDatecode) X(naTriTimecode) X(naTriDuree) X(naSelectionnerTout) X(naOterSelection)       \
-    X(naDureeTotale) X(naQuit) X(caPlayPause) X(naIncVolume) X(naDecVolume) X(naAvanceFrame)          \
+    X(naDureeTotale) X(naQuit) X(caPlayPause) X(caFullscreen) X(naIncVolume) X(naDecVolume) X(naAvanceFrame)          \
     X(naAvanceSeconde) X(naAvanceMinute) X(naAvanceFin) X(naReculeFrame) X(naReculeSeconde)        \
     X(naReculeMinute) X(naReculeDebut) X(naAvanceScene) X(naReculeScene)                           \
     /* the commands' actions */                                                                    \

@@ -54,7 +54,7 @@ const QList<TMenuSpec>& MainMenus()
          {{saOpenFiles}, {naPasteFiles}, {waOpenFolder}, {naOpenPreferredFolder}, {naOpenAll}, Sep, {waOpenPlayList},
           {naOpenPreferredPlayList}, {waSavePlayList}, Sep, {.submenu = &SortMenu()}, {naVider}, {naOterSelection},
           {ccSupprimerFichier}, {naDureeTotale}, {naParentFolder}, Sep, {naQuit}}},
-        {"MenuAffichage", "Affichage", {{caListeGauche}}},
+        {"MenuAffichage", "Affichage", {{caListeGauche}, {caFullscreen}}},
         {"MenuVideo",
          "Vidéo",
          {{caPlayPause}, {caMute}, {caDeinterlace}, Sep, {ccClipvue}, {ccOpenFichierF3}, {ccOpenFichierF4}, {ccDefaultPlayer}, Sep,
@@ -88,7 +88,7 @@ const TMenuSpec& ListPopupMenu()
 
 const TMenuSpec& VideoPopupMenu()
 {
-    static const TMenuSpec spec{"PopupVideo", "", {{caPlayPause}, {caMute}, Sep, {caListeGauche}}};
+    static const TMenuSpec spec{"PopupVideo", "", {{caFullscreen}, Sep, {caPlayPause}, {caMute}, Sep, {caListeGauche}}};
     return spec;
 }
 
@@ -96,7 +96,7 @@ const QList<TBarGroup>& MainBarGroups()
 {
     static const QList<TBarGroup> groups = {
         {"list", {{naVider}, {waSavePlayList}, {naSelectionnerTout}, Sep}},
-        {"video", {{caMute}, {caAfficherIncrustation}, {caDeinterlace}, {naParentFolder}, Sep}},
+        {"video", {{caMute}, {caAfficherIncrustation}, {caDeinterlace}, {caFullscreen}, {naParentFolder}, Sep}},
         {"fixed", {{saOpenFiles}, {waOpenPlayList}, {naOpenPreferredFolder}, {naPasteFiles}, {naQuit}, Sep}},
     };
     return groups;

@@ -44,6 +44,12 @@ const TActionRows& WindowActionRows()
          .keys = {Pad(Qt::Key_Plus)}},
         {.id = naDecVolume, .category = C::Mono, .caption = "Diminuer le volume", .script = "decvol", .switchName = "dv",
          .keys = {Pad(Qt::Key_Minus)}},
+        {.id = caFullscreen, .kind = TActionKind::Check, .category = C::Mono, .caption = "Quitter plein écran",
+         .uncheckedCaption = "Plein écran", .hint = "Cliquez pour quitter le plein écran",
+         .uncheckedHint = "Cliquez pour afficher la vidéo en plein écran", .script = "fullscreen", .switchName = "fs",
+         .keys = {Keys("Alt+Return"), QKeySequence(QKeyCombination(Qt::AltModifier | Qt::KeypadModifier, Qt::Key_Enter)),
+                  Keys("Ctrl+F11")},
+         .icon = "view-fullscreen"},
         // The video view's steps.
         {.id = naAvanceFrame, .category = C::Naviguer, .caption = "Avancer d'une frame", .script = "avfr",
          .switchName = "nf", .keys = {Keys("Ctrl+Right")}},

@@ -141,9 +141,9 @@ void TVueFrame::ShowVideo()
     status_->hide();
     backdrop_->show();
     picture_->show();
-    corner_->setVisible(entry_ != nullptr);
-    slider_->show();
-    timeStamp_->show();
+    corner_->setVisible(entry_ != nullptr && !fullScreen_);
+    slider_->setVisible(!fullScreen_);
+    timeStamp_->setVisible(!fullScreen_);
     if (entry_) timer_->start();
 }
 
@@ -187,8 +187,26 @@ void TVueFrame::resizeEvent(QResizeEvent* event)
     LayOut();
 }
 
+void TVueFrame::SetFullScreen(bool on)
+{
+    fullScreen_ = on;
+    slider_->setVisible(!on && statusKind_ == 0);
+    timeStamp_->setVisible(!on && statusKind_ == 0);
+    corner_->setVisible(!on && statusKind_ == 0 && entry_);
+    LayOut();
+}
+
 void TVueFrame::LayOut()
 {
+    if (fullScreen_) {
+        const auto* avi = dynamic_cast<const TaviFichier*>(entry_.get());
+        const QSize picture = avi ? QSize(avi->Width(), avi->Height()) : size();
+        const QSize fitted = picture.isEmpty() ? size() : picture.scaled(size(), Qt::KeepAspectRatio);
+        const QRect r(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        backdrop_->setGeometry(r);
+        picture_->setGeometry(0, 0, r.width(), r.height());
+        return;
+    }
     QFont font = timeStamp_->font();
     font.setPointSize(TimeStampFontSize(width()));
     timeStamp_->setFont(font);

@@ -63,6 +63,10 @@ public:
     // Whether a seek is waiting for its picture.
     bool Seeking() const { return seeking_; }
 
+    // In full screen the picture fills the screen's largest rectangle of its ratio, alone.
+    void SetFullScreen(bool on);
+    bool FullScreen() const { return fullScreen_; }
+
     // The status page kind shown (0: the video).
     int StatusKind() const { return statusKind_; }
     QImage Picture() const;
@@ -96,6 +100,7 @@ private:
     int statusKind_ = 0;
     bool seeking_ = false;
     bool hasPending_ = false;
+    bool fullScreen_ = false;
     int64_t pending_ = 0;
 };
 
