@@ -275,9 +275,11 @@ bool Tviewdm::seekTo(int64_t position)
     m_endOfStream = false;
     m_error = false;
     ++m_seekRequested;
+    // A range that reaches the end again clears the stop an earlier, narrower range set (a stop
+    // left as it was would end every seek past it).
     return gst_element_seek(m_pipe->pipeline(), 1.0, GST_FORMAT_TIME,
                             GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, start,
-                            stop < 0 ? GST_SEEK_TYPE_NONE : GST_SEEK_TYPE_SET, stop);
+                            GST_SEEK_TYPE_SET, stop < 0 ? gint64(GST_CLOCK_TIME_NONE) : stop);
 }
 
 bool Tviewdm::showAt(int64_t position, bool moveSlider)

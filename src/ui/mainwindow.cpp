@@ -27,7 +27,11 @@
 #include "ui/dialogs/dialogservice.h"
 #include "ui/panes/filelistview.h"
 #include "ui/panes/infopanel.h"
+#include "ui/panes/scenelistview.h"
+#include "ui/panes/scenepanel.h"
 #include "ui/panes/videoview.h"
+#include "ui/sceneeditor.h"
+#include "ui/windows/titleeditor.h"
 #include "ui/panes/welcomeframe.h"
 #include "ui/startupsequence.h"
 #include "ui/statusline.h"
@@ -92,6 +96,7 @@ TUIForm::~TUIForm()
     // them after it); the members that listen to it are declared after it, so they go first.
     delete list_;
     list_ = nullptr;
+    scenes_.reset();
     delete video_;
     video_ = nullptr;
     delete listActions_;
@@ -116,6 +121,14 @@ void TUIForm::CreatePanes()
     labSelect_->setObjectName(QStringLiteral("labSelect"));
     video_ = new TVueFrame(central_);
     video_->SetPlayback(&session_->PlaybackModule());
+    scenePanel_ = new TSceneBase(central_);
+    scenePanel_->hide();
+    sceneList_ = new TSFrame(central_);
+    sceneList_->hide();
+    titleEditor_ = new TEditerTitresForm(this);
+    titleEditor_->hide();
+    scenes_ = std::make_unique<TSceneEditor>(*scenePanel_, *sceneList_, *titleEditor_, *video_, session_->PlaybackModule(),
+                                             *dialogs_);
     connections_.push_back(video_->OnUpdateInfo.Connect([this](const TUpdateInfo& info) { ShowPosition(info); }));
     welcome_ = new TVideFrame(central_);
 }
@@ -207,6 +220,9 @@ void TUIForm::ShowInView()
     inPlayback_ = displayed_;
     session_->PlaybackModule().SetVolume(Settings().Volume());
     session_->ShowInPlayback(displayed_.get());
+    // The scenes of the video shown; unsaved changes of the last one are asked about first.
+    scenes_->AskToSave();
+    scenes_->Load(displayed_);
     video_->Tick();
 }
 
@@ -268,6 +284,18 @@ void TUIForm::LayOut()
     if (view_ == TViewMode::VideoOnly) return;
     panel_->move(l.panel.topLeft());
     if (view_ == TViewMode::Reduced) return;
+    // The scene editor takes the column's place.
+    const bool editing = scenes_ && scenes_->IsOpen() && view_ == TViewMode::Normal;
+    scenePanel_->setVisible(editing);
+    sceneList_->setVisible(editing);
+    panel_->setVisible(!editing);
+    listFrame_->setVisible(!editing);
+    if (editing) {
+        const int column = l.listFrame.x();
+        scenePanel_->move(column + (kColumnWidth - scenePanel_->width()) / 2, 0);
+        sceneList_->setGeometry(column, scenePanel_->height(), kColumnWidth, std::max(0, central_->height() - scenePanel_->height()));
+        return;
+    }
     listFrame_->setGeometry(l.listFrame);
     list_->setGeometry(l.list);
     labSelect_->setGeometry(l.selectLabel);
@@ -330,6 +358,7 @@ void TUIForm::closeEvent(QCloseEvent* event)
     if (closing_) return event->ignore();
     closing_ = true;
     if (InFullScreen()) SetFullScreen(false);
+    scenes_->AskToSave();
     InterruptAll();
     if (Tviewdm* playback = session_->Playback()) playback->Close();
     // Hand-overs of the command run until its interruption has ended.

@@ -34,6 +34,10 @@ class TStatusLine;
 class TVideFrame;
 class TVueFrame;
 class TFullScreenPlate;
+class TSceneBase;
+class TSceneEditor;
+class TSFrame;
+class TEditerTitresForm;
 struct TUpdateInfo;
 class tCustomCmd;
 
@@ -58,6 +62,7 @@ public:
     // Who owned each shortcut and switch that several actions declared.
     const QList<TKeyClash>& KeyClashes() const { return clashes_; }
     TVueFrame& Video() { return *video_; }
+    TSceneEditor& SceneEditor() { return *scenes_; }
 
     TViewMode ViewMode() const { return view_; }
     bool Busy() const { return busy_; }
@@ -82,6 +87,9 @@ private:
     void BindPlaybackActions();
     void StepScene(bool next);
     void SetFullScreen(bool on);
+    void BindSceneActions();
+    void SetCtrlShortcuts(bool on);
+    void SetSceneEditor(bool open);
     bool InFullScreen() const;
     void BindSettings();
     void CreateMenus();
@@ -125,6 +133,10 @@ private:
     QLabel* labSelect_ = nullptr;
     TVueFrame* video_ = nullptr; // the video view
     std::unique_ptr<TFullScreenPlate> plate_; // its backdrop in full screen
+    TSceneBase* scenePanel_ = nullptr;
+    TSFrame* sceneList_ = nullptr;
+    TEditerTitresForm* titleEditor_ = nullptr;
+    std::unique_ptr<TSceneEditor> scenes_;
     TVideFrame* welcome_ = nullptr;
     std::unique_ptr<TStatusLine> status_;
 

@@ -31,7 +31,9 @@
 #include "ui/panes/filelistview.h"
 #include "ui/panes/videoview.h"
 #include "ui/panes/welcomeframe.h"
+#include "ui/sceneeditor.h"
 #include "ui/startupsequence.h"
+#include "ui/windows/titleeditor.h"
 #include "ui/windows/fullscreenplate.h"
 
 namespace kalvio {
@@ -89,6 +91,59 @@ void TUIForm::BindWindowActions()
             registry_.Get<TWidestringAction>(waSortIndexId).SetValue(sortKey);
         };
     BindPlaybackActions();
+    BindSceneActions();
+}
+
+// The scene editor's actions; Ctrl shortcuts on while it is open, so that Space and Delete reach
+// its controls.
+void TUIForm::BindSceneActions()
+{
+    using namespace ids;
+    auto& edit = registry_.Get<TCheckAction>(caEditerScenes);
+    edit.InternalPrepare = [this] {
+        if (Settings().Vue() != int(TViewMode::Normal)) registry_.Get<TIntegerAction>(iaVue).SetValue(int(TViewMode::Normal));
+        return displayed_ != nullptr;
+    };
+    edit.InternalTrueApply = [this] { SetSceneEditor(true); };
+    edit.InternalFalseApply = [this] { SetSceneEditor(false); };
+    auto& titles = registry_.Get<TCheckAction>(caEditerTitres);
+    titles.InternalTrueApply = [this] { scenes_->ShowTitleEditor(true); };
+    titles.InternalFalseApply = [this] { scenes_->ShowTitleEditor(false); };
+    titleEditor_->OnClosed = [&titles] { titles.StoreChecked(false); };
+    registry_.Get<TNopeAction>(saEnregistrerScn).InternalApply = [this] { scenes_->Save(); };
+    registry_.Get<TNopeAction>(saInsererScene).InternalApply = [this] { scenes_->Insert(); };
+    registry_.Get<TNopeAction>(saSupprimerScene).InternalApply = [this] { scenes_->Delete(); };
+    auto& ctrl = registry_.Get<TCheckAction>(caCTRLShortcuts);
+    ctrl.InternalTrueApply = [this] { SetCtrlShortcuts(true); };
+    ctrl.InternalFalseApply = [this] { SetCtrlShortcuts(false); };
+}
+
+void TUIForm::SetSceneEditor(bool open)
+{
+    if (open == scenes_->IsOpen()) return;
+    if (open) {
+        scenes_->Load(displayed_);
+        scenes_->Open();
+    } else {
+        registry_.Get<TCheckAction>(ids::caEditerTitres).SetChecked(false);
+        scenes_->Close();
+    }
+    registry_.Get<TCheckAction>(ids::caCTRLShortcuts).SetChecked(open);
+    LayOut();
+    RefreshActions();
+}
+
+// Space, the keypad's plus and minus and Delete, with Ctrl or without.
+void TUIForm::SetCtrlShortcuts(bool on)
+{
+    const Qt::KeyboardModifiers ctrl = on ? Qt::ControlModifier : Qt::NoModifier;
+    const std::pair<const char*, QKeyCombination> keys[] = {
+        {ids::caPlayPause, QKeyCombination(ctrl, Qt::Key_Space)},
+        {ids::naIncVolume, QKeyCombination(ctrl | Qt::KeypadModifier, Qt::Key_Plus)},
+        {ids::naDecVolume, QKeyCombination(ctrl | Qt::KeypadModifier, Qt::Key_Minus)},
+        {ids::naOterSelection, QKeyCombination(ctrl, Qt::Key_Delete)},
+    };
+    for (const auto& [id, key] : keys) Action(QString::fromLatin1(id))->setShortcut(QKeySequence(key));
 }
 
 // Playing, the volume and the steps of the video view.
@@ -257,6 +312,15 @@ void TUIForm::CreateMenus()
 void TUIForm::RefreshActions()
 {
     kalvio::RefreshActions(registry_, session_->List(), displayed_, session_->Engine());
+    // The scene editor's own commands while it is open; it opens on a file with a picture.
+    const bool editing = scenes_ && scenes_->IsOpen();
+    for (const char* id : {ids::saInsererScene, ids::saSupprimerScene, ids::saEnregistrerScn, ids::caEditerTitres}) {
+        QAction* a = Action(QString::fromLatin1(id));
+        a->setVisible(editing);
+        a->setEnabled(editing);
+    }
+    if (const auto* avi = dynamic_cast<const TaviFichier*>(displayed_.get()); !avi || avi->PictureText() == QLatin1String("N/A"))
+        Action(QString::fromLatin1(ids::caEditerScenes))->setEnabled(editing);
     // A menu whose items are all hidden or separators is hidden.
     for (QAction* menuAction : menuBar()->actions()) {
         QMenu* menu = menuAction->menu();

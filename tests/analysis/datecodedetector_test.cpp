@@ -824,6 +824,8 @@ TEST_F(SceneDetectTest, ReadersGetWholeRecords)
             ++reads;
         }
     });
+    // The reader runs before the stream starts, even on a loaded machine.
+    while (reads == 0) std::this_thread::yield();
     for (int i = 0; i < 2000; ++i) {
         const auto& f = frames[size_t(i % 50)];
         det.processSample(f.data(), f.size());

@@ -120,7 +120,7 @@ protected:
 
 // The menus as the Part lists them; the video view's, scene editor's, dialogs' and pages'
 // actions (naRiffHeader, caVideoSeule, caVueReduite, caEditerIncrust,
-// caEditerScenes, the "?" menu, the help, options and about items) join with their windows.
+// the "?" menu, the help, options and about items) join with their windows.
 TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
 {
     auto window = Open();
@@ -143,7 +143,7 @@ TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
           "ccConvertir4x3", "ccConvertir16x9", "-", "ccDecalerHoraire", "ccIntroduireDatecode", "ccExtraireAudio"}},
         {"Incruster", {"caAfficherIncrustation", "ccIncruster", "-", "ccCreerSrt", "ccSupprimerSrt"}},
         {"Scènes",
-         {"ccCreerScnByContenu", "naCreerScnByDate", "ccCreerScnByIntervalle", "ccSupprimerScn", "-", "ccExporterScenesTexte",
+         {"caEditerScenes", "-", "ccCreerScnByContenu", "naCreerScnByDate", "ccCreerScnByIntervalle", "ccSupprimerScn", "-", "ccExporterScenesTexte",
           "ccExporterScenesWriter", "ccExporterScenesCalc", "ccExporterScenesExcel", "ccExporterScenesWord", "-",
           "ccCutScenes"}},
     };
@@ -176,8 +176,9 @@ TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
     auto* mainBar = window->findChild<QToolBar*>("MainBar");
     ASSERT_NE(mainBar, nullptr);
     EXPECT_EQ(Items(mainBar->actions()),
-              (QStringList{"naVider", "waSavePlayList", "naSelectionnerTout", "-", "caMute", "caAfficherIncrustation",
-                           "caDeinterlace", "caFullscreen", "naParentFolder", "-", "saOpenFiles", "waOpenPlayList", "naOpenPreferredFolder",
+              (QStringList{"saInsererScene", "saSupprimerScene", "caEditerTitres", "saEnregistrerScn", "-", "naVider",
+                           "waSavePlayList", "naSelectionnerTout", "-", "caMute", "caAfficherIncrustation", "caDeinterlace",
+                           "caFullscreen", "naParentFolder", "caEditerScenes", "-", "saOpenFiles", "waOpenPlayList", "naOpenPreferredFolder",
                            "naPasteFiles", "naQuit", "-"}));
 }
 

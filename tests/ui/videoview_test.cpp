@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QScreen>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -22,6 +23,8 @@
 #include "files/settings.h"
 #include "framework/abstractaction.h"
 #include "media/playback.h"
+#include "scenes/scenefile.h"
+#include "ui/sceneeditor.h"
 #include "ui/actions/actionids.h"
 #include "ui/dialogs/dialogservice.h"
 #include "ui/mainwindow.h"
@@ -46,14 +49,18 @@ public:
     using TDialogService::ShowError;
     void ShowError(const QString& text, const QString& cause) override { errors << text + " | " + cause; }
     void ShowInformation(const QString&) override {}
-    TAnswer Confirm(const QString&, const QString&, const std::vector<TAnswer>&) override { return TAnswer::Yes; }
+    TAnswer Confirm(const QString&, const QString& text, const std::vector<TAnswer>&) override
+    {
+        asked << text;
+        return TAnswer::Yes;
+    }
     std::optional<TSavePreferences> AskSaveMode(const QString&) override { return spNone; }
     QStringList ChooseFiles(const QString&) override { return {}; }
     QString ChooseFolder(const QString&, const QString&) override { return {}; }
     QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
     QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
     std::optional<QString> AskValue(const QString&, TActionValue) override { return std::nullopt; }
-    QStringList errors;
+    QStringList errors, asked;
 };
 
 } // namespace
@@ -295,5 +302,86 @@ TEST(VideoView, FullScreenCoversTheScreenAndTheInterruptKeysLeaveIt)
         EXPECT_FALSE(plate->isVisible());
         EXPECT_EQ(full->text(), "Plein écran");
     }
+    window.close();
+}
+
+// The scene editor on a clip cut by date into three scenes: a scene chosen in the list plays
+// alone from its start; a scene inserted at the position and one merged change the list and
+// the ".scn" once saved; closing asks about unsaved changes.
+TEST(SceneEditor, ChooseCutMergeAndSaveScenes)
+{
+    Settings().ResetToDefaults();
+    QTemporaryDir dir;
+    ClipSpec spec;
+    spec.frames = 90;
+    spec.pictureCycle = 30;
+    spec.jumps = {{30, QDateTime(QDate(2025, 1, 1), QTime(10, 0, 0))}, {60, QDateTime(QDate(2025, 2, 1), QTime(11, 0, 0))}};
+    const QString clip = dir.filePath("fete.avi");
+    ASSERT_TRUE(WriteDVClip(clip, spec));
+    QDir().mkpath(dir.filePath("p"));
+    Quiet dialogs;
+    TUIFormOptions options;
+    options.places = {dir.filePath("p"), dir.filePath("p")};
+    options.parameters = {clip, "/cd"};
+    options.dialogs = &dialogs;
+    TUIForm window(options);
+    window.resize(962, 751);
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return window.CommandLineDone(); }));
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(dir.filePath("fete.scn")) && !window.Busy(); }));
+    auto* stamp = window.Video().findChild<QLabel*>("labTimeStamp");
+    ASSERT_TRUE(WaitFor([&] { return stamp->text() == "0:00:00:00"; }));
+    QFile scn(dir.filePath("fete.scn"));
+
+    TCustomAbstractAction* edit = window.Action(ids::caEditerScenes);
+    ASSERT_TRUE(WaitFor([&] { return edit->isEnabled(); }));
+    edit->trigger();
+    auto* lines = window.findChild<QListWidget*>("lbScenes");
+    auto* number = window.findChild<QLabel*>("labSceneNumero");
+    ASSERT_TRUE(lines && number);
+    EXPECT_TRUE(lines->isVisible());
+    EXPECT_FALSE(window.findChild<QWidget*>("Lframe")->isVisible()) << "the editor takes the list's place";
+    ASSERT_EQ(lines->count(), 3);
+    EXPECT_EQ(number->text(), "Scène 1");
+
+    lines->setCurrentRow(1);
+    EXPECT_EQ(number->text(), "Scène 2");
+    EXPECT_EQ(stamp->text(), "0:00:01:05") << "scene 2 starts at frame 30";
+    window.Action(ids::naAvanceFin)->trigger();
+    EXPECT_EQ(stamp->text(), "0:00:02:09") << "the play range ends with the scene, at frame 59";
+
+    window.Action(ids::naReculeSeconde)->trigger(); // frame 34
+    window.Action(ids::saInsererScene)->trigger();
+    ASSERT_EQ(lines->count(), 4);
+    EXPECT_EQ(lines->currentRow(), 2);
+    EXPECT_EQ(window.SceneEditor().Scenes().Scene(1).EndFrame, 34);
+    EXPECT_EQ(window.SceneEditor().Scenes().Scene(2).StartFrame, 34);
+    EXPECT_TRUE(lines->item(2)->text().endsWith(" <<")) << lines->item(2)->text().toStdString();
+
+    window.Action(ids::saSupprimerScene)->trigger();
+    ASSERT_EQ(lines->count(), 3);
+    EXPECT_EQ(window.SceneEditor().Scenes().Scene(1).EndFrame, 60);
+    window.Action(ids::saEnregistrerScn)->trigger();
+    ASSERT_TRUE(scn.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(scn.readAll().isEmpty());
+    scn.close();
+
+    // Changed again and closed: the question is asked (answered "Oui": saved).
+    lines->setCurrentRow(2);
+    EXPECT_EQ(number->text(), "Scène 3");
+    EXPECT_EQ(stamp->text(), "0:00:02:10") << "scene 3 from frame 60: the narrower range before does not stop it";
+    window.Action(ids::naAvanceFrame)->trigger();
+    EXPECT_EQ(stamp->text(), "0:00:02:11");
+    window.Action(ids::saInsererScene)->trigger();
+    ASSERT_EQ(lines->count(), 4);
+    ASSERT_TRUE(dialogs.asked.isEmpty());
+    edit->trigger();
+    EXPECT_EQ(dialogs.asked, QStringList{"Voulez-vous enregistrer les scènes dans le fichier scn associé à " + clip +
+                                         "?\r\nSi vous répondez non, alors toutes les modifications seront perdues."});
+    EXPECT_FALSE(lines->isVisible());
+    EXPECT_TRUE(window.findChild<QWidget*>("Lframe")->isVisible());
+    TSceneList saved;
+    ASSERT_TRUE(ReadSceneFile(dir.filePath("fete.scn"), saved));
+    EXPECT_EQ(saved.Count(), 4);
     window.close();
 }

@@ -15,7 +15,8 @@ namespace kalvio::ids {
     X(naTriDatecode) X(naTriTimecode) X(naTriDuree) X(naSelectionnerTout) X(naOterSelection)       \
     X(naDureeTotale) X(naQuit) X(caPlayPause) X(caFullscreen) X(naIncVolume) X(naDecVolume) X(naAvanceFrame)          \
     X(naAvanceSeconde) X(naAvanceMinute) X(naAvanceFin) X(naReculeFrame) X(naReculeSeconde)        \
-    X(naReculeMinute) X(naReculeDebut) X(naAvanceScene) X(naReculeScene)                           \
+    X(naReculeMinute) X(naReculeDebut) X(naAvanceScene) X(naReculeScene) X(caEditerScenes)         \
+    X(caEditerTitres) X(saEnregistrerScn) X(saInsererScene) X(saSupprimerScene) X(caCTRLShortcuts) \
     /* the commands' actions */                                                                    \
     X(ccConvertirDV1) X(ccConvertirDV2) X(ccRecompresserDV2) X(ccCorrigerType2) X(ccConvertirNTSC) \
     X(ccConvertirPal) X(ccConvertir4x3) X(ccConvertir16x9) X(ccDecalerHoraire)                     \

@@ -69,7 +69,7 @@ const QList<TMenuSpec>& MainMenus()
         {"MenuIncruster", "Incruster", {{caAfficherIncrustation}, {ccIncruster}, Sep, {ccCreerSrt}, {ccSupprimerSrt}}},
         {"MenuScenes",
          "Scènes",
-         {{ccCreerScnByContenu}, {naCreerScnByDate}, {ccCreerScnByIntervalle}, {ccSupprimerScn}, Sep,
+         {{caEditerScenes}, Sep, {ccCreerScnByContenu}, {naCreerScnByDate}, {ccCreerScnByIntervalle}, {ccSupprimerScn}, Sep,
           {ccExporterScenesTexte}, {ccExporterScenesWriter}, {ccExporterScenesCalc}, {ccExporterScenesExcel},
           {ccExporterScenesWord}, Sep, {ccCutScenes}}},
     };
@@ -95,8 +95,9 @@ const TMenuSpec& VideoPopupMenu()
 const QList<TBarGroup>& MainBarGroups()
 {
     static const QList<TBarGroup> groups = {
+        {"scene", {{saInsererScene}, {saSupprimerScene}, {caEditerTitres}, {saEnregistrerScn}, Sep}},
         {"list", {{naVider}, {waSavePlayList}, {naSelectionnerTout}, Sep}},
-        {"video", {{caMute}, {caAfficherIncrustation}, {caDeinterlace}, {caFullscreen}, {naParentFolder}, Sep}},
+        {"video", {{caMute}, {caAfficherIncrustation}, {caDeinterlace}, {caFullscreen}, {naParentFolder}, {caEditerScenes}, Sep}},
         {"fixed", {{saOpenFiles}, {waOpenPlayList}, {naOpenPreferredFolder}, {naPasteFiles}, {naQuit}, Sep}},
     };
     return groups;

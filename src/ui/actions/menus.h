@@ -42,7 +42,7 @@ const QList<TMenuSpec>& MainMenus();
 const TMenuSpec& ListPopupMenu();
 // The pop-up menu of the video picture.
 const TMenuSpec& VideoPopupMenu();
-// The bar's groups: the list's, the video's, then the ones always shown.
+// The bar's groups: the scene editor's, the list's, the video's, then the ones always shown.
 const QList<TBarGroup>& MainBarGroups();
 
 // Makes a menu item for a catalogue command (the window runs and refreshes it).

@@ -71,6 +71,20 @@ const TActionRows& WindowActionRows()
          .switchName = "f9", .keys = {Keys("F9")}},
         {.id = naReculeScene, .category = C::Naviguer, .caption = "Reculer d'une scène", .script = "recscn",
          .switchName = "f8", .keys = {Keys("F8")}},
+        // The scene editor.
+        {.id = caEditerScenes, .kind = TActionKind::Check, .category = C::Scenes, .caption = "Quitter l'éditeur de scènes",
+         .uncheckedCaption = "Editer les scènes", .script = "editscenes", .switchName = "es", .keys = {Keys("Alt+E")},
+         .icon = "document-edit", .saved = false},
+        {.id = caEditerTitres, .kind = TActionKind::Check, .category = C::Scenes, .caption = "Terminer l'édition du titre",
+         .uncheckedCaption = "Editer le titre", .script = "edTitles", .switchName = "edt", .icon = "format-text-bold"},
+        {.id = saEnregistrerScn, .category = C::Scenes, .caption = "Enregistrer le fichier scn", .script = "savescn",
+         .switchName = "scn", .icon = "document-save"},
+        {.id = saInsererScene, .category = C::Scenes, .caption = "Insérer une scène", .script = "insertscene",
+         .switchName = "is", .icon = "list-add"},
+        {.id = saSupprimerScene, .category = C::Scenes, .caption = "Supprimer une scène", .script = "deletescene",
+         .switchName = "ds", .icon = "list-remove"},
+        {.id = caCTRLShortcuts, .kind = TActionKind::Check, .category = C::Interface, .script = "CTRLShortcuts",
+         .saved = false},
         // Quitting, as the application pages give it.
         {.id = naQuit, .category = C::Permanent, .caption = "Quitter", .script = "Quit", .icon = "application-exit"},
     };
