@@ -22,17 +22,21 @@ TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TVideoWindow::SetPicture(const QImage& picture)
+void TVideoWindow::SetPicture(const QImage& picture, int64_t position)
 {
-    picture_ = picture;
+    // Painted in the window system's own pixel format, which the painter scales without
+    // converting each time.
+    picture_ = picture.convertToFormat(QImage::Format_RGB32);
+    position_ = position;
     update();
 }
 
 void TVideoWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (picture_.isNull()) painter.fillRect(rect(), Qt::black);
-    else painter.drawImage(rect(), picture_);
+    if (picture_.isNull()) return painter.fillRect(rect(), Qt::black);
+    painter.drawImage(rect(), picture_);
+    OnPainted(position_);
 }
 
 TVueFrame::TVueFrame(QWidget* parent) : QWidget(parent)
@@ -87,12 +91,14 @@ TVueFrame::TVueFrame(QWidget* parent) : QWidget(parent)
 
     // Pressing the slider stops the timer; releasing it seeks to where it was left.
     connect(slider_, &QSlider::sliderPressed, timer_, &QTimer::stop);
-    connect(slider_, &QSlider::sliderReleased, this, [this] {
-        if (playback_ && playback_->Loaded())
-            SeekTo(SliderPosition(slider_->value(), playback_->RangeStart(), playback_->RangeEnd()));
-        if (entry_) timer_->start();
-    });
+    connect(slider_, &QSlider::sliderReleased, this, [this] { SliderReleased(slider_->value()); });
     ShowStatus(0);
+}
+
+void TVueFrame::SliderReleased(int value)
+{
+    if (playback_ && playback_->Loaded()) SeekTo(SliderPosition(value, playback_->RangeStart(), playback_->RangeEnd()));
+    if (entry_) timer_->start();
 }
 
 TVueFrame::~TVueFrame()
@@ -111,9 +117,9 @@ void TVueFrame::SetPlayback(Tviewdm* playback)
     playback_->SetObserver(this);
     // The streaming thread hands each picture over; the view paints the latest.
     QPointer<TVideoWindow> window = picture_;
-    playback_->SetFrameCallback([window](const QImage& picture, int64_t) {
-        QMetaObject::invokeMethod(window, [window, picture] {
-            if (window) window->SetPicture(picture);
+    playback_->SetFrameCallback([window](const QImage& picture, int64_t position) {
+        QMetaObject::invokeMethod(window, [window, picture, position] {
+            if (window) window->SetPicture(picture, position);
         }, Qt::QueuedConnection);
     });
 }

@@ -26,14 +26,18 @@ class TLinkEdit;
 class TVideoWindow : public QWidget {
 public:
     explicit TVideoWindow(QWidget* parent);
-    void SetPicture(const QImage& picture);
+    // The picture of that position (frames, or 100-ns units), painted at the next paint.
+    void SetPicture(const QImage& picture, int64_t position);
     const QImage& Picture() const { return picture_; }
+    // Each paint of a picture, with its position.
+    TListeners<int64_t> OnPainted;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage picture_;
+    int64_t position_ = -1;
 };
 
 class TVueFrame : public QWidget, public IViewObserver {
@@ -70,6 +74,9 @@ public:
     // The status page kind shown (0: the video).
     int StatusKind() const { return statusKind_; }
     QImage Picture() const;
+    TVideoWindow& Window() { return *picture_; }
+    // What the slider's release does: seek to the value's position.
+    void SliderReleased(int value);
 
     // IViewObserver (the playback module's notices).
     void ShowVideo() override;
