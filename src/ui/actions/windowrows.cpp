@@ -74,7 +74,7 @@ const TActionRows& WindowActionRows()
         // The scene editor.
         {.id = caEditerScenes, .kind = TActionKind::Check, .category = C::Scenes, .caption = "Quitter l'éditeur de scènes",
          .uncheckedCaption = "Editer les scènes", .script = "editscenes", .switchName = "es", .keys = {Keys("Alt+E")},
-         .icon = "document-edit", .saved = false},
+         .icon = "document-properties", .saved = false},
         {.id = caEditerTitres, .kind = TActionKind::Check, .category = C::Scenes, .caption = "Terminer l'édition du titre",
          .uncheckedCaption = "Editer le titre", .script = "edTitles", .switchName = "edt", .icon = "format-text-bold"},
         {.id = saEnregistrerScn, .category = C::Scenes, .caption = "Enregistrer le fichier scn", .script = "savescn",
