@@ -2,6 +2,8 @@
 // key rule, shown in the menus and the bar, and refreshed from the list.
 #include "ui/mainwindow.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -113,6 +115,21 @@ void TUIForm::BindSceneActions()
     registry_.Get<TNopeAction>(saEnregistrerScn).InternalApply = [this] { scenes_->Save(); };
     registry_.Get<TNopeAction>(saInsererScene).InternalApply = [this] { scenes_->Insert(); };
     registry_.Get<TNopeAction>(saSupprimerScene).InternalApply = [this] { scenes_->Delete(); };
+    // The video alone, or the reduced view; not on an empty list nor while scenes are edited.
+    const auto viewsAllowed = [this] { return session_->List().Count() > 0 && !scenes_->IsOpen(); };
+    auto& videoOnly = registry_.Get<TCheckAction>(caVideoSeule);
+    auto& reduced = registry_.Get<TCheckAction>(caVueReduite);
+    videoOnly.InternalPrepare = viewsAllowed;
+    reduced.InternalPrepare = viewsAllowed;
+    auto& vue = registry_.Get<TIntegerAction>(iaVue);
+    videoOnly.InternalTrueApply = [&vue] { vue.SetValue(int(TViewMode::VideoOnly)); };
+    videoOnly.InternalFalseApply = [&vue, &reduced] { vue.SetValue(int(reduced.Checked() ? TViewMode::Reduced : TViewMode::Normal)); };
+    reduced.InternalTrueApply = [&vue] { vue.SetValue(int(TViewMode::Reduced)); };
+    reduced.InternalFalseApply = [&vue] { vue.SetValue(int(TViewMode::Normal)); };
+    // The picture shown, as the overlay draws it, onto the clipboard.
+    registry_.Get<TNopeAction>(naCopierImageDansPP).InternalApply = [this] {
+        if (displayed_ && !video_->Picture().isNull()) QGuiApplication::clipboard()->setImage(video_->Picture());
+    };
     auto& ctrl = registry_.Get<TCheckAction>(caCTRLShortcuts);
     ctrl.InternalTrueApply = [this] { SetCtrlShortcuts(true); };
     ctrl.InternalFalseApply = [this] { SetCtrlShortcuts(false); };

@@ -119,7 +119,7 @@ protected:
 } // namespace
 
 // The menus as the Part lists them; the video view's, scene editor's, dialogs' and pages'
-// actions (naRiffHeader, caVideoSeule, caVueReduite, caEditerIncrust,
+// actions (naRiffHeader, caEditerIncrust,
 // the "?" menu, the help, options and about items) join with their windows.
 TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
 {
@@ -133,7 +133,7 @@ TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
          {"saOpenFiles", "naPasteFiles", "waOpenFolder", "naOpenPreferredFolder", "naOpenAll", "-", "waOpenPlayList",
           "naOpenPreferredPlayList", "waSavePlayList", "-", "> Trier la liste", "naVider", "naOterSelection",
           "ccSupprimerFichier", "naDureeTotale", "naParentFolder", "-", "naQuit"}},
-        {"Affichage", {"caListeGauche", "caFullscreen"}},
+        {"Affichage", {"caVideoSeule", "caListeGauche", "caFullscreen", "caVueReduite"}},
         {"Vidéo",
          {"caPlayPause", "caMute", "caDeinterlace", "-", "ccClipvue", "ccOpenFichierF3", "ccOpenFichierF4", "ccDefaultPlayer", "-",
           "ccFrequenceVideo", "ccModifierCodec", "ccDateFichier", "-", "DossierParent", "ccSupprimerFichier"}},
@@ -172,7 +172,7 @@ TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
                                                     "> Trier", "-", "naQuit"}));
     QMenu* videoPopup = window->findChild<QMenu*>("PopupVideo");
     ASSERT_NE(videoPopup, nullptr);
-    EXPECT_EQ(Items(videoPopup->actions()), (QStringList{"caFullscreen", "-", "caPlayPause", "caMute", "-", "caListeGauche"}));
+    EXPECT_EQ(Items(videoPopup->actions()), (QStringList{"caFullscreen", "-", "caPlayPause", "caMute", "-", "caListeGauche", "caVideoSeule"}));
     auto* mainBar = window->findChild<QToolBar*>("MainBar");
     ASSERT_NE(mainBar, nullptr);
     EXPECT_EQ(Items(mainBar->actions()),
@@ -213,6 +213,7 @@ TEST_F(Structure, EachKeyAndSwitchHasOneOwnerByTheRule)
         {"/del", "ccSupprimerFichier", {"naOterSelection"}},
         {"/sf", "naTrierModify", {"caSameFolder"}},
         {"/di", "caDeinterlace", {"caAfficherIncrustation"}},
+        {"/ci", "ccCreerScnByIntervalle", {"naCopierImageDansPP"}},
     };
     QStringList shown;
     for (const TKeyClash& c : window->KeyClashes()) shown << c.what + " → " + c.winner + " / " + c.losers.join(",");

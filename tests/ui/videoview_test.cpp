@@ -9,6 +9,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
@@ -383,5 +385,53 @@ TEST(SceneEditor, ChooseCutMergeAndSaveScenes)
     TSceneList saved;
     ASSERT_TRUE(ReadSceneFile(dir.filePath("fete.scn"), saved));
     EXPECT_EQ(saved.Count(), 4);
+    window.close();
+}
+
+// The video alone and the reduced view, refused on an empty list and while scenes are edited;
+// the picture copied to the clipboard, and nothing copied without a file.
+TEST(VideoView, ViewsAndThePictureCopied)
+{
+    Settings().ResetToDefaults();
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("vue.avi");
+    ASSERT_TRUE(WriteDVClip(clip, ClipSpec{}));
+    QDir().mkpath(dir.filePath("p"));
+    Quiet dialogs;
+    TUIFormOptions options;
+    options.places = {dir.filePath("p"), dir.filePath("p")};
+    options.dialogs = &dialogs;
+    TUIForm window(options);
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return window.CommandLineDone(); }));
+    TCustomAbstractAction* videoOnly = window.Action(ids::caVideoSeule);
+    TCustomAbstractAction* reduced = window.Action(ids::caVueReduite);
+    TCustomAbstractAction* copy = window.Action(ids::naCopierImageDansPP);
+    QGuiApplication::clipboard()->setText("avant");
+    videoOnly->ExecuteAction();
+    EXPECT_EQ(window.ViewMode(), TViewMode::Welcome) << "refused on an empty list";
+
+    window.Session().List().OpenPaths({clip});
+    ASSERT_TRUE(WaitFor([&] { return window.Session().List().Count() == 1 && !window.Video().Picture().isNull(); }));
+    videoOnly->trigger();
+    EXPECT_EQ(window.ViewMode(), TViewMode::VideoOnly);
+    EXPECT_EQ(videoOnly->text(), "Affichage complet");
+    videoOnly->trigger();
+    EXPECT_EQ(window.ViewMode(), TViewMode::Normal);
+    reduced->trigger();
+    EXPECT_EQ(window.ViewMode(), TViewMode::Reduced);
+    EXPECT_EQ(window.width(), 296);
+    reduced->trigger();
+    EXPECT_EQ(window.ViewMode(), TViewMode::Normal);
+    window.Action(ids::caEditerScenes)->trigger();
+    ASSERT_TRUE(window.SceneEditor().IsOpen());
+    videoOnly->trigger();
+    EXPECT_EQ(window.ViewMode(), TViewMode::Normal) << "refused while scenes are edited";
+    window.Action(ids::caEditerScenes)->trigger();
+
+    copy->trigger();
+    const QImage copied = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_EQ(copied.size(), window.Video().Picture().size());
     window.close();
 }

@@ -17,6 +17,7 @@ namespace kalvio::ids {
     X(naAvanceSeconde) X(naAvanceMinute) X(naAvanceFin) X(naReculeFrame) X(naReculeSeconde)        \
     X(naReculeMinute) X(naReculeDebut) X(naAvanceScene) X(naReculeScene) X(caEditerScenes)         \
     X(caEditerTitres) X(saEnregistrerScn) X(saInsererScene) X(saSupprimerScene) X(caCTRLShortcuts) \
+    X(caVideoSeule) X(caVueReduite) X(naCopierImageDansPP)                                         \
     /* the commands' actions */                                                                    \
     X(ccConvertirDV1) X(ccConvertirDV2) X(ccRecompresserDV2) X(ccCorrigerType2) X(ccConvertirNTSC) \
     X(ccConvertirPal) X(ccConvertir4x3) X(ccConvertir16x9) X(ccDecalerHoraire)                     \

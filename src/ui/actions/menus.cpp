@@ -54,7 +54,7 @@ const QList<TMenuSpec>& MainMenus()
          {{saOpenFiles}, {naPasteFiles}, {waOpenFolder}, {naOpenPreferredFolder}, {naOpenAll}, Sep, {waOpenPlayList},
           {naOpenPreferredPlayList}, {waSavePlayList}, Sep, {.submenu = &SortMenu()}, {naVider}, {naOterSelection},
           {ccSupprimerFichier}, {naDureeTotale}, {naParentFolder}, Sep, {naQuit}}},
-        {"MenuAffichage", "Affichage", {{caListeGauche}, {caFullscreen}}},
+        {"MenuAffichage", "Affichage", {{caVideoSeule}, {caListeGauche}, {caFullscreen}, {caVueReduite}}},
         {"MenuVideo",
          "Vidéo",
          {{caPlayPause}, {caMute}, {caDeinterlace}, Sep, {ccClipvue}, {ccOpenFichierF3}, {ccOpenFichierF4}, {ccDefaultPlayer}, Sep,
@@ -88,7 +88,7 @@ const TMenuSpec& ListPopupMenu()
 
 const TMenuSpec& VideoPopupMenu()
 {
-    static const TMenuSpec spec{"PopupVideo", "", {{caFullscreen}, Sep, {caPlayPause}, {caMute}, Sep, {caListeGauche}}};
+    static const TMenuSpec spec{"PopupVideo", "", {{caFullscreen}, Sep, {caPlayPause}, {caMute}, Sep, {caListeGauche}, {caVideoSeule}}};
     return spec;
 }
 

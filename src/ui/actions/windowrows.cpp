@@ -50,6 +50,8 @@ const TActionRows& WindowActionRows()
          .keys = {Keys("Alt+Return"), QKeySequence(QKeyCombination(Qt::AltModifier | Qt::KeypadModifier, Qt::Key_Enter)),
                   Keys("Ctrl+F11")},
          .icon = "view-fullscreen"},
+        {.id = naCopierImageDansPP, .category = C::Mono, .caption = "CopierImageDansPP", .script = "copyimage",
+         .switchName = "ci", .keys = {Keys("Ctrl+F5")}, .icon = "edit-copy"},
         // The video view's steps.
         {.id = naAvanceFrame, .category = C::Naviguer, .caption = "Avancer d'une frame", .script = "avfr",
          .switchName = "nf", .keys = {Keys("Ctrl+Right")}},
@@ -71,6 +73,12 @@ const TActionRows& WindowActionRows()
          .switchName = "f9", .keys = {Keys("F9")}},
         {.id = naReculeScene, .category = C::Naviguer, .caption = "Reculer d'une scène", .script = "recscn",
          .switchName = "f8", .keys = {Keys("F8")}},
+        // The views.
+        {.id = caVideoSeule, .kind = TActionKind::Check, .category = C::Interface, .caption = "Affichage complet",
+         .uncheckedCaption = "Afficher vidéo seule", .script = "videoonly", .switchName = "vo",
+         .keys = {Keys("Ctrl+Return"), QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter))}},
+        {.id = caVueReduite, .kind = TActionKind::Check, .category = C::Interface, .caption = "Vue Normale",
+         .uncheckedCaption = "Vue réduite", .script = "VueReduite", .saved = false},
         // The scene editor.
         {.id = caEditerScenes, .kind = TActionKind::Check, .category = C::Scenes, .caption = "Quitter l'éditeur de scènes",
          .uncheckedCaption = "Editer les scènes", .script = "editscenes", .switchName = "es", .keys = {Keys("Alt+E")},
