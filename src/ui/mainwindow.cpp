@@ -129,6 +129,8 @@ void TUIForm::CreatePanes()
     titleEditor_->hide();
     scenes_ = std::make_unique<TSceneEditor>(*scenePanel_, *sceneList_, *titleEditor_, *video_, session_->PlaybackModule(),
                                              *dialogs_);
+    // In the scene editor a click on the video takes its picture for the scene.
+    connections_.push_back(video_->Window().OnClicked.Connect([this](QPoint) { scenes_->TakePicture(); }));
     connections_.push_back(video_->OnUpdateInfo.Connect([this](const TUpdateInfo& info) { ShowPosition(info); }));
     welcome_ = new TVideFrame(central_);
 }

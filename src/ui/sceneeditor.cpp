@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "commands/scenepreparer.h"
 #include "files/fileentry.h"
 #include "media/playback.h"
 #include "scenes/sceneedit.h"
@@ -151,6 +152,16 @@ void TSceneEditor::ShowTitleEditor(bool on)
                  });
     titles_.show();
     titles_.raise();
+}
+
+void TSceneEditor::TakePicture()
+{
+    if (!open_ || current_ < 0 || !playback_.Loaded()) return;
+    TSceneClass& s = list_.Scene(current_);
+    s.ThumbnailOffset = int32_t(playback_.Position() - playback_.RangeStart());
+    DrawThumbnail(s.Thumbnail, playback_.CurrentImage());
+    list_.Modified = true;
+    panel_.Show(s);
 }
 
 void TSceneEditor::ShowList(int current)

@@ -41,6 +41,8 @@ public:
     bool Delete();
     bool Save();
     void ShowTitleEditor(bool on);
+    // The picture shown becomes the current scene's picture (a click on the video).
+    void TakePicture();
 
     const TSceneList& Scenes() const { return list_; }
 

@@ -15,25 +15,14 @@
 #include "commands/commandsession.h"
 #include "dvclip.h"
 #include "files/filelist.h"
+#include "windowtesting.h"
 
 #include <QTemporaryDir>
 
 using namespace kalvio;
 using namespace kalvio::fixtures;
+using namespace kalvio::windowtesting;
 
-namespace {
-
-bool WaitFor(const std::function<bool()>& condition, int ms = 60000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-} // namespace
 
 TEST(Listeners, EveryListenerHearsUntilItsConnectionGoes)
 {

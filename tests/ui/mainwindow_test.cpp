@@ -36,9 +36,11 @@
 #include "testtools.h"
 #include "ui/dialogs/dialogservice.h"
 #include "ui/panes/welcomeframe.h"
+#include "windowtesting.h"
 
 using namespace kalvio;
 using namespace kalvio::fixtures;
+using namespace kalvio::windowtesting;
 
 namespace {
 
@@ -83,16 +85,6 @@ public:
     std::optional<QString> value;
 };
 
-// Runs the event loop until the condition holds, at most `ms`.
-bool WaitFor(const std::function<bool()>& condition, int ms = 60000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 class MainWindow : public ::testing::Test {
 protected:

@@ -33,43 +33,13 @@
 #include "ui/frenchqt.h"
 #include "ui/startupsequence.h"
 #include "ui/viewlayout.h"
+#include "windowtesting.h"
 
 using namespace kalvio;
 using namespace kalvio::fixtures;
+using namespace kalvio::windowtesting;
 
 namespace {
-
-class Answers : public TDialogService {
-public:
-    using TDialogService::ShowError;
-    void ShowError(const QString& text, const QString&) override { errors << text; }
-    void ShowInformation(const QString&) override {}
-    TAnswer Confirm(const QString&, const QString& text, const std::vector<TAnswer>&) override
-    {
-        asked << text;
-        return TAnswer::No;
-    }
-    std::optional<TSavePreferences> AskSaveMode(const QString&) override { return saveMode; }
-    QStringList ChooseFiles(const QString&) override { return {}; }
-    QString ChooseFolder(const QString&, const QString&) override { return {}; }
-    QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> AskValue(const QString&, TActionValue) override { return value; }
-
-    QStringList errors, asked;
-    std::optional<TSavePreferences> saveMode = spNone;
-    std::optional<QString> value;
-};
-
-bool WaitFor(const std::function<bool()>& condition, int ms = 60000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // A menu as its items read: an action's id, "-" for a separator, "> title" for a sub-menu.
 QStringList Items(const QList<QAction*>& actions)
@@ -93,15 +63,8 @@ protected:
     void TearDown() override { Settings().ResetToDefaults(); }
     std::unique_ptr<TUIForm> Open(const QStringList& parameters = {})
     {
-        TUIFormOptions options;
-        options.places = {dir.filePath("program"), dir.filePath("config")};
-        QDir().mkpath(dir.filePath("program"));
-        QDir().mkpath(dir.filePath("config"));
-        options.parameters = parameters;
-        options.dialogs = &answers;
-        auto window = std::make_unique<TUIForm>(options);
-        window->show();
-        EXPECT_TRUE(WaitFor([&] { return window->CommandLineDone(); }));
+        auto window = OpenWindow(dir, parameters, answers);
+        EXPECT_TRUE(window);
         return window;
     }
     std::unique_ptr<TUIForm> OpenWithClip()
@@ -113,7 +76,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    Answers answers;
+    ScriptedDialogs answers;
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 #include "../text/qstringprint.h"
 #include "analysis/dvframeinfo.h"
@@ -30,42 +31,12 @@
 #include "ui/actions/actionids.h"
 #include "ui/dialogs/dialogservice.h"
 #include "ui/mainwindow.h"
+#include "windowtesting.h"
 
 using namespace kalvio;
 using namespace kalvio::fixtures;
+using namespace kalvio::windowtesting;
 
-namespace {
-
-bool WaitFor(const std::function<bool()>& condition, int ms = 60000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-class Quiet : public TDialogService {
-public:
-    using TDialogService::ShowError;
-    void ShowError(const QString& text, const QString& cause) override { errors << text + " | " + cause; }
-    void ShowInformation(const QString&) override {}
-    TAnswer Confirm(const QString&, const QString& text, const std::vector<TAnswer>&) override
-    {
-        asked << text;
-        return TAnswer::Yes;
-    }
-    std::optional<TSavePreferences> AskSaveMode(const QString&) override { return spNone; }
-    QStringList ChooseFiles(const QString&) override { return {}; }
-    QString ChooseFolder(const QString&, const QString&) override { return {}; }
-    QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> AskValue(const QString&, TActionValue) override { return std::nullopt; }
-    QStringList errors, asked;
-};
-
-} // namespace
 
 TEST(VideoViewLayout, ThePictureKeepsItsRatioInTheBox)
 {
@@ -159,16 +130,11 @@ TEST(VideoView, StepsShowEachFramesOwnDate)
     spec.jumps = {{40, QDateTime(QDate(2025, 1, 1), QTime(10, 0, 0))}};
     const QString clip = dir.filePath("saut.avi");
     ASSERT_TRUE(WriteDVClip(clip, spec));
-    QDir().mkpath(dir.filePath("p"));
-    Quiet dialogs;
-    TUIFormOptions options;
-    options.places = {dir.filePath("p"), dir.filePath("p")};
-    options.parameters = {clip, "/cd"}; // lists it and creates its scene file by date
-    options.dialogs = &dialogs;
-    TUIForm window(options);
-    window.resize(962, 751);
-    window.show();
-    ASSERT_TRUE(WaitFor([&] { return window.CommandLineDone(); }));
+    ScriptedDialogs dialogs;
+    // Lists it and creates its scene file by date.
+    const auto opened = OpenWindow(dir, {clip, "/cd"}, dialogs);
+    ASSERT_TRUE(opened);
+    TUIForm& window = *opened;
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(dir.filePath("saut.scn")) && !window.Busy(); }));
     TVueFrame& view = window.Video();
     auto* stamp = view.findChild<QLabel*>("labTimeStamp");
@@ -207,14 +173,11 @@ TEST(VideoView, AMissingFileShowsItsPageWithoutTheSlider)
     QTemporaryDir dir;
     const QString clip = dir.filePath("parti.avi");
     ASSERT_TRUE(WriteDVClip(clip, ClipSpec{}));
-    QDir().mkpath(dir.filePath("p"));
-    Quiet dialogs;
-    TUIFormOptions options;
-    options.places = {dir.filePath("p"), dir.filePath("p")};
-    options.dialogs = &dialogs;
-    TUIForm window(options);
-    window.show();
-    ASSERT_TRUE(WaitFor([&] { return window.CommandLineDone(); }));
+    ScriptedDialogs dialogs;
+    dialogs.answer = TAnswer::Yes;
+    const auto opened = OpenWindow(dir, {}, dialogs);
+    ASSERT_TRUE(opened);
+    TUIForm& window = *opened;
     // Listed, then gone before it is shown.
     TCustomFichierListBox2& list = window.Session().List();
     list.OpenPaths({clip});
@@ -236,15 +199,12 @@ TEST(VideoView, VolumeStepsAreClampedAndMuteKeepsTheSoundOff)
     QTemporaryDir dir;
     const QString clip = dir.filePath("son.avi");
     ASSERT_TRUE(WriteDVClip(clip, ClipSpec{}));
-    QDir().mkpath(dir.filePath("p"));
-    Quiet dialogs;
-    TUIFormOptions options;
-    options.places = {dir.filePath("p"), dir.filePath("p")};
-    options.parameters = {clip};
-    options.dialogs = &dialogs;
-    TUIForm window(options);
-    window.show();
-    ASSERT_TRUE(WaitFor([&] { return window.CommandLineDone() && window.Session().List().Count() == 1; }));
+    ScriptedDialogs dialogs;
+    dialogs.answer = TAnswer::Yes;
+    const auto opened = OpenWindow(dir, {clip}, dialogs);
+    ASSERT_TRUE(opened);
+    TUIForm& window = *opened;
+    ASSERT_TRUE(WaitFor([&] { return window.Session().List().Count() == 1; }));
     Tviewdm& playback = window.Session().PlaybackModule();
     TCustomAbstractAction* volume = window.Action(ids::iaVolume);
     struct Case {
@@ -278,15 +238,12 @@ TEST(VideoView, FullScreenCoversTheScreenAndTheInterruptKeysLeaveIt)
     QTemporaryDir dir;
     const QString clip = dir.filePath("plein.avi");
     ASSERT_TRUE(WriteDVClip(clip, ClipSpec{}));
-    QDir().mkpath(dir.filePath("p"));
-    Quiet dialogs;
-    TUIFormOptions options;
-    options.places = {dir.filePath("p"), dir.filePath("p")};
-    options.parameters = {clip};
-    options.dialogs = &dialogs;
-    TUIForm window(options);
-    window.show();
-    ASSERT_TRUE(WaitFor([&] { return window.CommandLineDone() && window.Session().List().Count() == 1; }));
+    ScriptedDialogs dialogs;
+    dialogs.answer = TAnswer::Yes;
+    const auto opened = OpenWindow(dir, {clip}, dialogs);
+    ASSERT_TRUE(opened);
+    TUIForm& window = *opened;
+    ASSERT_TRUE(WaitFor([&] { return window.Session().List().Count() == 1; }));
     TCustomAbstractAction* full = window.Action(ids::caFullscreen);
     TVueFrame& view = window.Video();
     for (const char* leave : {ids::naInterrompreTous, ids::naInterrompre}) {
@@ -320,16 +277,11 @@ TEST(SceneEditor, ChooseCutMergeAndSaveScenes)
     spec.jumps = {{30, QDateTime(QDate(2025, 1, 1), QTime(10, 0, 0))}, {60, QDateTime(QDate(2025, 2, 1), QTime(11, 0, 0))}};
     const QString clip = dir.filePath("fete.avi");
     ASSERT_TRUE(WriteDVClip(clip, spec));
-    QDir().mkpath(dir.filePath("p"));
-    Quiet dialogs;
-    TUIFormOptions options;
-    options.places = {dir.filePath("p"), dir.filePath("p")};
-    options.parameters = {clip, "/cd"};
-    options.dialogs = &dialogs;
-    TUIForm window(options);
-    window.resize(962, 751);
-    window.show();
-    ASSERT_TRUE(WaitFor([&] { return window.CommandLineDone(); }));
+    ScriptedDialogs dialogs;
+    dialogs.answer = TAnswer::Yes;
+    const auto opened = OpenWindow(dir, {clip, "/cd"}, dialogs);
+    ASSERT_TRUE(opened);
+    TUIForm& window = *opened;
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(dir.filePath("fete.scn")) && !window.Busy(); }));
     auto* stamp = window.Video().findChild<QLabel*>("labTimeStamp");
     ASSERT_TRUE(WaitFor([&] { return stamp->text() == "0:00:00:00"; }));
@@ -359,6 +311,14 @@ TEST(SceneEditor, ChooseCutMergeAndSaveScenes)
     EXPECT_EQ(window.SceneEditor().Scenes().Scene(1).EndFrame, 34);
     EXPECT_EQ(window.SceneEditor().Scenes().Scene(2).StartFrame, 34);
     EXPECT_TRUE(lines->item(2)->text().endsWith(" <<")) << lines->item(2)->text().toStdString();
+
+    // A click on the video takes the picture shown for the scene.
+    window.Action(ids::naAvanceFrame)->trigger();
+    const TSceneClass& cut = window.SceneEditor().Scenes().Scene(2);
+    const QByteArray before = cut.Thumbnail.Bits;
+    QTest::mouseClick(&window.Video().Window(), Qt::LeftButton);
+    EXPECT_EQ(cut.ThumbnailOffset, 1);
+    EXPECT_NE(cut.Thumbnail.Bits, before) << "frame 35 shows another number than frame 34";
 
     window.Action(ids::saSupprimerScene)->trigger();
     ASSERT_EQ(lines->count(), 3);
@@ -396,14 +356,11 @@ TEST(VideoView, ViewsAndThePictureCopied)
     QTemporaryDir dir;
     const QString clip = dir.filePath("vue.avi");
     ASSERT_TRUE(WriteDVClip(clip, ClipSpec{}));
-    QDir().mkpath(dir.filePath("p"));
-    Quiet dialogs;
-    TUIFormOptions options;
-    options.places = {dir.filePath("p"), dir.filePath("p")};
-    options.dialogs = &dialogs;
-    TUIForm window(options);
-    window.show();
-    ASSERT_TRUE(WaitFor([&] { return window.CommandLineDone(); }));
+    ScriptedDialogs dialogs;
+    dialogs.answer = TAnswer::Yes;
+    const auto opened = OpenWindow(dir, {}, dialogs);
+    ASSERT_TRUE(opened);
+    TUIForm& window = *opened;
     TCustomAbstractAction* videoOnly = window.Action(ids::caVideoSeule);
     TCustomAbstractAction* reduced = window.Action(ids::caVueReduite);
     TCustomAbstractAction* copy = window.Action(ids::naCopierImageDansPP);

@@ -2,6 +2,7 @@
 #include "ui/panes/videoview.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QSlider>
@@ -37,6 +38,12 @@ void TVideoWindow::paintEvent(QPaintEvent*)
     if (picture_.isNull()) return painter.fillRect(rect(), Qt::black);
     painter.drawImage(rect(), picture_);
     OnPainted(position_);
+}
+
+void TVideoWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) OnClicked(event->position().toPoint());
+    QWidget::mousePressEvent(event);
 }
 
 TVueFrame::TVueFrame(QWidget* parent) : QWidget(parent)

@@ -31,9 +31,12 @@ public:
     const QImage& Picture() const { return picture_; }
     // Each paint of a picture, with its position.
     TListeners<int64_t> OnPainted;
+    // A click on the picture, where it was.
+    TListeners<QPoint> OnClicked;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QImage picture_;
