@@ -305,7 +305,7 @@ void TUIForm::CreateMenus()
             registry_.Add(item->objectName(), {item, nullptr, TActionCategory::Mono, {}, {}, command});
         return item;
     };
-    for (const TMenuSpec& spec : MainMenus()) BuildMenu(*menuBar()->addMenu(QString()), spec, registry_, commandItem);
+    for (const TMenuSpec& list : MainMenus()) BuildMenu(*menuBar()->addMenu(QString()), list, registry_, commandItem);
 
     auto* popup = new QMenu(this);
     BuildMenu(*popup, ListPopupMenu(), registry_, commandItem);

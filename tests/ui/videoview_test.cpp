@@ -125,11 +125,11 @@ TEST(VideoView, StepsShowEachFramesOwnDate)
 {
     Settings().ResetToDefaults();
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.frames = 60;
-    spec.jumps = {{40, QDateTime(QDate(2025, 1, 1), QTime(10, 0, 0))}};
+    ClipSpec clipSpec;
+    clipSpec.frames = 60;
+    clipSpec.jumps = {{40, QDateTime(QDate(2025, 1, 1), QTime(10, 0, 0))}};
     const QString clip = dir.filePath("saut.avi");
-    ASSERT_TRUE(WriteDVClip(clip, spec));
+    ASSERT_TRUE(WriteDVClip(clip, clipSpec));
     ScriptedDialogs dialogs;
     // Lists it and creates its scene file by date.
     const auto opened = OpenWindow(dir, {clip, "/cd"}, dialogs);
@@ -140,7 +140,7 @@ TEST(VideoView, StepsShowEachFramesOwnDate)
     auto* stamp = view.findChild<QLabel*>("labTimeStamp");
     auto* datecode = window.findChild<QLabel*>("labDatecode");
     ASSERT_TRUE(stamp && datecode);
-    const auto dateOf = [&](uint32_t frame) { return " " + ClipFrameDate(spec, frame).toString("dd/MM/yyyy hh:mm:ss"); };
+    const auto dateOf = [&](uint32_t frame) { return " " + ClipFrameDate(clipSpec, frame).toString("dd/MM/yyyy hh:mm:ss"); };
     ASSERT_TRUE(WaitFor([&] { return stamp->text() == "0:00:00:00" && datecode->text() == dateOf(0); }))
         << (stamp->text() + " " + datecode->text() + " " + dialogs.errors.join(";")).toStdString();
     EXPECT_EQ(view.StatusKind(), 0);
@@ -271,12 +271,12 @@ TEST(SceneEditor, ChooseCutMergeAndSaveScenes)
 {
     Settings().ResetToDefaults();
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.frames = 90;
-    spec.pictureCycle = 30;
-    spec.jumps = {{30, QDateTime(QDate(2025, 1, 1), QTime(10, 0, 0))}, {60, QDateTime(QDate(2025, 2, 1), QTime(11, 0, 0))}};
+    ClipSpec clipSpec;
+    clipSpec.frames = 90;
+    clipSpec.pictureCycle = 30;
+    clipSpec.jumps = {{30, QDateTime(QDate(2025, 1, 1), QTime(10, 0, 0))}, {60, QDateTime(QDate(2025, 2, 1), QTime(11, 0, 0))}};
     const QString clip = dir.filePath("fete.avi");
-    ASSERT_TRUE(WriteDVClip(clip, spec));
+    ASSERT_TRUE(WriteDVClip(clip, clipSpec));
     ScriptedDialogs dialogs;
     dialogs.answer = TAnswer::Yes;
     const auto opened = OpenWindow(dir, {clip, "/cd"}, dialogs);

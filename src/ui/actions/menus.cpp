@@ -26,14 +26,14 @@ const QList<TMenuItem>& SortItems()
 
 const TMenuSpec& SortMenu()
 {
-    static const TMenuSpec spec{"MenuTrier", "Trier la liste", SortItems()};
-    return spec;
+    static const TMenuSpec list{"MenuTrier", "Trier la liste", SortItems()};
+    return list;
 }
 
 const TMenuSpec& PopupSortMenu()
 {
-    static const TMenuSpec spec{"PopupTrier", "Trier", SortItems()};
-    return spec;
+    static const TMenuSpec list{"PopupTrier", "Trier", SortItems()};
+    return list;
 }
 
 QAction* Find(const TActionRegistry& registry, const char* id)
@@ -78,18 +78,18 @@ const QList<TMenuSpec>& MainMenus()
 
 const TMenuSpec& ListPopupMenu()
 {
-    static const TMenuSpec spec{"PopupListe",
+    static const TMenuSpec list{"PopupListe",
                                 "",
                                 {{saOpenFiles}, {naPasteFiles}, {waOpenFolder}, {naOpenPreferredFolder}, {waOpenPlayList}, Sep,
                                  {naVider}, {waSavePlayList}, {naSelectionnerTout}, {.submenu = &PopupSortMenu()}, Sep,
                                  {naQuit}}};
-    return spec;
+    return list;
 }
 
 const TMenuSpec& VideoPopupMenu()
 {
-    static const TMenuSpec spec{"PopupVideo", "", {{caFullscreen}, Sep, {caPlayPause}, {caMute}, Sep, {caListeGauche}, {caVideoSeule}}};
-    return spec;
+    static const TMenuSpec list{"PopupVideo", "", {{caFullscreen}, Sep, {caPlayPause}, {caMute}, Sep, {caListeGauche}, {caVideoSeule}}};
+    return list;
 }
 
 const QList<TBarGroup>& MainBarGroups()
@@ -103,11 +103,11 @@ const QList<TBarGroup>& MainBarGroups()
     return groups;
 }
 
-void BuildMenu(QMenu& menu, const TMenuSpec& spec, const TActionRegistry& registry, const TCommandItemMaker& commandItem)
+void BuildMenu(QMenu& menu, const TMenuSpec& list, const TActionRegistry& registry, const TCommandItemMaker& commandItem)
 {
-    menu.setObjectName(QString::fromLatin1(spec.objectName));
-    menu.setTitle(QString::fromUtf8(spec.title));
-    for (const TMenuItem& item : spec.items) {
+    menu.setObjectName(QString::fromLatin1(list.objectName));
+    menu.setTitle(QString::fromUtf8(list.title));
+    for (const TMenuItem& item : list.items) {
         if (item.submenu) {
             BuildMenu(*menu.addMenu(QString()), *item.submenu, registry, commandItem);
         } else if (item.command) {

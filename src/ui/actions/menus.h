@@ -48,8 +48,8 @@ const QList<TBarGroup>& MainBarGroups();
 // Makes a menu item for a catalogue command (the window runs and refreshes it).
 using TCommandItemMaker = std::function<QAction*(const char* command)>;
 
-// Fills `menu` with the spec's items, looked up in `registry`; throws for an unknown id.
-void BuildMenu(QMenu& menu, const TMenuSpec& spec, const TActionRegistry& registry, const TCommandItemMaker& commandItem);
+// Fills `menu` with the list's items, looked up in `registry`; throws for an unknown id.
+void BuildMenu(QMenu& menu, const TMenuSpec& list, const TActionRegistry& registry, const TCommandItemMaker& commandItem);
 void BuildBar(QToolBar& bar, const QList<TBarGroup>& groups, const TActionRegistry& registry);
 
 } // namespace kalvio
