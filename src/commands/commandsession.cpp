@@ -63,8 +63,12 @@ void TCommandSession::ApplyPlaybackSettings(TEntry* entry)
     const auto* avi = dynamic_cast<const TaviFichier*>(entry);
     if (!avi) return;
     PlaybackModule();
-    ApplyPlaybackIncrust(Settings().Values(), Tdv_Superposer::aRight, avi, avi->FramesPerSecond(), view_->Superposer(),
-                         view_->Detector());
+    const TSettingValues settings = Settings().Values();
+    Tdv_Superposer& overlay = view_->Superposer();
+    ApplyPlaybackIncrust(settings, Catalogue().IncrustAlignment, avi, avi->FramesPerSecond(), overlay, view_->Detector());
+    // While the overlay is edited it shows all the time.
+    overlay.SetActive(settings.DisplayInlay || view_->OverlayEditing());
+    if (view_->OverlayEditing()) overlay.SetWhen(Tdv_Superposer::wAlways);
 }
 
 void TCommandSession::ReleasePlaybackFile()

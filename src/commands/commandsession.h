@@ -49,7 +49,8 @@ public:
     Tviewdm& PlaybackModule();
     // Loads the entry into the playback module with the overlay settings (main thread).
     void ShowInPlayback(TEntry* entry);
-    // Gives the playback module the overlay settings for that entry (its texts, the deinterlacing).
+    // Gives the playback module the overlay settings for that entry: its texts, its look, the
+    // alignment chosen, shown or not (always while the overlay is edited).
     void ApplyPlaybackSettings(TEntry* entry);
 
 private:

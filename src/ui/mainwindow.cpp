@@ -29,6 +29,8 @@
 #include "ui/panes/infopanel.h"
 #include "ui/panes/scenelistview.h"
 #include "ui/panes/scenepanel.h"
+#include "ui/dialogs/editincrustform.h"
+#include "ui/dialogs/valuedialogs.h"
 #include "ui/panes/videoview.h"
 #include "ui/sceneeditor.h"
 #include "ui/windows/titleeditor.h"
@@ -211,6 +213,7 @@ void TUIForm::DisplayEntry()
     if (displayed_) panel_->Show(displayed_);
     else panel_->Clear();
     video_->SetEntry(displayed_);
+    if (incrust_) incrust_->SetEntry(displayed_);
     // Loaded once the current event is handled; a running command may hold the pipeline.
     if (displayed_ != inPlayback_ && !busy_) QTimer::singleShot(0, this, [this] { ShowInView(); });
     RefreshActions();

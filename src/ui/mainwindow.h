@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "files/entrypool.h"
+#include "scenes/scenefile.h"
 #include "framework/preferences.h"
 #include "text/listeners.h"
 #include "ui/actions/actionregistry.h"
@@ -38,6 +39,9 @@ class TSceneBase;
 class TSceneEditor;
 class TSFrame;
 class TEditerTitresForm;
+class TEditIncrustForm;
+class TValueDialogs;
+class TRiffForm;
 struct TUpdateInfo;
 class tCustomCmd;
 
@@ -63,6 +67,9 @@ public:
     const QList<TKeyClash>& KeyClashes() const { return clashes_; }
     TVueFrame& Video() { return *video_; }
     TSceneEditor& SceneEditor() { return *scenes_; }
+    TValueDialogs& ValueDialogs() { return *valueDialogs_; }
+    TEditIncrustForm& IncrustForm() { return *incrust_; }
+    TRiffForm& RiffForm() { return *riff_; }
 
     TViewMode ViewMode() const { return view_; }
     bool Busy() const { return busy_; }
@@ -92,6 +99,9 @@ private:
     void SetSceneEditor(bool open);
     bool InFullScreen() const;
     void BindSettings();
+    void BindDialogs();
+    void SetOverlayEditing(bool on);
+    void RedrawOverlay();
     void CreateMenus();
     void ListenToList();
     void ListenToEngine();
@@ -137,8 +147,12 @@ private:
     TSFrame* sceneList_ = nullptr;
     TEditerTitresForm* titleEditor_ = nullptr;
     std::unique_ptr<TSceneEditor> scenes_;
+    TSceneList exportScenes_; // the editor's scenes as the running export reads them
     TVideFrame* welcome_ = nullptr;
     std::unique_ptr<TStatusLine> status_;
+    std::unique_ptr<TValueDialogs> valueDialogs_;
+    TEditIncrustForm* incrust_ = nullptr;
+    TRiffForm* riff_ = nullptr; // the AVI structure window
 
     TFichierPtr displayed_;
     TFichierPtr inPlayback_; // the entry last loaded into the playback module

@@ -65,9 +65,10 @@ void TUIForm::CreateActions()
         addAction(entry.action);
     }
 
-    BindCommandActions(registry_, *dialogs_, [this](tCustomCmd* command, const QStringList& params) { RunCommand(command, params); });
+    BindCommandActions(registry_, [this](tCustomCmd* command, const QStringList& params) { RunCommand(command, params); });
     BindWindowActions();
     BindSettings();
+    BindDialogs();
     listActions_ = new TListActions(registry_, session_->List(), *dialogs_, session_->Catalogue().HomePageUrl,
                                     [this] { startup_->ReopeningStarted(); }, this);
 }
@@ -112,6 +113,20 @@ void TUIForm::BindSceneActions()
     titles.InternalTrueApply = [this] { scenes_->ShowTitleEditor(true); };
     titles.InternalFalseApply = [this] { scenes_->ShowTitleEditor(false); };
     titleEditor_->OnClosed = [&titles] { titles.StoreChecked(false); };
+    // While the editor is open on a video, the scene exports of that video take its scenes: a
+    // copy made on the main thread for the command's thread.
+    session_->Catalogue().SceneEditorList = [this](const QString& videoPath) -> TSceneList* {
+        TSceneList* scenes = nullptr;
+        session_->Engine().RunOnMain([this, &videoPath, &scenes] {
+            if (!scenes_ || !scenes_->IsOpen() || !displayed_ || displayed_->FullPath() != videoPath) return;
+            exportScenes_.Clear();
+            exportScenes_.VideoPath = scenes_->Scenes().VideoPath;
+            for (const TSceneEntry& entry : scenes_->Scenes().Entries)
+                exportScenes_.Entries.push_back({entry.Label, std::make_unique<TSceneClass>(*entry.Scene)});
+            scenes = &exportScenes_;
+        });
+        return scenes;
+    };
     registry_.Get<TNopeAction>(saEnregistrerScn).InternalApply = [this] { scenes_->Save(); };
     registry_.Get<TNopeAction>(saInsererScene).InternalApply = [this] { scenes_->Insert(); };
     registry_.Get<TNopeAction>(saSupprimerScene).InternalApply = [this] { scenes_->Delete(); };
@@ -259,10 +274,7 @@ void TUIForm::BindSettings()
     auto& mute = registry_.Get<TCheckAction>(caMute);
     mute.OnAfterTrueApply = [&playback] { playback.SetMute(true); };
     mute.OnAfterFalseApply = [&playback] { playback.SetMute(false); };
-    const auto redraw = [this, &playback] {
-        session_->ApplyPlaybackSettings(displayed_.get());
-        if (playback.Loaded() && !playback.Playing()) playback.Refresh();
-    };
+    const auto redraw = [this] { RedrawOverlay(); };
     auto& inlay = registry_.Get<TCheckAction>(caAfficherIncrustation);
     inlay.OnAfterTrueApply = redraw;
     inlay.OnAfterFalseApply = redraw;

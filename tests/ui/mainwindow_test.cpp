@@ -77,12 +77,12 @@ public:
         return saveFile;
     }
     QString openFile, saveFile;
-    std::optional<QString> AskValue(const QString&, TActionValue) override { return value; }
+    bool RunDialog(QDialog&) override { return false; }
+    std::optional<QColor> ChooseColor(const QColor&) override { return std::nullopt; }
 
     QStringList errors, infos, captions, files, asked;
     QString folder;
     std::optional<TSavePreferences> saveMode;
-    std::optional<QString> value;
 };
 
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSpinBox>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -99,12 +101,12 @@ TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
         {"Affichage", {"caVideoSeule", "caListeGauche", "caFullscreen", "caVueReduite"}},
         {"Vidéo",
          {"caPlayPause", "caMute", "caDeinterlace", "-", "ccClipvue", "ccOpenFichierF3", "ccOpenFichierF4", "ccDefaultPlayer", "-",
-          "ccFrequenceVideo", "ccModifierCodec", "ccDateFichier", "-", "DossierParent", "ccSupprimerFichier"}},
+          "naRiffHeader", "ccFrequenceVideo", "ccModifierCodec", "ccDateFichier", "-", "DossierParent", "ccSupprimerFichier"}},
         {"Renommer", {"ccAjouterDatecode", "ccAjouterTimecode", "ccRenommer", "-", "ccPurgerNom"}},
         {"Convertir",
          {"ccConvertirDV1", "ccConvertirDV2", "ccRecompresserDV2", "ccCorrigerType2", "-", "ccConvertirNTSC", "ccConvertirPal",
           "ccConvertir4x3", "ccConvertir16x9", "-", "ccDecalerHoraire", "ccIntroduireDatecode", "ccExtraireAudio"}},
-        {"Incruster", {"caAfficherIncrustation", "ccIncruster", "-", "ccCreerSrt", "ccSupprimerSrt"}},
+        {"Incruster", {"caAfficherIncrustation", "caEditerIncrust", "ccIncruster", "-", "ccCreerSrt", "ccSupprimerSrt"}},
         {"Scènes",
          {"caEditerScenes", "-", "ccCreerScnByContenu", "naCreerScnByDate", "ccCreerScnByIntervalle", "ccSupprimerScn", "-", "ccExporterScenesTexte",
           "ccExporterScenesWriter", "ccExporterScenesCalc", "ccExporterScenesExcel", "ccExporterScenesWord", "-",
@@ -141,7 +143,7 @@ TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
     EXPECT_EQ(Items(mainBar->actions()),
               (QStringList{"saInsererScene", "saSupprimerScene", "caEditerTitres", "saEnregistrerScn", "-", "naVider",
                            "waSavePlayList", "naSelectionnerTout", "-", "caMute", "caAfficherIncrustation", "caDeinterlace",
-                           "caFullscreen", "naParentFolder", "caEditerScenes", "-", "saOpenFiles", "waOpenPlayList", "naOpenPreferredFolder",
+                           "caFullscreen", "naParentFolder", "daDecalageDisplay", "caEditerScenes", "caEditerIncrust", "-", "saOpenFiles", "waOpenPlayList", "naOpenPreferredFolder",
                            "naPasteFiles", "naQuit", "-"}));
 }
 
@@ -385,7 +387,11 @@ TEST_F(Structure, CommandsFollowTheirOwnConditions)
 TEST_F(Structure, ValuedCommandsKeepTheirLastValue)
 {
     auto window = OpenWithClip();
-    answers.value = "0,5";
+    // Twelve hours in the time shift dialog: half a day.
+    answers.onDialog = [](QDialog& dialog) {
+        dialog.findChild<QSpinBox*>("hours")->setValue(12);
+        dialog.accept();
+    };
     TCustomAbstractAction* shift = window->Action(ids::ccDecalerHoraire);
     ASSERT_TRUE(WaitFor([&] { return shift->isEnabled(); }));
     shift->trigger();

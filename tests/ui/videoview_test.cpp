@@ -348,6 +348,52 @@ TEST(SceneEditor, ChooseCutMergeAndSaveScenes)
     window.close();
 }
 
+// While the editor is open on the clip, its scenes (saved or not) are what the exports write;
+// closed, the ".scn" is.
+TEST(SceneEditor, TheExportsTakeTheEditorsScenes)
+{
+    Settings().ResetToDefaults();
+    QTemporaryDir dir;
+    ClipSpec clipSpec;
+    clipSpec.frames = 90;
+    clipSpec.pictureCycle = 30;
+    clipSpec.jumps = {{30, QDateTime(QDate(2025, 1, 1), QTime(10, 0, 0))}, {60, QDateTime(QDate(2025, 2, 1), QTime(11, 0, 0))}};
+    const QString clip = dir.filePath("fete.avi");
+    ASSERT_TRUE(WriteDVClip(clip, clipSpec));
+    ScriptedDialogs dialogs;
+    dialogs.answer = TAnswer::Yes;
+    const auto opened = OpenWindow(dir, {clip, "/cd"}, dialogs);
+    ASSERT_TRUE(opened);
+    TUIForm& window = *opened;
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(dir.filePath("fete.scn")) && !window.Busy(); }));
+    const auto exported = [&] {
+        TCustomAbstractAction* text = window.Action(ids::ccExporterScenesTexte);
+        EXPECT_TRUE(WaitFor([&] { return text->isEnabled() && !window.Busy(); }));
+        QFile::remove(dir.filePath("fete_scn.txt"));
+        text->trigger();
+        EXPECT_TRUE(WaitFor([&] { return QFile::exists(dir.filePath("fete_scn.txt")) && !window.Busy(); }));
+        QFile file(dir.filePath("fete_scn.txt"));
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    };
+    window.Action(ids::caEditerScenes)->trigger();
+    ASSERT_TRUE(window.SceneEditor().IsOpen());
+    window.Action(ids::naAvanceSeconde)->trigger();
+    window.Action(ids::saInsererScene)->trigger();
+    ASSERT_EQ(window.SceneEditor().Scenes().Count(), 4);
+    QByteArray text = exported();
+    EXPECT_TRUE(text.contains("\n  4, ")) << text.toStdString();
+    EXPECT_FALSE(text.contains("\n  5, "));
+    // Closed without saving ("Non"): the file's three scenes.
+    dialogs.answer = TAnswer::No;
+    window.Action(ids::caEditerScenes)->trigger();
+    ASSERT_FALSE(window.SceneEditor().IsOpen());
+    text = exported();
+    EXPECT_TRUE(text.contains("\n  3, "));
+    EXPECT_FALSE(text.contains("\n  4, "));
+    window.close();
+}
+
 // The video alone and the reduced view, refused on an empty list and while scenes are edited;
 // the picture copied to the clipboard, and nothing copied without a file.
 TEST(VideoView, ViewsAndThePictureCopied)

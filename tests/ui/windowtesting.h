@@ -40,14 +40,38 @@ public:
     std::optional<TSavePreferences> AskSaveMode(const QString&) override { return saveMode; }
     QStringList ChooseFiles(const QString&) override { return {}; }
     QString ChooseFolder(const QString&, const QString&) override { return {}; }
-    QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> AskValue(const QString&, TActionValue) override { return value; }
+    QString ChooseOpenFile(const QString&, const QString& filter, const QString& folder) override
+    {
+        filters << filter;
+        folders << folder;
+        return openFile;
+    }
+    QString ChooseSaveFile(const QString&, const QString& filter, const QString& folder) override
+    {
+        filters << filter;
+        folders << folder;
+        return saveFile;
+    }
+    // The dialog shown, as a user sees it; the script fills it and presses its buttons. A dialog
+    // the script leaves open is cancelled.
+    bool RunDialog(QDialog& dialog) override
+    {
+        dialog.setResult(QDialog::Rejected);
+        dialog.show();
+        if (onDialog) onDialog(dialog);
+        if (dialog.isVisible()) dialog.reject();
+        return dialog.result() == QDialog::Accepted;
+    }
 
     TAnswer answer = TAnswer::No;
     std::optional<TSavePreferences> saveMode = spNone;
-    std::optional<QString> value;
+    std::optional<QColor> ChooseColor(const QColor&) override { return color; }
+    std::function<void(QDialog&)> onDialog;
+    std::optional<QColor> color;
     QStringList errors, infos, asked;
+    // The answers of the one-file dialogs, and the filter and folder each of them was given.
+    QString openFile, saveFile;
+    QStringList filters, folders;
 };
 
 // The window, its preferences in `dir`, 962 × 751, shown; null when its start-up did not end.

@@ -17,7 +17,8 @@ namespace kalvio::ids {
     X(naAvanceSeconde) X(naAvanceMinute) X(naAvanceFin) X(naReculeFrame) X(naReculeSeconde)        \
     X(naReculeMinute) X(naReculeDebut) X(naAvanceScene) X(naReculeScene) X(caEditerScenes)         \
     X(caEditerTitres) X(saEnregistrerScn) X(saInsererScene) X(saSupprimerScene) X(caCTRLShortcuts) \
-    X(caVideoSeule) X(caVueReduite) X(naCopierImageDansPP)                                         \
+    X(caVideoSeule) X(caVueReduite) X(naCopierImageDansPP) X(daDecalageDisplay) X(naRiffHeader)    \
+    X(caEditerIncrust)                                                                             \
     /* the commands' actions */                                                                    \
     X(ccConvertirDV1) X(ccConvertirDV2) X(ccRecompresserDV2) X(ccCorrigerType2) X(ccConvertirNTSC) \
     X(ccConvertirPal) X(ccConvertir4x3) X(ccConvertir16x9) X(ccDecalerHoraire)                     \
@@ -30,7 +31,10 @@ namespace kalvio::ids {
     X(ccSupprimerFichier)                                                                          \
     /* settings the window's code names */                                                         \
     X(caSelectionnerOuverts) X(caListeGauche) X(caDeinterlace) X(caMute) X(caAfficherIncrustation) \
-    X(iaVue) X(iaVolume) X(waSortIndexId) X(waDossierFavori)
+    X(iaVue) X(iaVolume) X(waSortIndexId) X(waDossierFavori) X(caAdvancedDecalage) X(iaIntervalle)  \
+    X(waPerso1) X(waperso2) X(waFormatdatecode1) X(waFormatDatecode2) X(iaWhatIncrust)             \
+    X(faIncrustFont) X(iaWhenIncrust) X(iaDureeIncrustation) X(iaBorderSize) X(iaIncrustX)         \
+    X(iaIncrustY)
 
 #define KALVIO_ACTION_ID(name) inline constexpr char name[] = #name;
 KALVIO_ACTION_IDS(KALVIO_ACTION_ID)

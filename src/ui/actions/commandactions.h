@@ -1,6 +1,7 @@
 // The command actions bound to the command engine: applying one runs its catalogue command on the
-// list, with its value as the parameter line when it takes one; the value comes from the dialog
-// service when the user runs the action, from its argument in scripts and switches.
+// list, with its value as the parameter line when it takes one. The value comes from the action's
+// dialog when the user runs it (ui/dialogs/valuedialogs.h binds those), from its argument in
+// scripts and switches.
 #pragma once
 
 #include <functional>
@@ -10,11 +11,10 @@
 namespace kalvio {
 
 class TActionRegistry;
-class TDialogService;
 class tCustomCmd;
 
 using TRunCommand = std::function<void(tCustomCmd* command, const QStringList& params)>;
 
-void BindCommandActions(const TActionRegistry& registry, TDialogService& dialogs, const TRunCommand& run);
+void BindCommandActions(const TActionRegistry& registry, const TRunCommand& run);
 
 } // namespace kalvio

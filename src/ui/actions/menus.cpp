@@ -58,7 +58,7 @@ const QList<TMenuSpec>& MainMenus()
         {"MenuVideo",
          "Vidéo",
          {{caPlayPause}, {caMute}, {caDeinterlace}, Sep, {ccClipvue}, {ccOpenFichierF3}, {ccOpenFichierF4}, {ccDefaultPlayer}, Sep,
-          {ccFrequenceVideo}, {ccModifierCodec}, {ccDateFichier}, Sep, {.command = "DossierParent"},
+          {naRiffHeader}, {ccFrequenceVideo}, {ccModifierCodec}, {ccDateFichier}, Sep, {.command = "DossierParent"},
           {ccSupprimerFichier}}},
         {"MenuRenommer", "Renommer", {{ccAjouterDatecode}, {ccAjouterTimecode}, {ccRenommer}, Sep, {ccPurgerNom}}},
         {"MenuConvertir",
@@ -66,7 +66,7 @@ const QList<TMenuSpec>& MainMenus()
          {{ccConvertirDV1}, {ccConvertirDV2}, {ccRecompresserDV2}, {ccCorrigerType2}, Sep, {ccConvertirNTSC},
           {ccConvertirPal}, {ccConvertir4x3}, {ccConvertir16x9}, Sep, {ccDecalerHoraire}, {ccIntroduireDatecode},
           {ccExtraireAudio}}},
-        {"MenuIncruster", "Incruster", {{caAfficherIncrustation}, {ccIncruster}, Sep, {ccCreerSrt}, {ccSupprimerSrt}}},
+        {"MenuIncruster", "Incruster", {{caAfficherIncrustation}, {caEditerIncrust}, {ccIncruster}, Sep, {ccCreerSrt}, {ccSupprimerSrt}}},
         {"MenuScenes",
          "Scènes",
          {{caEditerScenes}, Sep, {ccCreerScnByContenu}, {naCreerScnByDate}, {ccCreerScnByIntervalle}, {ccSupprimerScn}, Sep,
@@ -97,7 +97,8 @@ const QList<TBarGroup>& MainBarGroups()
     static const QList<TBarGroup> groups = {
         {"scene", {{saInsererScene}, {saSupprimerScene}, {caEditerTitres}, {saEnregistrerScn}, Sep}},
         {"list", {{naVider}, {waSavePlayList}, {naSelectionnerTout}, Sep}},
-        {"video", {{caMute}, {caAfficherIncrustation}, {caDeinterlace}, {caFullscreen}, {naParentFolder}, {caEditerScenes}, Sep}},
+        {"video", {{caMute}, {caAfficherIncrustation}, {caDeinterlace}, {caFullscreen}, {naParentFolder}, {daDecalageDisplay}, {caEditerScenes},
+                   {caEditerIncrust}, Sep}},
         {"fixed", {{saOpenFiles}, {waOpenPlayList}, {naOpenPreferredFolder}, {naPasteFiles}, {naQuit}, Sep}},
     };
     return groups;

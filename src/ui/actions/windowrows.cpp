@@ -52,6 +52,15 @@ const TActionRows& WindowActionRows()
          .icon = "view-fullscreen"},
         {.id = naCopierImageDansPP, .category = C::Mono, .caption = "CopierImageDansPP", .script = "copyimage",
          .switchName = "ci", .keys = {Keys("Ctrl+F5")}, .icon = "edit-copy"},
+        // The display time shift of the file shown; its structure.
+        {.id = daDecalageDisplay, .kind = TActionKind::Float, .category = C::Mono,
+         .hint = "Corriger le décalage horaire des dates affichées", .script = "DecalageDisplay", .icon = "appointment-new"},
+        {.id = naRiffHeader, .category = C::Mono, .caption = "RiffHeader", .script = "RiffHeader",
+         .keys = {Keys("Ctrl+H")}, .icon = "edit-find", .saved = false},
+        // The overlay's editing: its dialog, its sliders, a drag on the picture.
+        {.id = caEditerIncrust, .kind = TActionKind::Check, .category = C::Incrust,
+         .caption = "Arrêter l'édition d'incrustation", .uncheckedCaption = "Editer l'incrustation",
+         .script = "editinlay", .switchName = "ei", .keys = {Keys("Alt+J")}, .icon = "accessories-text-editor"},
         // The video view's steps.
         {.id = naAvanceFrame, .category = C::Naviguer, .caption = "Avancer d'une frame", .script = "avfr",
          .switchName = "nf", .keys = {Keys("Ctrl+Right")}},

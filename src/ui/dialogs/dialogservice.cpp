@@ -1,8 +1,8 @@
 // TWidgetDialogService.
 #include "ui/dialogs/dialogservice.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -67,21 +67,16 @@ QString TWidgetDialogService::ChooseSaveFile(const QString& title, const QString
     return QFileDialog::getSaveFileName(parent_, title, folder, filter);
 }
 
-std::optional<QString> TWidgetDialogService::AskValue(const QString& caption, TActionValue kind)
+bool TWidgetDialogService::RunDialog(QDialog& dialog)
 {
-    bool ok = false;
-    QString value;
-    switch (kind) {
-    case TActionValue::Integer:
-        value = QString::number(QInputDialog::getInt(parent_, caption, caption, 20, 0, 1000000, 1, &ok));
-        break;
-    case TActionValue::Float:
-        value = QInputDialog::getText(parent_, caption, caption, QLineEdit::Normal, QStringLiteral("0"), &ok);
-        break;
-    default: value = QInputDialog::getText(parent_, caption, caption, QLineEdit::Normal, QString(), &ok); break;
-    }
-    if (!ok) return std::nullopt;
-    return value;
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<QColor> TWidgetDialogService::ChooseColor(const QColor& initial)
+{
+    const QColor chosen = QColorDialog::getColor(initial, parent_);
+    if (!chosen.isValid()) return std::nullopt;
+    return chosen;
 }
 
 } // namespace kalvio

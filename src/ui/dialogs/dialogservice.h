@@ -1,9 +1,11 @@
 // TDialogService: the one way the main window asks or tells the user anything in a window of its
-// own: errors with their cause, information, files and folders to choose, a command's value, where
-// to keep the preferences, and the commands' confirmations. The desktop answers with message boxes
-// and file dialogs; tests answer from a script.
+// own: errors with their cause, information, files and folders to choose, where to keep the
+// preferences, the dialogs that give a command its value, and the commands' confirmations. The
+// desktop answers with message boxes, file dialogs and modal dialogs; tests answer from a script.
 #pragma once
 
+#include <QColor>
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 #include <QString>
@@ -31,9 +33,11 @@ public:
     // One file to open or to save, with the dialog's title and filter; empty when cancelled.
     virtual QString ChooseOpenFile(const QString& title, const QString& filter, const QString& folder) = 0;
     virtual QString ChooseSaveFile(const QString& title, const QString& filter, const QString& folder) = 0;
-    // The value of a command that takes one (a number of days, of seconds, a codec …); none
-    // when cancelled.
-    virtual std::optional<QString> AskValue(const QString& caption, TActionValue kind) = 0;
+    // A dialog of the program's own (a time shift, an interval, a codec …) shown modal; true
+    // when the user accepted it.
+    virtual bool RunDialog(QDialog& dialog) = 0;
+    // A colour; none when cancelled.
+    virtual std::optional<QColor> ChooseColor(const QColor& initial) = 0;
 
     // The commands' messages are the same boxes.
     void ShowMessage(const QString& text) final { ShowInformation(text); }
@@ -54,7 +58,8 @@ public:
     QString ChooseFolder(const QString& title, const QString& folder) override;
     QString ChooseOpenFile(const QString& title, const QString& filter, const QString& folder) override;
     QString ChooseSaveFile(const QString& title, const QString& filter, const QString& folder) override;
-    std::optional<QString> AskValue(const QString& caption, TActionValue kind) override;
+    bool RunDialog(QDialog& dialog) override;
+    std::optional<QColor> ChooseColor(const QColor& initial) override;
 
 private:
     QPointer<QWidget> parent_;

@@ -46,6 +46,18 @@ void TVideoWindow::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
 }
 
+void TVideoWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton) OnDragged(event->position().toPoint());
+    QWidget::mouseMoveEvent(event);
+}
+
+void TVideoWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) OnReleased(event->position().toPoint());
+    QWidget::mouseReleaseEvent(event);
+}
+
 TVueFrame::TVueFrame(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("VueFrame"));
@@ -99,7 +111,80 @@ TVueFrame::TVueFrame(QWidget* parent) : QWidget(parent)
     // Pressing the slider stops the timer; releasing it seeks to where it was left.
     connect(slider_, &QSlider::sliderPressed, timer_, &QTimer::stop);
     connect(slider_, &QSlider::sliderReleased, this, [this] { SliderReleased(slider_->value()); });
+
+    // The overlay's sliders and a drag on the picture move the overlay while it is edited.
+    connect(overlayX_, &QSlider::valueChanged, this, [this](int x) { OnOverlayMoved(x, 1000 - overlayY_->value()); });
+    connect(overlayY_, &QSlider::valueChanged, this, [this](int y) { OnOverlayMoved(overlayX_->value(), 1000 - y); });
+    for (QSlider* s : {overlayX_, overlayY_}) {
+        connect(s, &QSlider::sliderPressed, this, [this] { HoldPlaying(true); });
+        connect(s, &QSlider::sliderReleased, this, [this] { ReleasePlaying(); });
+    }
+    connections_.push_back(picture_->OnClicked.Connect([this](QPoint at) {
+        if (!overlayEditing_) return;
+        HoldPlaying(false);
+        DragOverlay(at);
+    }));
+    connections_.push_back(picture_->OnDragged.Connect([this](QPoint at) {
+        if (overlayEditing_) DragOverlay(at);
+    }));
+    connections_.push_back(picture_->OnReleased.Connect([this](QPoint) { ReleasePlaying(); }));
+    corner_->installEventFilter(this);
     ShowStatus(0);
+}
+
+bool TVueFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == corner_ && event->type() == QEvent::MouseButtonRelease) OnCornerClicked();
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- the overlay's editing -------------------------------------------------------------------
+
+void TVueFrame::SetOverlayEditing(bool on)
+{
+    overlayEditing_ = on;
+    overlayX_->setVisible(on && !fullScreen_);
+    overlayY_->setVisible(on && !fullScreen_);
+    if (on) {
+        overlayX_->raise();
+        overlayY_->raise();
+    }
+    timeStamp_->setVisible(!on && !fullScreen_ && statusKind_ == 0);
+    if (!on) ReleasePlaying();
+}
+
+void TVueFrame::ShowOverlayPosition(int x, int y)
+{
+    const QSignalBlocker quietX(overlayX_), quietY(overlayY_);
+    overlayX_->setValue(x);
+    overlayY_->setValue(1000 - y);
+}
+
+void TVueFrame::DragOverlay(QPoint at)
+{
+    const int w = picture_->width(), h = picture_->height();
+    if (w <= 0 || h <= 0) return;
+    OnOverlayMoved(std::clamp(at.x(), 0, w) * 1000 / w, std::clamp(at.y(), 0, h) * 1000 / h);
+}
+
+void TVueFrame::HoldPlaying(bool mute)
+{
+    if (holding_ || !playback_ || !playback_->Loaded()) return;
+    holding_ = true;
+    wasPlaying_ = playback_->Playing();
+    heldMuted_ = mute && !wasPlaying_;
+    if (wasPlaying_) return;
+    if (heldMuted_) playback_->SetMute(true);
+    playback_->Play();
+}
+
+void TVueFrame::ReleasePlaying()
+{
+    if (!holding_) return;
+    holding_ = false;
+    if (!playback_ || !playback_->Loaded()) return;
+    if (heldMuted_) playback_->SetMute(Settings().Muted());
+    if (!wasPlaying_) playback_->Pause();
 }
 
 void TVueFrame::SliderReleased(int value)
@@ -156,7 +241,7 @@ void TVueFrame::ShowVideo()
     picture_->show();
     corner_->setVisible(entry_ != nullptr && !fullScreen_);
     slider_->setVisible(!fullScreen_);
-    timeStamp_->setVisible(!fullScreen_);
+    timeStamp_->setVisible(!fullScreen_ && !overlayEditing_);
     if (entry_) timer_->start();
 }
 
@@ -204,8 +289,10 @@ void TVueFrame::SetFullScreen(bool on)
 {
     fullScreen_ = on;
     slider_->setVisible(!on && statusKind_ == 0);
-    timeStamp_->setVisible(!on && statusKind_ == 0);
+    timeStamp_->setVisible(!on && statusKind_ == 0 && !overlayEditing_);
     corner_->setVisible(!on && statusKind_ == 0 && entry_);
+    overlayX_->setVisible(!on && overlayEditing_);
+    overlayY_->setVisible(!on && overlayEditing_);
     LayOut();
 }
 

@@ -31,12 +31,16 @@ public:
     const QImage& Picture() const { return picture_; }
     // Each paint of a picture, with its position.
     TListeners<int64_t> OnPainted;
-    // A click on the picture, where it was.
+    // A click on the picture, where it was; the mouse moved with the button held; released.
     TListeners<QPoint> OnClicked;
+    TListeners<QPoint> OnDragged;
+    TListeners<QPoint> OnReleased;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QImage picture_;
@@ -74,6 +78,17 @@ public:
     void SetFullScreen(bool on);
     bool FullScreen() const { return fullScreen_; }
 
+    // Overlay editing: the time stamp hidden, the overlay's sliders shown, and the overlay follows
+    // a drag on the picture (the video plays during the drag, then takes back its state).
+    void SetOverlayEditing(bool on);
+    bool OverlayEditing() const { return overlayEditing_; }
+    // The overlay's position on the sliders: x across, 1000 − y down (thousandths).
+    void ShowOverlayPosition(int x, int y);
+    // The user moved the overlay (sliders or drag), in thousandths of the picture.
+    TListeners<int, int> OnOverlayMoved;
+    // A click on the corner handle (Shape1).
+    TListeners<> OnCornerClicked;
+
     // The status page kind shown (0: the video).
     int StatusKind() const { return statusKind_; }
     QImage Picture() const;
@@ -95,6 +110,12 @@ private:
     void Apply(const TUpdateInfo& info);
     void SeekTo(int64_t position);
     void Step(int64_t framesKnown, int64_t hnsUnknown);
+    void DragOverlay(QPoint at);
+    // While an overlay slider or a drag holds the video: played muted (slider) or as it is (drag);
+    // afterwards the sound and the paused state come back.
+    void HoldPlaying(bool mute);
+    void ReleasePlaying();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     Tviewdm* playback_ = nullptr;
     TFichierPtr entry_;
@@ -111,6 +132,11 @@ private:
     bool seeking_ = false;
     bool hasPending_ = false;
     bool fullScreen_ = false;
+    bool overlayEditing_ = false;
+    bool holding_ = false;   // an overlay slider or a drag plays the video
+    bool wasPlaying_ = false;
+    bool heldMuted_ = false;
+    TConnections connections_;
     int64_t pending_ = 0;
 };
 
