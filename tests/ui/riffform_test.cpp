@@ -47,11 +47,11 @@ protected:
     static void SetUpTestSuite()
     {
         clipDir_ = new QTemporaryDir;
-        ClipSpec clipSpec;
-        clipSpec.dvType = 1;
-        clipSpec.frames = 3;
+        ClipSpec clip;
+        clip.dvType = 1;
+        clip.frames = 3;
         clipError_.clear();
-        if (!WriteDVClip(clipDir_->filePath(QStringLiteral("type1.avi")), clipSpec, &clipError_) && clipError_.isEmpty())
+        if (!WriteDVClip(Clip(), clip, &clipError_) && clipError_.isEmpty())
             clipError_ = QStringLiteral("the clip was not written");
     }
     static void TearDownTestSuite()
@@ -125,7 +125,8 @@ TEST_F(RiffForm, TheMenuOpensATypeOneFileAndShowsItsStructure)
     dialogs_.openFile.clear();
     open->trigger();
     EXPECT_EQ(dialogs_.folders.last(), QFileInfo(Clip()).absolutePath());
-    EXPECT_EQ(form_.windowTitle(), QStringLiteral("En-tête du fichier ") + Clip()) << "no file chosen: nothing changes";
+    EXPECT_EQ(form_.windowTitle(), QStringLiteral("En-tête du fichier ") + Clip())
+        << "no file chosen: nothing changes";
 }
 
 TEST_F(RiffForm, ATruncatedFileEndsWithTheRedBanner)

@@ -93,7 +93,10 @@ void TRiffForm::Analyse(const QString& path)
             report.failed = true;
         }
         // A file that is not there has nothing to show either.
-        if (report.failed || report.lines.isEmpty()) return CloseReportOf(run);
+        if (report.failed || report.lines.isEmpty()) {
+            CloseReportOf(run);
+            return;
+        }
         ShowReportOf(run, path, report.Markup());
         if (report.cancelled) CloseReportOf(run);
     });
@@ -145,9 +148,10 @@ void TRiffForm::Open()
 void TRiffForm::Save()
 {
     const bool rich = rich_->isChecked();
-    const QString chosen = dialogs_.ChooseSaveFile(QStringLiteral("Sauver le rapport"),
-                                                   QStringLiteral("Fichiers Log (*.log);;Fichiers Txt (*.txt);;Tous (*.*)"),
-                                                   RiffReportSavePath(path_, rich));
+    const QString filter = QStringLiteral("Fichiers Log (*.log);;Fichiers Txt (*.txt);;Tous (*.*)");
+    // The analysed file's name with the report's extension is proposed.
+    const QString chosen =
+        dialogs_.ChooseSaveFile(QStringLiteral("Sauver le rapport"), filter, RiffReportSavePath(path_, rich));
     if (chosen.isEmpty()) return;
     QString error;
     if (!SaveRiffReport(text_->RichText(), RiffReportSavePath(chosen, rich), rich, &error))
