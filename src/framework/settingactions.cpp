@@ -9,22 +9,26 @@ namespace kalvio {
 namespace {
 
 template <class Action, class T>
-void BindValue(Action* action, TSettings& settings, const TSettingValues& defaults, const TSettingField<T>& f)
+void BindValue(Action* action, TSettings& settings, const TSettingValues& defaults, const TSettingField<T>& f,
+               const std::function<void()>& applied)
 {
     action->InternalDefault = [&defaults, f](T& value) { value = defaults.*f.member; };
-    action->InternalApply = [action, &settings, f](const T& value) {
+    action->InternalApply = [action, &settings, f, applied](const T& value) {
         (settings.*f.set)(value);
         action->StoreValue((settings.*f.get)());
+        applied();
     };
     action->InternalBeforeSave = [&settings, f](T& value) { value = (settings.*f.get)(); };
 }
 
-void BindCheck(TCheckAction* action, TSettings& settings, const TSettingValues& defaults, const TSettingField<bool>& f)
+void BindCheck(TCheckAction* action, TSettings& settings, const TSettingValues& defaults, const TSettingField<bool>& f,
+               const std::function<void()>& applied)
 {
     action->InternalDefault = [&defaults, f](bool& value) { value = defaults.*f.member; };
-    auto apply = [action, &settings, f] {
+    auto apply = [action, &settings, f, applied] {
         (settings.*f.set)(action->Checked());
         action->StoreChecked((settings.*f.get)());
+        applied();
     };
     action->InternalTrueApply = apply;
     action->InternalFalseApply = apply;
@@ -89,21 +93,24 @@ void TSettingActions::BindActions()
     for (const TSettingRow& row : SettingRows()) {
         TCustomAbstractAction* a = FindByInternalId(QString::fromLatin1(row.action.id));
         const TAnySettingField& field = row.field;
+        const std::function<void()> applied = [this, name = row.scriptName] { OnApplied(name); };
         switch (row.action.kind) {
         case TSettingKind::Check:
-            BindCheck(static_cast<TCheckAction*>(a), settings_, defaults_, std::get<TSettingField<bool>>(field));
+            BindCheck(static_cast<TCheckAction*>(a), settings_, defaults_, std::get<TSettingField<bool>>(field), applied);
             break;
         case TSettingKind::Boolean:
-            BindValue(static_cast<TBooleanAction*>(a), settings_, defaults_, std::get<TSettingField<bool>>(field));
+            BindValue(static_cast<TBooleanAction*>(a), settings_, defaults_, std::get<TSettingField<bool>>(field), applied);
             break;
         case TSettingKind::Integer:
-            BindValue(static_cast<TIntegerAction*>(a), settings_, defaults_, std::get<TSettingField<int>>(field));
+            BindValue(static_cast<TIntegerAction*>(a), settings_, defaults_, std::get<TSettingField<int>>(field), applied);
             break;
         case TSettingKind::Text:
-            BindValue(static_cast<TWidestringAction*>(a), settings_, defaults_, std::get<TSettingField<QString>>(field));
+            BindValue(static_cast<TWidestringAction*>(a), settings_, defaults_, std::get<TSettingField<QString>>(field),
+                      applied);
             break;
         case TSettingKind::Font:
-            BindValue(static_cast<TFontAction*>(a), settings_, defaults_, std::get<TSettingField<TIncrustFont>>(field));
+            BindValue(static_cast<TFontAction*>(a), settings_, defaults_, std::get<TSettingField<TIncrustFont>>(field),
+                      applied);
             break;
         }
     }

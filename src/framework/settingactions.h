@@ -7,6 +7,7 @@
 
 #include "framework/actionlist.h"
 #include "files/settings.h"
+#include "text/listeners.h"
 
 namespace kalvio {
 
@@ -20,6 +21,10 @@ public:
     // The action of a setting, by its script name (any letter case), or its action name.
     TCustomAbstractAction* ByScriptName(const QString& scriptName) const;
     TCustomAbstractAction* ByName(const QString& actionName) const { return FindByInternalId(actionName); }
+
+    // A setting was applied (from any place: a control, a script, a switch, the preferences),
+    // with its script name; its value is the setting's.
+    TListeners<const QString&> OnApplied;
 
 protected:
     void CreateActions() override;

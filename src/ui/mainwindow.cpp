@@ -69,6 +69,7 @@ TUIForm::TUIForm(TUIFormOptions options)
 
     CreatePanes();
     CreateActions();
+    CreatePages();
     CreateMenus();
     ListenToList();
     ListenToEngine();
@@ -381,6 +382,7 @@ void TUIForm::LoadPrefs(TBrezacPreferences& prefs)
     settings_->LoadAllFromPrefs(prefs);
     al_->LoadAllFromPrefs(prefs);
     ficman_->LoadAllFromPrefs(prefs);
+    am_->LoadAllFromPrefs(prefs);
     prefs.CloseKey();
     LayOut();
 }
@@ -388,6 +390,7 @@ void TUIForm::LoadPrefs(TBrezacPreferences& prefs)
 void TUIForm::SavePrefs(TBrezacPreferences& prefs)
 {
     prefs.OpenKey(kMainWindowSection);
+    am_->SaveAllToPrefs(prefs);
     ficman_->SaveAllToPrefs(prefs);
     al_->SaveAllToPrefs(prefs);
     settings_->SaveAllToPrefs(prefs);

@@ -42,6 +42,8 @@ class TEditerTitresForm;
 class TEditIncrustForm;
 class TValueDialogs;
 class TRiffForm;
+class TBzAppliMan;
+class TOptionsFrame;
 struct TUpdateInfo;
 class tCustomCmd;
 
@@ -70,6 +72,7 @@ public:
     TValueDialogs& ValueDialogs() { return *valueDialogs_; }
     TEditIncrustForm& IncrustForm() { return *incrust_; }
     TRiffForm& RiffForm() { return *riff_; }
+    TBzAppliMan& Pages() { return *pages_; }
 
     TViewMode ViewMode() const { return view_; }
     bool Busy() const { return busy_; }
@@ -100,6 +103,7 @@ private:
     bool InFullScreen() const;
     void BindSettings();
     void BindDialogs();
+    void CreatePages();
     void SetOverlayEditing(bool on);
     void RedrawOverlay();
     void CreateMenus();
@@ -129,6 +133,7 @@ private:
     TBrezacPreferences gp_;
     TBzActionList* al_ = nullptr;     // the window's and the commands' actions
     TBzActionList* ficman_ = nullptr; // the list's actions
+    TBzActionList* am_ = nullptr;     // the application pages' actions
     TSettingActions* settings_ = nullptr;
     TBzSwitch* switch_ = nullptr;
     TActionRegistry registry_;
@@ -153,6 +158,7 @@ private:
     std::unique_ptr<TValueDialogs> valueDialogs_;
     TEditIncrustForm* incrust_ = nullptr;
     TRiffForm* riff_ = nullptr; // the AVI structure window
+    TBzAppliMan* pages_ = nullptr; // the options and about pages, the help and script windows
 
     TFichierPtr displayed_;
     TFichierPtr inPlayback_; // the entry last loaded into the playback module

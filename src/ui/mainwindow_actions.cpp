@@ -44,6 +44,7 @@ void TUIForm::CreateActions()
 {
     al_ = new TBzActionList(this);
     ficman_ = new TBzActionList(this);
+    am_ = new TBzActionList(this);
     settings_ = new TSettingActions(Settings(), this);
     switch_ = new TBzSwitch(this);
     // The switch dispatcher hears the lists in the key rule's order; the rule has already taken
@@ -53,12 +54,13 @@ void TUIForm::CreateActions()
     ficman_->SetSwitch(switch_);
     switch_->OnQuit = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
 
-    // In the key rule's order: the commands', the window's, the settings', the list's.
+    // In the key rule's order: the commands', the window's, the settings', the list's, the pages'.
     TActionBuilder builder(registry_, session_->Catalogue());
     builder.Build(CommandActionRows(), *al_);
     builder.Build(WindowActionRows(), *al_);
     builder.Register(*settings_);
     builder.Build(ListActionRows(), *ficman_);
+    builder.Build(PageActionRows(), *am_);
     clashes_ = registry_.ApplyKeyRule();
     for (const TRegisteredAction& entry : registry_.Entries()) {
         entry.action->setShortcutContext(Qt::WindowShortcut);
@@ -84,7 +86,6 @@ void TUIForm::BindWindowActions()
     };
     registry_.Get<TNopeAction>(naOterSelection).InternalApply = [&list] { list.DeleteSelected(); };
     registry_.Get<TNopeAction>(naDureeTotale).InternalApply = [this] { ShowTotalDuration(); };
-    registry_.Get<TNopeAction>(naQuit).InternalApply = [this] { close(); };
     const std::pair<const char*, const char*> sorts[] = {
         {naOrdreAlpha, "alpha"},     {naTriTaille, "taille"},     {naTrierModify, "modify"},
         {naTriDatecode, "datecode"}, {naTriTimecode, "timecode"}, {naTriDuree, "duree"},

@@ -35,6 +35,7 @@ template <class A> A* Make(const TActionRow& row, const TMade& made, TBzActionLi
     a->SetCaption(made.caption);
     a->SetHint(made.hint.isEmpty() ? made.caption : made.hint);
     a->SetIncludePrefs(row.saved);
+    a->SetApplyWhenLoad(row.applyAtLoad);
     if (*row.icon) a->setIcon(QIcon::fromTheme(QString::fromLatin1(row.icon)));
     list.AddAction(a);
     return a;
@@ -103,6 +104,7 @@ TCustomAbstractAction& TActionBuilder::Build(const TActionRow& row, TBzActionLis
     case TActionKind::Text: a = Make<TWidestringAction>(row, made, list); break;
     case TActionKind::Strings: a = Make<TWStringsAction>(row, made, list); break;
     case TActionKind::Boolean: a = Make<TBooleanAction>(row, made, list); break;
+    case TActionKind::Rect: a = Make<TRectAction>(row, made, list); break;
     }
     registry_.Add(a->objectName(), {a, a, row.category, row.keys, made.switchName, command});
     return *a;

@@ -19,6 +19,8 @@ namespace kalvio::ids {
     X(caEditerTitres) X(saEnregistrerScn) X(saInsererScene) X(saSupprimerScene) X(caCTRLShortcuts) \
     X(caVideoSeule) X(caVueReduite) X(naCopierImageDansPP) X(daDecalageDisplay) X(naRiffHeader)    \
     X(caEditerIncrust)                                                                             \
+    /* the application pages' actions */                                                          \
+    X(caScript) X(caHelp) X(caAbout) X(caOptions) X(caCustom) X(naEMail) X(naHomePage) X(raFormSave) \
     /* the commands' actions */                                                                    \
     X(ccConvertirDV1) X(ccConvertirDV2) X(ccRecompresserDV2) X(ccCorrigerType2) X(ccConvertirNTSC) \
     X(ccConvertirPal) X(ccConvertir4x3) X(ccConvertir16x9) X(ccDecalerHoraire)                     \

@@ -12,7 +12,7 @@
 namespace kalvio {
 
 // The action's type, as the script engine, the switches and the preferences see it.
-enum class TActionKind { None, Check, Integer, Float, Text, Strings, Boolean };
+enum class TActionKind { None, Check, Integer, Float, Text, Strings, Boolean, Rect };
 
 struct TActionRow {
     const char* id;                       // also the action's object name and internal id
@@ -30,6 +30,7 @@ struct TActionRow {
     // script name and switch are the command's.
     const char* command = nullptr;
     bool saved = true; // kept with the preferences
+    bool applyAtLoad = false; // applied when the preferences are loaded (else only read)
 };
 
 // The list of a group of rows, in declaration order.

@@ -13,5 +13,8 @@ const TActionRows& CommandActionRows();
 const TActionRows& WindowActionRows();
 // The list's own commands: files, folders and playlists opened and saved, the list kept.
 const TActionRows& ListActionRows();
+// The application's pages and windows: options, about, help, script; quitting, writing to us,
+// the home page; the window's place.
+const TActionRows& PageActionRows();
 
 } // namespace kalvio

@@ -102,8 +102,6 @@ const TActionRows& WindowActionRows()
          .switchName = "ds", .icon = "list-remove"},
         {.id = caCTRLShortcuts, .kind = TActionKind::Check, .category = C::Interface, .script = "CTRLShortcuts",
          .saved = false},
-        // Quitting, as the application pages give it.
-        {.id = naQuit, .category = C::Permanent, .caption = "Quitter", .script = "Quit", .icon = "application-exit"},
     };
     return rows;
 }

@@ -1,0 +1,75 @@
+// TBzAppliMan: the application's pages and windows. The options, about and custom pages cover
+// the main window's client area, one at a time; the help and script windows come and go with
+// their actions; quitting, a mail to us and the home page; the main window's place kept between
+// runs (its normal geometry: a place off every screen comes back on the primary one).
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+#include "framework/preferences.h"
+#include "ui/options/aboutframe.h"
+
+class QWidget;
+
+namespace kalvio {
+
+class TActionRegistry;
+class TLinkEdit;
+
+class TBzAppliMan : public QObject {
+public:
+    enum TPage { pgOptions, pgAbout, pgCustom };
+
+    // `window`: the main window, whose place is kept; `host`: its client area, which the pages
+    // cover.
+    TBzAppliMan(QWidget& window, QWidget& host, const TActionRegistry& registry, TAboutAddresses addresses);
+
+    // The page frames (owned by their host panels from then on); none: the page stays empty.
+    void SetOptionsFrame(QWidget* frame);
+    void SetAboutFrame(TAboutFrame* frame);
+    void SetCustomFrame(QWidget* frame);
+    // The help and script windows their actions show and hide.
+    void SetHelpWindow(QWidget* window);
+    void SetScriptWindow(QWidget* window);
+
+    void ShowPage(TPage page);
+    void HidePage(TPage page);
+    bool PageShown(TPage page) const;
+    QWidget* Panel(TPage page) const { return panels_[page]; }
+
+    // The version texts.
+    static QString Version() { return QStringLiteral("%1.%2.%3").arg(8).arg(1).arg(0); }
+    static QString ReleaseDate() { return QString::asprintf("%.2d/%.2d/%.4d", 4, 6, 2020); }
+
+    bool OptionsCloseVisible = true;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Bind();
+    void SetFrame(TPage page, QWidget* frame);
+    void CentreFrame(TPage page);
+    void FitPanels();
+
+    QWidget& window_;
+    QWidget& host_;
+    const TActionRegistry& registry_;
+    TAboutAddresses addresses_;
+    QWidget* panels_[3] = {};
+    QWidget* frames_[3] = {};
+    TLinkEdit* optionsClose_ = nullptr;
+    QWidget* help_ = nullptr;
+    QWidget* script_ = nullptr;
+};
+
+// Where a saved place puts the window: the rectangle itself when it meets one of the screens,
+// else the same size at the top left of the primary screen's free area; its default is the
+// window's size centred on the primary screen.
+QRect PlaceOnScreens(const QRect& saved, const QList<QRect>& screens, const QRect& primary);
+QRect CentredOn(const QSize& size, const QRect& screen);
+
+} // namespace kalvio

@@ -1,0 +1,242 @@
+// The application pages: options and about excluding each other over the client area, their
+// close links, the window's place kept between runs (and brought back onto a screen), the about
+// texts; and every control of the options page bound both ways to its setting, kept across a
+// restart and following a switch.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include "../text/qstringprint.h"
+#include "files/settings.h"
+#include "framework/abstractaction.h"
+#include "framework/checkaction.h"
+#include "framework/linkedit.h"
+#include "framework/valueactions.h"
+#include "ui/actions/actionids.h"
+#include "ui/options/aboutframe.h"
+#include "ui/options/optionsframe.h"
+#include "ui/options/pagesman.h"
+#include "windowtesting.h"
+
+using namespace kalvio;
+using namespace kalvio::windowtesting;
+
+TEST(Pages, APlaceOffEveryScreenComesBack)
+{
+    const QRect primary(0, 0, 1280, 1024), second(1280, 0, 1920, 1080);
+    EXPECT_EQ(PlaceOnScreens({100, 120, 700, 500}, {primary, second}, primary), QRect(100, 120, 700, 500));
+    EXPECT_EQ(PlaceOnScreens({2000, 100, 700, 500}, {primary, second}, primary), QRect(2000, 100, 700, 500))
+        << "on the second screen";
+    EXPECT_EQ(PlaceOnScreens({5000, 4000, 700, 500}, {primary, second}, primary), QRect(0, 0, 700, 500));
+    EXPECT_EQ(CentredOn({600, 400}, primary), QRect(340, 312, 600, 400));
+}
+
+TEST(Pages, SamplesOfTheNameTemplates)
+{
+    EXPECT_EQ(ExpandSample("%f%E|%c %i:%a<%u>", ""), "Vidéo.avi_dvsd 640x480.48000Hz 16bits stéréo_30s 12fr_");
+    EXPECT_EQ(ExpandSample("%T_%F%E", ""), "0.54.32.10_Vidéo.avi");
+    EXPECT_EQ(ExpandSample("%D", "yyyy"), QString::number(QDate::currentDate().year()));
+    EXPECT_EQ(ComponentsSentence({}, {}), "");
+    EXPECT_EQ(ComponentsSentence({"A", "B"}, {"http://a", "http://b"}),
+              "Il utilise <url http://a>A</url>, <url http://b>B</url>.<br><br>");
+}
+
+namespace {
+
+class PagesWindow : public ::testing::Test {
+protected:
+    void SetUp() override { Settings().ResetToDefaults(); }
+    std::unique_ptr<TUIForm> Open()
+    {
+        auto window = OpenWindow(dir, {}, answers);
+        EXPECT_TRUE(window);
+        return window;
+    }
+    bool Checked(TUIForm& window, const char* id) { return window.Registry().Get<TCheckAction>(id).Checked(); }
+
+    QTemporaryDir dir;
+    ScriptedDialogs answers;
+};
+
+} // namespace
+
+// F10 then F11: the about page replaces the options page; F11 again: the main view.
+TEST_F(PagesWindow, OptionsAndAboutExcludeEachOther)
+{
+    auto window = Open();
+    TBzAppliMan& pages = window->Pages();
+    window->Action(ids::caOptions)->trigger();
+    EXPECT_TRUE(pages.PageShown(TBzAppliMan::pgOptions));
+    EXPECT_EQ(pages.Panel(TBzAppliMan::pgOptions)->geometry(), window->centralWidget()->rect()) << "over the client area";
+    window->Action(ids::caAbout)->trigger();
+    EXPECT_TRUE(pages.PageShown(TBzAppliMan::pgAbout));
+    EXPECT_FALSE(pages.PageShown(TBzAppliMan::pgOptions));
+    EXPECT_FALSE(Checked(*window, ids::caOptions));
+    EXPECT_EQ(window->findChild<QLabel*>("labTitre")->text(), "Kalvio 8.1.0 fr");
+    EXPECT_TRUE(window->findChild<TLinkEdit*>("rxInfo")->toPlainText().contains("04/06/2020"));
+    window->Action(ids::caAbout)->trigger();
+    EXPECT_FALSE(pages.PageShown(TBzAppliMan::pgAbout));
+    EXPECT_FALSE(Checked(*window, ids::caAbout));
+
+    // The close links uncheck their page.
+    window->Action(ids::caOptions)->trigger();
+    auto* close = window->findChild<TLinkEdit*>("OptionsClose");
+    ASSERT_TRUE(close && close->isVisible());
+    EXPECT_EQ(close->toPlainText(), "Tapez F10 pour quitter cette page ou cliquez ici.");
+    close->OnCustomLinkClick("closeOptions");
+    EXPECT_FALSE(Checked(*window, ids::caOptions));
+    EXPECT_FALSE(pages.PageShown(TBzAppliMan::pgOptions));
+    window->close();
+}
+
+// The window's normal place is saved and taken back at the next start.
+TEST_F(PagesWindow, ThePlaceOfTheWindowIsKept)
+{
+    auto window = Open();
+    window->setGeometry(100, 120, 700, 560);
+    answers.saveMode = spPortable;
+    ASSERT_TRUE(window->close());
+    window.reset();
+    QFile ini(dir.filePath("program/Kalvio.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray bytes = ini.readAll();
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    EXPECT_TRUE(text.contains("[UIForm\\FormSave]\r\nLeft=100\r\nTop=120\r\nRight=800\r\nBottom=680"));
+    window = Open();
+    EXPECT_EQ(window->normalGeometry(), QRect(100, 120, 700, 560));
+    window->close();
+}
+
+namespace {
+
+enum class TControl { Check, Combo, Edit, Radio };
+
+struct TOption {
+    const char* id;
+    TControl control;
+    const char* value;  // what the user gives (a radio: the index)
+    const char* script; // the same through its switch or script
+};
+
+const TOption kOptions[] = {
+    {"caSelectionnerOuverts", TControl::Check, "1", "0"},
+    {"caDeinterlace", TControl::Check, "1", "0"},
+    {"baOpenlastFiles", TControl::Check, "0", "1"},
+    {"baDatecodeAvant", TControl::Check, "1", "0"},
+    {"baTimecodeAvant", TControl::Check, "1", "0"},
+    {"caSameFolder", TControl::Check, "0", "1"},
+    {"waFormatAfficherDatecode", TControl::Combo, "d mmm yyyy", "dddddd"},
+    {"waFormatAjouterDatecode", TControl::Combo, "tt", "yyyy"},
+    {"waFormatRenommer", TControl::Combo, "dddddd", "hh"},
+    {"waTemplateRenommer", TControl::Edit, "x%D%E", "y%F%E"},
+    {"waDossierOuvrir", TControl::Edit, "/tmp/ouvrir", "/tmp/o2"},
+    {"waDossierFavori", TControl::Edit, "/tmp/favori", "/tmp/f2"},
+    {"waDossierPlayList", TControl::Edit, "/tmp/listes", "/tmp/l2"},
+    {"waDossierSave", TControl::Edit, "/tmp/sortie", "/tmp/s2"},
+    {"waFichierClipvue", TControl::Edit, "/usr/bin/true", "/bin/true"},
+    {"waFichierF3", TControl::Edit, "/usr/bin/env", "/bin/env"},
+    {"waFichierF4", TControl::Edit, "/usr/bin/cat", "/bin/cat"},
+    {"iaFrequenceDV", TControl::Radio, "0", "1"},
+    {"iaStandardDV", TControl::Radio, "1", "0"},
+    {"iaRatioDV", TControl::Radio, "1", "0"},
+    {"iaFormatDuree", TControl::Radio, "2", "1"},
+    {"iaIntervalle", TControl::Edit, "35", "12"},
+};
+
+// What an action holds, written as the table writes it.
+QString ActionValue(TCustomAbstractAction* a)
+{
+    if (auto* c = dynamic_cast<TCheckAction*>(a)) return c->Checked() ? "1" : "0";
+    if (auto* b = dynamic_cast<TBooleanAction*>(a)) return b->Value() ? "1" : "0";
+    if (auto* t = dynamic_cast<TWidestringAction*>(a)) return t->Value();
+    if (auto* i = dynamic_cast<TIntegerAction*>(a)) return QString::number(i->Value());
+    return "?";
+}
+
+QList<QRadioButton*> Radios(TUIForm& window, const char* id)
+{
+    auto* box = window.findChild<QGroupBox*>(id);
+    return box ? box->findChildren<QRadioButton*>() : QList<QRadioButton*>{};
+}
+
+void Give(TUIForm& window, const TOption& o)
+{
+    switch (o.control) {
+    case TControl::Check: {
+        auto* box = window.findChild<QCheckBox*>(o.id);
+        ASSERT_TRUE(box) << o.id;
+        if (box->isChecked() != (QString(o.value) == "1")) box->click();
+        break;
+    }
+    case TControl::Combo: window.findChild<QComboBox*>(o.id)->setCurrentText(o.value); break;
+    case TControl::Edit: {
+        auto* edit = window.findChild<QLineEdit*>(o.id);
+        ASSERT_TRUE(edit) << o.id;
+        edit->setText(o.value);
+        emit edit->editingFinished();
+        break;
+    }
+    case TControl::Radio: Radios(window, o.id).at(QString(o.value).toInt())->click(); break;
+    }
+}
+
+QString Shown(TUIForm& window, const TOption& o)
+{
+    switch (o.control) {
+    case TControl::Check: return window.findChild<QCheckBox*>(o.id)->isChecked() ? "1" : "0";
+    case TControl::Combo: return window.findChild<QComboBox*>(o.id)->currentText();
+    case TControl::Edit: return window.findChild<QLineEdit*>(o.id)->text();
+    case TControl::Radio: {
+        const QList<QRadioButton*> radios = Radios(window, o.id);
+        for (int i = 0; i < radios.size(); ++i)
+            if (radios[i]->isChecked()) return QString::number(i);
+        return "none";
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+// Each control: given on the page → its setting → saved → shown at the next start; then set by
+// its switch → shown on the page.
+TEST_F(PagesWindow, EveryOptionIsBoundBothWaysAndKept)
+{
+    auto window = Open();
+    window->Action(ids::caOptions)->trigger();
+    for (const TOption& o : kOptions) {
+        SCOPED_TRACE(o.id);
+        Give(*window, o);
+        EXPECT_EQ(Shown(*window, o), o.value);
+        EXPECT_EQ(ActionValue(window->Action(o.id)), o.value) << "the action applied";
+    }
+    QWidget* outputFolder = window->findChild<QLineEdit*>("waDossierSave")->parentWidget();
+    EXPECT_TRUE(outputFolder->isEnabled());
+    window->findChild<QCheckBox*>("caSameFolder")->click();
+    EXPECT_FALSE(outputFolder->isEnabled()) << "no output folder while files go beside their source";
+    window->findChild<QCheckBox*>("caSameFolder")->click();
+    answers.saveMode = spPortable;
+    ASSERT_TRUE(window->close());
+    window.reset();
+    Settings().ResetToDefaults();
+
+    window = Open();
+    for (const TOption& o : kOptions) EXPECT_EQ(Shown(*window, o), o.value) << o.id;
+    for (const TOption& o : kOptions) {
+        SCOPED_TRACE(o.id);
+        window->Action(o.id)->ApplyText(o.script);
+        EXPECT_EQ(Shown(*window, o), o.script);
+    }
+    // The storage mode is the preferences'.
+    auto* normal = window->findChild<QGroupBox*>("rgSaveMode")->findChildren<QRadioButton*>().at(0);
+    normal->click();
+    EXPECT_EQ(window->Preferences().Mode(), spRegistre);
+    window->close();
+}
