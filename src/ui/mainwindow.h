@@ -43,6 +43,7 @@ class TEditIncrustForm;
 class TValueDialogs;
 class TRiffForm;
 class TBzAppliMan;
+class THelpForm;
 class TOptionsFrame;
 struct TUpdateInfo;
 class tCustomCmd;
@@ -73,6 +74,7 @@ public:
     TEditIncrustForm& IncrustForm() { return *incrust_; }
     TRiffForm& RiffForm() { return *riff_; }
     TBzAppliMan& Pages() { return *pages_; }
+    THelpForm& HelpWindow() { return *help_; }
 
     TViewMode ViewMode() const { return view_; }
     bool Busy() const { return busy_; }
@@ -159,6 +161,7 @@ private:
     TEditIncrustForm* incrust_ = nullptr;
     TRiffForm* riff_ = nullptr; // the AVI structure window
     TBzAppliMan* pages_ = nullptr; // the options and about pages, the help and script windows
+    THelpForm* help_ = nullptr;
 
     TFichierPtr displayed_;
     TFichierPtr inPlayback_; // the entry last loaded into the playback module

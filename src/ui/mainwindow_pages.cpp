@@ -3,6 +3,11 @@
 // window's place, all through the pages manager.
 #include "commands/catalogue.h"
 #include "commands/commandsession.h"
+#include "framework/actionlist.h"
+#include "framework/checkaction.h"
+#include "framework/helpform.h"
+#include "framework/settingactions.h"
+#include "ui/actions/actionids.h"
 #include "ui/mainwindow.h"
 #include "ui/options/aboutframe.h"
 #include "ui/options/optionsframe.h"
@@ -18,6 +23,18 @@ void TUIForm::CreatePages()
     pages_ = new TBzAppliMan(*this, *central_, registry_, addresses);
     pages_->SetOptionsFrame(new TOptionsFrame(registry_, *settings_, gp_, *dialogs_));
     pages_->SetAboutFrame(new TAboutFrame);
+
+    // The help window: every action of the window, the list's apart; closing it unchecks F1.
+    help_ = new THelpForm(this);
+    help_->AddList(QStringLiteral("Commandes"), *am_);
+    help_->AddList(QStringLiteral("Commandes"), *al_);
+    help_->AddList(QStringLiteral("Commandes"), *settings_);
+    help_->AddList(QStringLiteral("Fichiers"), *ficman_);
+    pages_->SetHelpWindow(help_);
+    connections_.push_back(help_->OnClosed.Connect([this] {
+        auto& help = registry_.Get<TCheckAction>(ids::caHelp);
+        if (help.Checked()) help.SetChecked(false);
+    }));
 }
 
 } // namespace kalvio

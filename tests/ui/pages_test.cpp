@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
@@ -20,6 +22,8 @@
 #include "framework/linkedit.h"
 #include "framework/valueactions.h"
 #include "ui/actions/actionids.h"
+#include "framework/helpform.h"
+#include "framework/objetlistbox.h"
 #include "ui/options/aboutframe.h"
 #include "ui/options/optionsframe.h"
 #include "ui/options/pagesman.h"
@@ -238,5 +242,34 @@ TEST_F(PagesWindow, EveryOptionIsBoundBothWaysAndKept)
     auto* normal = window->findChild<QGroupBox*>("rgSaveMode")->findChildren<QRadioButton*>().at(0);
     normal->click();
     EXPECT_EQ(window->Preferences().Mode(), spRegistre);
+    window->close();
+}
+
+// F1: the help window over every action of the window, the list's in their own tab; closing it
+// unchecks F1's action, so F1 opens it again.
+TEST_F(PagesWindow, TheHelpWindowListsTheWindowsActions)
+{
+    auto window = Open();
+    THelpForm& help = window->HelpWindow();
+    window->Action(ids::caHelp)->trigger();
+    EXPECT_TRUE(help.isVisible());
+    auto* tabs = help.findChild<QTabWidget*>("helpTabs");
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), "Commandes");
+    EXPECT_EQ(tabs->tabText(1), "Fichiers");
+    const auto names = [&](const QString& group) {
+        QStringList texts;
+        QListWidget* box = help.Box(group);
+        for (int i = 0; box && i < box->count(); ++i) texts << box->item(i)->text();
+        return texts;
+    };
+    for (const char* name : {"converttype1", "Quit", "Options", "Vue", "editinlay", "DecalageDisplay"})
+        EXPECT_TRUE(names("Commandes").contains(name)) << name;
+    EXPECT_TRUE(names("Fichiers").contains("OpenFiles") || names("Fichiers").size() > 5);
+    help.close();
+    EXPECT_FALSE(Checked(*window, ids::caHelp));
+    window->Action(ids::caHelp)->trigger();
+    EXPECT_TRUE(help.isVisible());
     window->close();
 }

@@ -48,6 +48,11 @@ TAboutFrame::TAboutFrame(QWidget* parent) : QWidget(parent)
     close_->setGeometry(560 - 16 - 220, 380 - 16 - 40, 220, 40);
     close_->setFrameShape(QFrame::NoFrame);
     close_->UseInternalCursor = true;
+    // The texts lie on the page's own colour.
+    for (TLinkEdit* text : {information_, close_}) {
+        text->setStyleSheet(QStringLiteral("background: transparent;"));
+        text->viewport()->setAutoFillBackground(false);
+    }
 
     information_->OnUrlHint = [](const QString& target, QString& hint) {
         hint = QStringLiteral("Cliquez pour accéder au site web ") + target;
