@@ -52,6 +52,7 @@ void TUIForm::CreateActions()
     al_->SetSwitch(switch_);
     switch_->AddList(settings_);
     ficman_->SetSwitch(switch_);
+    am_->SetSwitch(switch_);
     switch_->OnQuit = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
 
     // In the key rule's order: the commands', the window's, the settings', the list's, the pages'.

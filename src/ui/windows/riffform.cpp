@@ -2,6 +2,7 @@
 #include "ui/windows/riffform.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -36,6 +37,8 @@ TRiffForm::TRiffForm(TDialogService& dialogs, QWidget* parent)
 
     text_ = new TLinkEdit(this);
     text_->setObjectName(QStringLiteral("riffText"));
+    // The banners line up in a fixed-width face, as in the saved RTF.
+    text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     rich_ = new QCheckBox(QStringLiteral("Texte enrichi (rtf)"), this);
     rich_->setObjectName(QStringLiteral("riffRich"));
     rich_->setChecked(true);
