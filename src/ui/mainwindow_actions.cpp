@@ -17,6 +17,7 @@
 #include "scenes/scenefile.h"
 #include "framework/actionlist.h"
 #include "framework/bzswitch.h"
+#include "framework/bzbar.h"
 #include "framework/checkaction.h"
 #include "framework/nopeaction.h"
 #include "framework/settingactions.h"
@@ -334,9 +335,17 @@ void TUIForm::CreateMenus()
     connect(video_, &QWidget::customContextMenuRequested, this,
             [this, videoPopup](const QPoint& at) { videoPopup->popup(video_->mapToGlobal(at)); });
 
-    QToolBar* bar = addToolBar(QStringLiteral("MainBar"));
+    // The bar: its buttons laid out by itself, in the window's tool bar area.
+    QToolBar* area = addToolBar(QStringLiteral("Barre"));
+    area->setObjectName(QStringLiteral("MainBarArea"));
+    area->setMovable(false);
+    area->setFloatable(false);
+    auto* bar = new TBzBar(area);
     bar->setObjectName(QStringLiteral("MainBar"));
-    bar->setMovable(false);
+    bar->SetButtonTop(2);
+    bar->setMinimumHeight(2 * 2 + bar->ButtonHeight());
+    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    area->addWidget(bar);
     BuildBar(*bar, MainBarGroups(), registry_);
 }
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QToolButton>
+
+#include "framework/bzbar.h"
+
 #include <QSpinBox>
 
 #include <QApplication>
@@ -51,6 +55,18 @@ QStringList Items(const QList<QAction*>& actions)
         if (a->isSeparator()) items << "-";
         else if (a->menu()) items << "> " + a->text();
         else items << a->objectName();
+    }
+    return items;
+}
+
+// The bar's children in its order: a button's action, or "-" for a separator.
+QStringList BarItems(const TBzBar& bar)
+{
+    QStringList items;
+    for (QWidget* child : bar.Controls()) {
+        if (auto* button = qobject_cast<QToolButton*>(child); button && button->defaultAction())
+            items << button->defaultAction()->objectName();
+        else items << "-";
     }
     return items;
 }
@@ -138,9 +154,9 @@ TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
     QMenu* videoPopup = window->findChild<QMenu*>("PopupVideo");
     ASSERT_NE(videoPopup, nullptr);
     EXPECT_EQ(Items(videoPopup->actions()), (QStringList{"caFullscreen", "-", "caPlayPause", "caMute", "-", "caListeGauche", "caVideoSeule"}));
-    auto* mainBar = window->findChild<QToolBar*>("MainBar");
+    auto* mainBar = window->findChild<TBzBar*>("MainBar");
     ASSERT_NE(mainBar, nullptr);
-    EXPECT_EQ(Items(mainBar->actions()),
+    EXPECT_EQ(BarItems(*mainBar),
               (QStringList{"saInsererScene", "saSupprimerScene", "caEditerTitres", "saEnregistrerScn", "-", "naVider",
                            "waSavePlayList", "naSelectionnerTout", "-", "caMute", "caAfficherIncrustation", "caDeinterlace",
                            "caFullscreen", "naParentFolder", "daDecalageDisplay", "caEditerScenes", "caEditerIncrust", "-", "saOpenFiles", "waOpenPlayList", "naOpenPreferredFolder",

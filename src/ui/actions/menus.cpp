@@ -1,7 +1,9 @@
 #include "ui/actions/menus.h"
 
 #include <QMenu>
-#include <QToolBar>
+#include "framework/bzbar.h"
+#include "framework/bzimgspeedbutton.h"
+#include "framework/bzseparator.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -121,13 +123,23 @@ void BuildMenu(QMenu& menu, const TMenuSpec& list, const TActionRegistry& regist
     }
 }
 
-void BuildBar(QToolBar& bar, const QList<TBarGroup>& groups, const TActionRegistry& registry)
+void BuildBar(TBzBar& bar, const QList<TBarGroup>& groups, const TActionRegistry& registry)
 {
     for (const TBarGroup& group : groups)
         for (const TMenuItem& item : group.items) {
-            if (std::strcmp(item.id, kSeparator) == 0) bar.addSeparator();
-            else bar.addAction(Find(registry, item.id));
+            if (std::strcmp(item.id, kSeparator) == 0) {
+                auto* gap = new TBzSeparator(&bar);
+                gap->setFixedWidth(kBarSeparatorWidth);
+                continue;
+            }
+            auto* button = new TBzImgSpeedButton(&bar);
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            button->setAutoRaise(true);
+            button->setIconSize(QSize(22, 22));
+            button->SetAction(Find(registry, item.id));
+            button->setFixedSize(kBarButtonWidth, bar.ButtonHeight());
         }
+    bar.LayoutButtons();
 }
 
 } // namespace kalvio

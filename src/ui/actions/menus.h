@@ -9,10 +9,10 @@
 
 class QAction;
 class QMenu;
-class QToolBar;
 
 namespace kalvio {
 
+class TBzBar;
 class TActionRegistry;
 struct TMenuSpec;
 
@@ -50,6 +50,9 @@ using TCommandItemMaker = std::function<QAction*(const char* command)>;
 
 // Fills `menu` with the list's items, looked up in `registry`; throws for an unknown id.
 void BuildMenu(QMenu& menu, const TMenuSpec& list, const TActionRegistry& registry, const TCommandItemMaker& commandItem);
-void BuildBar(QToolBar& bar, const QList<TBarGroup>& groups, const TActionRegistry& registry);
+// The bar's buttons, one per action, and its separators, in the lists' order.
+inline constexpr int kBarButtonWidth = 32;
+inline constexpr int kBarSeparatorWidth = 8;
+void BuildBar(TBzBar& bar, const QList<TBarGroup>& groups, const TActionRegistry& registry);
 
 } // namespace kalvio
