@@ -30,6 +30,8 @@
 #include "ui/panes/scenelistview.h"
 #include "ui/panes/scenepanel.h"
 #include "ui/dialogs/editincrustform.h"
+#include "ui/windows/dialogfichiermanui.h"
+#include "ui/windows/scriptform.h"
 #include "ui/dialogs/valuedialogs.h"
 #include "ui/panes/videoview.h"
 #include "ui/sceneeditor.h"
@@ -95,6 +97,10 @@ TUIForm::TUIForm(TUIFormOptions options)
 
 TUIForm::~TUIForm()
 {
+    // The script window goes before what it asks through.
+    if (script_) script_->Stop();
+    delete script_;
+    script_ = nullptr;
     // The children that read the list go before the session that holds it (Qt would delete
     // them after it); the members that listen to it are declared after it, so they go first.
     delete list_;
@@ -347,6 +353,7 @@ void TUIForm::changeEvent(QEvent* event)
 void TUIForm::Interrupt()
 {
     if (InFullScreen()) return registry_.Get<TCheckAction>(ids::caFullscreen).SetChecked(false);
+    if (script_ && script_->Running()) script_->Stop();
     session_->Engine().Abort();
     session_->List().AbortOpen();
 }
@@ -364,6 +371,8 @@ void TUIForm::closeEvent(QCloseEvent* event)
     if (closing_) return event->ignore();
     closing_ = true;
     if (InFullScreen()) SetFullScreen(false);
+    // A script running in its window stops first.
+    if (script_) script_->Stop();
     scenes_->AskToSave();
     InterruptAll();
     if (Tviewdm* playback = session_->Playback()) playback->Close();
@@ -384,6 +393,7 @@ void TUIForm::LoadPrefs(TBrezacPreferences& prefs)
     ficman_->LoadAllFromPrefs(prefs);
     am_->LoadAllFromPrefs(prefs);
     prefs.CloseKey();
+    script_->LoadPrefs(prefs); // its recent scripts, under the same section
     LayOut();
 }
 
@@ -395,6 +405,7 @@ void TUIForm::SavePrefs(TBrezacPreferences& prefs)
     al_->SaveAllToPrefs(prefs);
     settings_->SaveAllToPrefs(prefs);
     prefs.CloseKey();
+    script_->SavePrefs(prefs);
 }
 
 } // namespace kalvio

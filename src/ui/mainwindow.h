@@ -44,6 +44,8 @@ class TValueDialogs;
 class TRiffForm;
 class TBzAppliMan;
 class THelpForm;
+class TScriptForm;
+class TDialogFichierManUi;
 class TOptionsFrame;
 struct TUpdateInfo;
 class tCustomCmd;
@@ -75,6 +77,7 @@ public:
     TRiffForm& RiffForm() { return *riff_; }
     TBzAppliMan& Pages() { return *pages_; }
     THelpForm& HelpWindow() { return *help_; }
+    TScriptForm& ScriptWindow() { return *script_; }
 
     TViewMode ViewMode() const { return view_; }
     bool Busy() const { return busy_; }
@@ -162,6 +165,8 @@ private:
     TRiffForm* riff_ = nullptr; // the AVI structure window
     TBzAppliMan* pages_ = nullptr; // the options and about pages, the help and script windows
     THelpForm* help_ = nullptr;
+    std::unique_ptr<TDialogFichierManUi> scriptUi_; // what the script window asks through
+    TScriptForm* script_ = nullptr;                 // deleted before scriptUi_ (see the destructor)
 
     TFichierPtr displayed_;
     TFichierPtr inPlayback_; // the entry last loaded into the playback module

@@ -8,7 +8,10 @@
 #include "framework/helpform.h"
 #include "framework/settingactions.h"
 #include "ui/actions/actionids.h"
+#include "framework/bzscript.h"
 #include "ui/mainwindow.h"
+#include "ui/windows/dialogfichiermanui.h"
+#include "ui/windows/scriptform.h"
 #include "ui/options/aboutframe.h"
 #include "ui/options/optionsframe.h"
 #include "ui/options/pagesman.h"
@@ -35,6 +38,24 @@ void TUIForm::CreatePages()
         auto& help = registry_.Get<TCheckAction>(ids::caHelp);
         if (help.Checked()) help.SetChecked(false);
     }));
+
+    // The script window (F12). Its engine reaches every action of the window; closing it
+    // unchecks F12's action; Shift+Esc stops a script there as here.
+    scriptUi_ = std::make_unique<TDialogFichierManUi>(*dialogs_, this);
+    script_ = new TScriptForm(*scriptUi_, this);
+    pages_->SetScriptWindow(script_);
+    TBzScript& engine = script_->Engine();
+    for (TBzActionList* list : {al_, ficman_, am_}) list->SetScriptEngine(&engine);
+    engine.OnCompile = [previous = engine.OnCompile, this](TBzScript& e) {
+        if (previous) previous(e);
+        settings_->RegisterAllInScript(e);
+    };
+    script_->OnClosed = [this] {
+        auto& script = registry_.Get<TCheckAction>(ids::caScript);
+        if (script.Checked()) script.SetChecked(false);
+    };
+    script_->OnHelp = [this] { registry_.Get<TCheckAction>(ids::caHelp).SetChecked(true); };
+    script_->addAction(Action(QString::fromLatin1(ids::naInterrompre)));
 }
 
 } // namespace kalvio

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include "framework/valueactions.h"
 #include "ui/actions/actionids.h"
 #include "framework/helpform.h"
+#include "ui/windows/scriptform.h"
 #include "framework/objetlistbox.h"
 #include "ui/options/aboutframe.h"
 #include "ui/options/optionsframe.h"
@@ -271,5 +273,28 @@ TEST_F(PagesWindow, TheHelpWindowListsTheWindowsActions)
     EXPECT_FALSE(Checked(*window, ids::caHelp));
     window->Action(ids::caHelp)->trigger();
     EXPECT_TRUE(help.isVisible());
+    window->close();
+}
+
+// F12: the script window, whose scripts reach the window's actions and settings; closing it
+// unchecks F12's action.
+TEST_F(PagesWindow, TheScriptWindowDrivesTheWindow)
+{
+    auto window = Open();
+    TScriptForm& script = window->ScriptWindow();
+    window->Action(ids::caScript)->trigger();
+    EXPECT_TRUE(script.isVisible());
+    auto* editor = script.findChild<QPlainTextEdit*>("scriptEditor");
+    ASSERT_TRUE(editor);
+    editor->setPlainText("begin\n  Volume(1234);\n  setOptions(true);\n  setmirror(false);\nend.\n");
+    script.Execute();
+    ASSERT_TRUE(WaitFor([&] { return !script.Running(); }));
+    auto* messages = script.findChild<QWidget*>("scriptMessages");
+    const QString pane = messages ? messages->property("plainText").toString() : QString();
+    EXPECT_EQ(Settings().Volume(), 1234) << "a setting; " << pane.toStdString();
+    EXPECT_TRUE(window->Pages().PageShown(TBzAppliMan::pgOptions)) << "a page's action";
+    EXPECT_FALSE(Checked(*window, ids::caListeGauche)) << "a window setting";
+    script.close();
+    EXPECT_FALSE(Checked(*window, ids::caScript));
     window->close();
 }
