@@ -1,13 +1,10 @@
 #include "ui/dialogs/codecform.h"
 
+#include "ui/dialogs/dialogfields.h"
+
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace kalvio {
@@ -38,39 +35,22 @@ TCodecForm::TCodecForm(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("CodecForm"));
     auto* group = new QGroupBox(QStringLiteral("Indiquez le codec souhaité"), this);
     group->setToolTip(QStringLiteral("Choisissez le codec souhaité"));
-    choices_ = new QButtonGroup(this);
-    auto* rows = new QVBoxLayout(group);
-    const QString captions[] = {QStringLiteral("dvsd (Microsoft)"), QStringLiteral("dsvd"), QStringLiteral("CDVC (Canopus)"),
-                                QStringLiteral("personnalisé")};
-    for (int i = 0; i < 4; ++i) {
-        auto* button = new QRadioButton(captions[i], group);
-        choices_->addButton(button, i);
-        rows->addWidget(button);
-    }
-    custom_ = new QLineEdit(group);
-    custom_->setObjectName(QStringLiteral("custom"));
-    custom_->setAccessibleName(QStringLiteral("Codec personnalisé"));
-    custom_->setToolTip(QStringLiteral("Indiquez le codec personnalisé (4 caractères)"));
+    const TChoiceControls c = NewChoiceGroup(
+        group, {QStringLiteral("dvsd (Microsoft)"), QStringLiteral("dsvd"), QStringLiteral("CDVC (Canopus)"), QStringLiteral("personnalisé")},
+        QStringLiteral("Codec personnalisé"), QStringLiteral("Indiquez le codec personnalisé (4 caractères)"),
+        QStringLiteral("(4 caractères)"));
+    choices_ = c.choices;
+    custom_ = c.custom;
     custom_->setMaxLength(4);
-    auto* customRow = new QHBoxLayout;
-    customRow->addWidget(custom_);
-    customRow->addWidget(new QLabel(QStringLiteral("(4 caractères)"), group));
-    rows->addLayout(customRow);
-
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setToolTip(QStringLiteral("Valider les changements de codec effectués."));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
-    buttons->button(QDialogButtonBox::Cancel)
-        ->setToolTip(QStringLiteral("Abandonner la commande \"Corriger le codec\" \nsans effectuer de modification."));
+    QDialogButtonBox* buttons =
+        NewOkCancel(this, QStringLiteral("Valider les changements de codec effectués."),
+                    QStringLiteral("Abandonner la commande \"Corriger le codec\" \nsans effectuer de modification."));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(buttons);
     connect(choices_, &QButtonGroup::idToggled, this, [this](int, bool on) {
         if (on) ChoiceChanged();
     });
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    custom_->setEnabled(false);
 }
 
 void TCodecForm::Prepare(const QString& codec)

@@ -26,15 +26,11 @@ TDecalageForm::TDecalageForm(QWidget* parent) : QDialog(parent)
     simpleRow->addRow(QStringLiteral("&Heures :"), hours_);
 
     advancedGroup_ = new QGroupBox(QStringLiteral("Date et heure corrigées"), this);
-    date_ = NewDateEdit(QStringLiteral("date"), advancedGroup_);
-    hour_ = NewSpinBox(QStringLiteral("hour"), 0, 23, advancedGroup_);
-    minute_ = NewSpinBox(QStringLiteral("minute"), 0, 59, advancedGroup_);
-    second_ = NewSpinBox(QStringLiteral("second"), 0, 59, advancedGroup_);
-    auto* advancedRows = new QFormLayout(advancedGroup_);
-    advancedRows->addRow(QStringLiteral("&Date :"), date_);
-    advancedRows->addRow(QStringLiteral("H&eure :"), hour_);
-    advancedRows->addRow(QStringLiteral("&Minute :"), minute_);
-    advancedRows->addRow(QStringLiteral("&Seconde :"), second_);
+    const TDateTimeFields fields = NewDateTimeFields(advancedGroup_);
+    date_ = fields.date;
+    hour_ = fields.hour;
+    minute_ = fields.minute;
+    second_ = fields.second;
 
     advancedBox_ = new QCheckBox(QStringLiteral("&Avancé"), this);
     advancedBox_->setObjectName(QStringLiteral("advanced"));
@@ -43,8 +39,7 @@ TDecalageForm::TDecalageForm(QWidget* parent) : QDialog(parent)
     result_->setToolTip(QStringLiteral("Différence entre l'instant corrigé et celui d'origine"));
     auto* zero = new QPushButton(QStringLiteral("Mettre à &0"), this);
     zero->setObjectName(QStringLiteral("zero"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
+    QDialogButtonBox* buttons = NewOkCancel(this);
 
     auto* resultRow = new QHBoxLayout;
     resultRow->addWidget(new QLabel(QStringLiteral("Décalage :"), this));
@@ -69,8 +64,6 @@ TDecalageForm::TDecalageForm(QWidget* parent) : QDialog(parent)
         edit_.Reset(advanced_);
         Show();
     });
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     SetAdvanced(false);
 }
 

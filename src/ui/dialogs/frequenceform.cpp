@@ -3,17 +3,14 @@
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 #include "commands/shellservices.h"
 #include "text/floattext.h"
+#include "ui/dialogs/dialogfields.h"
 
 namespace kalvio {
 
@@ -43,33 +40,20 @@ TFrequenceForm::TFrequenceForm(QWidget* parent) : QDialog(parent)
     auto* text = new QLabel(QStringLiteral("Indiquez la bonne fréquence vidéo en images/sec.\nLa fréquence audio sera inchangée."), this);
     auto* group = new QGroupBox(this);
     group->setToolTip(QStringLiteral("Choisissez la fréquence souhaitée."));
-    choices_ = new QButtonGroup(this);
-    auto* rows = new QVBoxLayout(group);
-    const QString captions[] = {QStringLiteral("25 images/sec (Pal)"), QStringLiteral("29,97 images/sec (NTSC)"),
-                                QStringLiteral("personnalisé")};
-    for (int i = 0; i < 3; ++i) {
-        auto* button = new QRadioButton(captions[i], group);
-        choices_->addButton(button, i);
-        rows->addWidget(button);
-    }
-    custom_ = new QLineEdit(group);
-    custom_->setObjectName(QStringLiteral("custom"));
-    custom_->setAccessibleName(QStringLiteral("Fréquence personnalisée"));
-    custom_->setToolTip(QStringLiteral("Indiquez la fréquence par un nombre décimal\n(noté avec une virgule pour un système français)."));
-    auto* customRow = new QHBoxLayout;
-    customRow->addWidget(custom_);
-    customRow->addWidget(new QLabel(QStringLiteral("images/sec"), group));
-    rows->addLayout(customRow);
+    const TChoiceControls c = NewChoiceGroup(
+        group, {QStringLiteral("25 images/sec (Pal)"), QStringLiteral("29,97 images/sec (NTSC)"), QStringLiteral("personnalisé")},
+        QStringLiteral("Fréquence personnalisée"),
+        QStringLiteral("Indiquez la fréquence par un nombre décimal\n(noté avec une virgule pour un système français)."),
+        QStringLiteral("images/sec"));
+    choices_ = c.choices;
+    custom_ = c.custom;
     refused_ = new QLabel(QStringLiteral("Indiquez une fréquence plus grande que 0, par un nombre décimal."), group);
     refused_->setObjectName(QStringLiteral("refused"));
     refused_->hide();
-    rows->addWidget(refused_);
-
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setToolTip(QStringLiteral("Valider les changements de framerate effectués."));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
-    buttons->button(QDialogButtonBox::Cancel)
-        ->setToolTip(QStringLiteral("Abandonner la commande \"Corriger le framerate\" \nsans effectuer de modification."));
+    c.rows->addWidget(refused_);
+    QDialogButtonBox* buttons =
+        NewOkCancel(this, QStringLiteral("Valider les changements de framerate effectués."),
+                    QStringLiteral("Abandonner la commande \"Corriger le framerate\" \nsans effectuer de modification."));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text);
     layout->addWidget(group);
@@ -77,9 +61,6 @@ TFrequenceForm::TFrequenceForm(QWidget* parent) : QDialog(parent)
     connect(choices_, &QButtonGroup::idToggled, this, [this](int, bool on) {
         if (on) ChoiceChanged();
     });
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    custom_->setEnabled(false);
 }
 
 void TFrequenceForm::Prepare(double rate)

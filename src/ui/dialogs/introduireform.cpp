@@ -2,9 +2,7 @@
 
 #include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QGroupBox>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -18,20 +16,13 @@ TIntroduireForm::TIntroduireForm(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Introduire un datecode"));
     setObjectName(QStringLiteral("IntroduireForm"));
     auto* group = new QGroupBox(QStringLiteral("Date du début"), this);
-    date_ = NewDateEdit(QStringLiteral("date"), group);
-    hour_ = NewSpinBox(QStringLiteral("hour"), 0, 23, group);
-    minute_ = NewSpinBox(QStringLiteral("minute"), 0, 59, group);
-    second_ = NewSpinBox(QStringLiteral("second"), 0, 59, group);
-    auto* rows = new QFormLayout(group);
-    rows->addRow(QStringLiteral("&Date :"), date_);
-    rows->addRow(QStringLiteral("&Heure :"), hour_);
-    rows->addRow(QStringLiteral("&Minute :"), minute_);
-    rows->addRow(QStringLiteral("&Seconde :"), second_);
-
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setToolTip(QStringLiteral("Lancer la conversion pour le nouveau datecode"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
-    buttons->button(QDialogButtonBox::Cancel)->setToolTip(QStringLiteral("Fermer cette fenêtre sans lancer la conversion"));
+    const TDateTimeFields fields = NewDateTimeFields(group);
+    date_ = fields.date;
+    hour_ = fields.hour;
+    minute_ = fields.minute;
+    second_ = fields.second;
+    QDialogButtonBox* buttons = NewOkCancel(this, QStringLiteral("Lancer la conversion pour le nouveau datecode"),
+                                            QStringLiteral("Fermer cette fenêtre sans lancer la conversion"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(buttons);
@@ -39,8 +30,6 @@ TIntroduireForm::TIntroduireForm(QWidget* parent) : QDialog(parent)
     for (QSpinBox* box : {hour_, minute_, second_})
         connect(box, &QSpinBox::valueChanged, this, [this] { FieldsChanged(); });
     connect(date_, &QDateEdit::dateChanged, this, [this] { FieldsChanged(); });
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 void TIntroduireForm::SetValue(TDateTime value)
