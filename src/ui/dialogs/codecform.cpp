@@ -3,6 +3,8 @@
 #include "ui/dialogs/dialogfields.h"
 
 #include <QButtonGroup>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QVBoxLayout>

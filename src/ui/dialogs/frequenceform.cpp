@@ -1,6 +1,8 @@
 #include "ui/dialogs/frequenceform.h"
 
 #include <QButtonGroup>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
