@@ -127,6 +127,8 @@ private:
     void LayOut();
     void RunCommand(tCustomCmd* command, const QStringList& params);
     void ShowTotalDuration();
+    // The caption of the F3 (F4) command from the program it starts.
+    void ShowProgramCaption(const char* commandId, const QString& program);
     void LoadPrefs(TBrezacPreferences& prefs);
     void SavePrefs(TBrezacPreferences& prefs);
 

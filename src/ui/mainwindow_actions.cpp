@@ -3,9 +3,11 @@
 #include "ui/mainwindow.h"
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 
@@ -286,9 +288,29 @@ void TUIForm::BindSettings()
         inPlayback_ = nullptr;
         ShowInView();
     };
+    // The window's size: 0 small (its place kept), 1 as it is, 2 the whole screen; full screen
+    // is left first.
+    registry_.Get<TIntegerAction>(iaWindowSize).OnAfterApply = [this](const int& size) {
+        registry_.Get<TCheckAction>(ids::caFullscreen).SetChecked(false);
+        if (size == 0) resize(600, 540);
+        else if (size == 2 && screen()) setGeometry(screen()->geometry());
+    };
+    // "Ouvrir avec" and the name of the program F3 (F4) starts.
+    const std::pair<const char*, const char*> programs[] = {{waFichierF3, ccOpenFichierF3}, {waFichierF4, ccOpenFichierF4}};
+    for (const auto& [setting, command] : programs)
+        registry_.Get<TWidestringAction>(setting).OnAfterApply = [this, command = command](const QString& program) {
+            ShowProgramCaption(command, program);
+        };
     auto& deinterlace = registry_.Get<TCheckAction>(caDeinterlace);
     deinterlace.OnAfterTrueApply = rebuild;
     deinterlace.OnAfterFalseApply = rebuild;
+}
+
+void TUIForm::ShowProgramCaption(const char* commandId, const QString& program)
+{
+    auto& action = registry_.Get<TNopeAction>(commandId);
+    if (program.isEmpty()) return;
+    action.SetCaption(QStringLiteral("Ouvrir avec ") + QFileInfo(program).completeBaseName());
 }
 
 void TUIForm::ShowTotalDuration()

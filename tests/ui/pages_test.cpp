@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include "../text/qstringprint.h"
@@ -296,5 +297,25 @@ TEST_F(PagesWindow, TheScriptWindowDrivesTheWindow)
     EXPECT_FALSE(Checked(*window, ids::caListeGauche)) << "a window setting";
     script.close();
     EXPECT_FALSE(Checked(*window, ids::caScript));
+    window->close();
+}
+
+// The window's size setting, and the captions of F3 and F4 from their programs.
+TEST_F(PagesWindow, WindowSizeAndTheProgramsOfF3AndF4)
+{
+    auto window = Open();
+    window->Action(ids::iaWindowSize)->ApplyText("2");
+    EXPECT_EQ(window->geometry(), window->screen()->geometry()) << "the whole screen";
+    window->Action(ids::iaWindowSize)->ApplyText("0");
+    EXPECT_EQ(window->size(), QSize(600, 540).expandedTo(window->minimumSize()));
+    const QSize small = window->size();
+    window->Action(ids::iaWindowSize)->ApplyText("1");
+    EXPECT_EQ(window->size(), small) << "kept as it is";
+
+    EXPECT_EQ(window->Action(ids::ccOpenFichierF3)->text(), "Ouvrir avec...");
+    window->Action(ids::waFichierF3)->ApplyText("/opt/lecteurs/mon.lecteur.sh");
+    window->Action(ids::waFichierF4)->ApplyText("/usr/bin/vlc");
+    EXPECT_EQ(window->Action(ids::ccOpenFichierF3)->text(), "Ouvrir avec mon.lecteur");
+    EXPECT_EQ(window->Action(ids::ccOpenFichierF4)->text(), "Ouvrir avec vlc");
     window->close();
 }

@@ -33,10 +33,10 @@ namespace kalvio::ids {
     X(ccSupprimerFichier)                                                                          \
     /* settings the window's code names */                                                         \
     X(caSelectionnerOuverts) X(caListeGauche) X(caDeinterlace) X(caMute) X(caAfficherIncrustation) \
-    X(iaVue) X(iaVolume) X(waSortIndexId) X(waDossierFavori) X(caAdvancedDecalage) X(iaIntervalle)  \
+    X(iaVue) X(iaWindowSize) X(iaVolume) X(waSortIndexId) X(waDossierFavori) X(caAdvancedDecalage) X(iaIntervalle)  \
     X(waPerso1) X(waperso2) X(waFormatdatecode1) X(waFormatDatecode2) X(iaWhatIncrust)             \
     X(faIncrustFont) X(iaWhenIncrust) X(iaDureeIncrustation) X(iaBorderSize) X(iaIncrustX)         \
-    X(iaIncrustY)
+    X(iaIncrustY) X(waFichierF3) X(waFichierF4)
 
 #define KALVIO_ACTION_ID(name) inline constexpr char name[] = #name;
 KALVIO_ACTION_IDS(KALVIO_ACTION_ID)
