@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "avi/riffreport.h"
+#include "commands/commandclasses.h"
 #include "framework/linkedit.h"
 #include "ui/dialogs/dialogservice.h"
 
@@ -93,6 +94,8 @@ void TRiffForm::Analyse(const QString& path)
         try {
             report = BuildRiffReport(path, options);
         } catch (...) {
+            // The window closes, as for any file it cannot read; the cause goes to the log.
+            qWarning("kalvio: structure de %s : %s", qUtf8Printable(path), qUtf8Printable(CurrentFailureCause()));
             report.failed = true;
         }
         // A file that is not there has nothing to show either.
