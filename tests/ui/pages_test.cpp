@@ -111,10 +111,8 @@ TEST_F(PagesWindow, ThePlaceOfTheWindowIsKept)
     answers.saveMode = spPortable;
     ASSERT_TRUE(window->close());
     window.reset();
-    QFile ini(dir.filePath("program/Kalvio.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-    const QByteArray bytes = ini.readAll();
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    const QString text = PortableIniText(dir);
+    ASSERT_FALSE(text.isEmpty());
     EXPECT_TRUE(text.contains("[UIForm\\FormSave]\r\nLeft=100\r\nTop=120\r\nRight=800\r\nBottom=680"));
     window = Open();
     EXPECT_EQ(window->normalGeometry(), QRect(100, 120, 700, 560));

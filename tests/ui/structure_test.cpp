@@ -415,10 +415,8 @@ TEST_F(Structure, ValuedCommandsKeepTheirLastValue)
     answers.saveMode = spPortable;
     ASSERT_TRUE(window->close());
     window.reset();
-    QFile ini(dir.filePath("program/Kalvio.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-    const QByteArray bytes = ini.readAll();
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    const QString text = PortableIniText(dir);
+    ASSERT_FALSE(text.isEmpty());
     EXPECT_TRUE(text.contains("\r\nsettimedifference=")) << text.toStdString();
 
     window = Open();

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -73,6 +74,17 @@ public:
     QString openFile, saveFile;
     QStringList filters, folders;
 };
+
+// The preferences the window kept beside the program (portable mode) in `dir`: UTF-16 after
+// its byte-order mark; empty when there is no such file.
+inline QString PortableIniText(const QTemporaryDir& dir)
+{
+    QFile ini(dir.filePath("program/Kalvio.ini"));
+    if (!ini.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = ini.readAll();
+    if (bytes.size() < 2) return {};
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+}
 
 // The window, its preferences in `dir`, 962 × 751, shown; null when its start-up did not end.
 inline std::unique_ptr<TUIForm> OpenWindow(const QTemporaryDir& dir, const QStringList& parameters, TDialogService& dialogs)
