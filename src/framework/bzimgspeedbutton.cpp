@@ -40,13 +40,27 @@ void TBzImgSpeedButton::SetOwnCaption(const QString& caption)
     FollowAction();
 }
 
+void TBzImgSpeedButton::SetOwnHint(const QString& hint)
+{
+    ownHint_ = hint;
+    FollowAction();
+}
+
+void TBzImgSpeedButton::SetShown(bool shown)
+{
+    shown_ = shown;
+    if (!shown) setHidden(true);
+    FollowAction();
+}
+
 void TBzImgSpeedButton::FollowAction()
 {
     QAction* action = defaultAction();
     setText(linkCaption_ && action ? action->text() : ownCaption_);
+    if (!ownHint_.isEmpty()) setToolTip(ownHint_);
     if (!action) return;
     // A button without a parent is a window of its own: it is not opened for the action.
-    if (!action->isVisible()) setHidden(true);
+    if (!shown_ || !action->isVisible()) setHidden(true);
     else if (isHidden() && parentWidget()) setHidden(false);
 }
 

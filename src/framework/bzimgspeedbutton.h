@@ -24,6 +24,12 @@ public:
     const QString& OwnCaption() const { return ownCaption_; }
     void SetOwnCaption(const QString& caption);
 
+    // A hint of the button's own, shown instead of the action's (empty: the action's).
+    void SetOwnHint(const QString& hint);
+    // Whether the bar shows the button at all; shown, it is visible while its action is.
+    bool Shown() const { return shown_; }
+    void SetShown(bool shown);
+
 protected:
     void actionEvent(QActionEvent* event) override;
 
@@ -34,6 +40,8 @@ private:
     void FollowAction();
 
     bool linkCaption_ = false;
+    bool shown_ = true;
+    QString ownHint_;
     bool bound_ = false; // its own caption is remembered
     QString ownCaption_;
 };

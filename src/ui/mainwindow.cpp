@@ -36,6 +36,7 @@
 #include "ui/panes/videoview.h"
 #include "ui/sceneeditor.h"
 #include "ui/windows/titleeditor.h"
+#include "ui/actions/menus.h"
 #include "ui/panes/welcomeframe.h"
 #include "ui/startupsequence.h"
 #include "ui/statusline.h"
@@ -282,6 +283,11 @@ void TUIForm::ApplyView(TViewMode mode)
     listFrame_->setVisible(mode == TViewMode::Normal);
     video_->setVisible(mode != TViewMode::Welcome);
     if (mode == TViewMode::Welcome) welcome_->raise();
+    if (mode == TViewMode::Normal || mode == TViewMode::Welcome) {
+        barShown_[kListGroup] = barShown_[kVideoGroup] = mode == TViewMode::Normal;
+        if (mode == TViewMode::Welcome) barShown_[kSceneGroup] = false;
+        ShowBarGroups();
+    }
     setMinimumSize(MinimumSize(mode));
     // The reduced view is the column alone.
     if (mode == TViewMode::Reduced) resize(kColumnWidth, std::max(height(), MinimumSize(mode).height()));

@@ -112,6 +112,8 @@ private:
     void SetOverlayEditing(bool on);
     void RedrawOverlay();
     void CreateMenus();
+    // Shows the bar's scene, list and video groups as remembered.
+    void ShowBarGroups();
     void ListenToList();
     void ListenToEngine();
     void ReportRefusedNames();
@@ -177,6 +179,8 @@ private:
     QStringList refusedNames_; // files not listed since the last report: their names are not UTF-8
     bool closing_ = false;
     TConnections connections_; // to the list's and the engine's events
+    QHash<QString, QList<QWidget*>> barButtons_; // the bar's buttons by group
+    QHash<QString, bool> barShown_;               // which groups are shown
 };
 
 } // namespace kalvio

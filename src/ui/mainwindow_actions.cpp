@@ -20,6 +20,7 @@
 #include "framework/actionlist.h"
 #include "framework/bzswitch.h"
 #include "framework/bzbar.h"
+#include "framework/bzimgspeedbutton.h"
 #include "framework/checkaction.h"
 #include "framework/nopeaction.h"
 #include "framework/settingactions.h"
@@ -166,6 +167,9 @@ void TUIForm::SetSceneEditor(bool open)
         scenes_->Close();
     }
     registry_.Get<TCheckAction>(ids::caCTRLShortcuts).SetChecked(open);
+    // The scene buttons take the list's place in the bar.
+    barShown_[kSceneGroup] = open;
+    barShown_[kListGroup] = !open;
     LayOut();
     RefreshActions();
 }
@@ -346,7 +350,7 @@ void TUIForm::CreateMenus()
 
     auto* popup = new QMenu(this);
     BuildMenu(*popup, ListPopupMenu(), registry_, commandItem);
-    for (QWidget* w : {static_cast<QWidget*>(list_), static_cast<QWidget*>(welcome_)}) {
+    for (QWidget* w : {static_cast<QWidget*>(list_), static_cast<QWidget*>(welcome_), central_}) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(w, &QWidget::customContextMenuRequested, this, [popup, w](const QPoint& at) { popup->popup(w->mapToGlobal(at)); });
     }
@@ -368,7 +372,18 @@ void TUIForm::CreateMenus()
     bar->setMinimumHeight(2 * 2 + bar->ButtonHeight());
     bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     area->addWidget(bar);
-    BuildBar(*bar, MainBarGroups(), registry_);
+    barButtons_ = BuildBar(*bar, MainBarGroups(), registry_);
+    barShown_ = {{kSceneGroup, false}, {kListGroup, true}, {kVideoGroup, true}};
+    ShowBarGroups();
+}
+
+void TUIForm::ShowBarGroups()
+{
+    for (auto group = barShown_.cbegin(); group != barShown_.cend(); ++group)
+        for (QWidget* w : barButtons_.value(group.key())) {
+            if (auto* button = dynamic_cast<TBzImgSpeedButton*>(w)) button->SetShown(group.value());
+            else w->setHidden(!group.value());
+        }
 }
 
 void TUIForm::RefreshActions()
@@ -391,6 +406,7 @@ void TUIForm::RefreshActions()
         for (QAction* item : menu->actions()) any = any || (!item->isSeparator() && item->isVisible());
         menuAction->setVisible(any);
     }
+    ShowBarGroups();
 }
 
 } // namespace kalvio

@@ -21,10 +21,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QToolBar>
 
 #include "../text/qstringprint.h"
 #include "commands/commandsession.h"
+#include "commands/shellservices.h"
 #include "dvclip.h"
 #include "files/filelist.h"
 #include "files/settings.h"
@@ -99,9 +101,7 @@ protected:
 
 } // namespace
 
-// The menus as the Part lists them; the video view's, scene editor's, dialogs' and pages'
-// actions (naRiffHeader, caEditerIncrust,
-// the "?" menu, the help, options and about items) join with their windows.
+// The menus, the pop-ups and the bar, item by item.
 TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
 {
     auto window = Open();
@@ -127,6 +127,7 @@ TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
          {"caEditerScenes", "-", "ccCreerScnByContenu", "naCreerScnByDate", "ccCreerScnByIntervalle", "ccSupprimerScn", "-", "ccExporterScenesTexte",
           "ccExporterScenesWriter", "ccExporterScenesCalc", "ccExporterScenesExcel", "ccExporterScenesWord", "-",
           "ccCutScenes"}},
+        {"?", {"caHelp", "caOptions", "caAbout"}},
     };
     const QList<QAction*> bar = window->menuBar()->actions();
     ASSERT_EQ(bar.size(), int(std::size(menus)));
@@ -137,7 +138,9 @@ TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
         ASSERT_NE(bar[i]->menu(), nullptr);
         EXPECT_EQ(Items(bar[i]->menu()->actions()), menus[i].items);
         for (QAction* item : bar[i]->menu()->actions()) {
-            if (item->menu()) EXPECT_EQ(Items(item->menu()->actions()), sorts);
+            if (item->menu()) {
+                EXPECT_EQ(Items(item->menu()->actions()), sorts);
+            }
         }
     }
     // "Dossier parent" is the catalogue command's, with its hint.
@@ -150,7 +153,7 @@ TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(Items(popup->actions()), (QStringList{"saOpenFiles", "naPasteFiles", "waOpenFolder", "naOpenPreferredFolder",
                                                     "waOpenPlayList", "-", "naVider", "waSavePlayList", "naSelectionnerTout",
-                                                    "> Trier", "-", "naQuit"}));
+                                                    "> Trier", "-", "caHelp", "caOptions", "caAbout", "naQuit"}));
     QMenu* videoPopup = window->findChild<QMenu*>("PopupVideo");
     ASSERT_NE(videoPopup, nullptr);
     EXPECT_EQ(Items(videoPopup->actions()), (QStringList{"caFullscreen", "-", "caPlayPause", "caMute", "-", "caListeGauche", "caVideoSeule"}));
@@ -159,8 +162,80 @@ TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
     EXPECT_EQ(BarItems(*mainBar),
               (QStringList{"saInsererScene", "saSupprimerScene", "caEditerTitres", "saEnregistrerScn", "-", "naVider",
                            "waSavePlayList", "naSelectionnerTout", "-", "caMute", "caAfficherIncrustation", "caDeinterlace",
-                           "caFullscreen", "naParentFolder", "daDecalageDisplay", "caEditerScenes", "caEditerIncrust", "-", "saOpenFiles", "waOpenPlayList", "naOpenPreferredFolder",
-                           "naPasteFiles", "naQuit", "-"}));
+                           "caFullscreen", "naParentFolder", "daDecalageDisplay", "caEditerScenes", "caEditerIncrust", "-",
+                           "saOpenFiles", "waOpenPlayList", "naOpenPreferredFolder", "naPasteFiles", "caScript", "caOptions",
+                           "caHelp", "caAbout", "naQuit", "-"}));
+    // The two buttons with a hint of their own.
+    QStringList ownHints;
+    for (QWidget* child : mainBar->Controls()) {
+        auto* button = qobject_cast<QToolButton*>(child);
+        if (!button || !button->defaultAction()) continue;
+        const QString id = button->defaultAction()->objectName();
+        if (id == "waSavePlayList" || id == "naParentFolder") ownHints << id + ": " + button->toolTip();
+    }
+    EXPECT_EQ(ownHints, (QStringList{"waSavePlayList: Enregistrer la liste des fichiers dans un fichier texte",
+                                     "naParentFolder: Ouvrir le dossier parent du fichier sélectionné"}));
+    // The window's pop-up is the list's.
+    window->show();
+    QWidget* central = window->centralWidget();
+    ASSERT_EQ(central->contextMenuPolicy(), Qt::CustomContextMenu);
+    emit central->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(WaitFor([&] { return popup->isVisible(); }));
+    popup->hide();
+}
+
+// Which bar buttons a user sees: none of the list's and video's on the welcome text, those
+// once a file is listed, the scene editor's instead of the list's while it is open.
+TEST_F(Structure, TheBarShowsItsGroupsByViewAndEditor)
+{
+    auto window = OpenWithClip();
+    window->show();
+    auto* mainBar = window->findChild<TBzBar*>("MainBar");
+    ASSERT_NE(mainBar, nullptr);
+    const auto shown = [&](const char* id) {
+        for (QWidget* child : mainBar->Controls())
+            if (auto* button = qobject_cast<QToolButton*>(child); button && button->defaultAction()
+                                                                   && button->defaultAction()->objectName() == id)
+                return button->isVisible();
+        ADD_FAILURE() << id << " has no button";
+        return false;
+    };
+    EXPECT_TRUE(WaitFor([&] { return shown("caMute"); }));
+    EXPECT_TRUE(shown("naVider"));
+    EXPECT_FALSE(shown("saInsererScene"));
+    EXPECT_TRUE(shown("caHelp"));
+
+    ASSERT_TRUE(WaitFor([&] { return window->Action("caEditerScenes")->isEnabled(); }));
+    window->Action("caEditerScenes")->trigger();
+    EXPECT_TRUE(WaitFor([&] { return shown("saInsererScene"); }));
+    EXPECT_FALSE(shown("naVider"));
+    EXPECT_TRUE(shown("caMute"));
+    window->Action("caEditerScenes")->trigger();
+    EXPECT_TRUE(WaitFor([&] { return shown("naVider"); }));
+    EXPECT_FALSE(shown("saInsererScene"));
+
+    window->Action("naVider")->trigger();
+    EXPECT_TRUE(WaitFor([&] { return window->ViewMode() == TViewMode::Welcome; }));
+    EXPECT_FALSE(shown("naVider"));
+    EXPECT_FALSE(shown("caMute"));
+    EXPECT_TRUE(shown("saOpenFiles"));
+}
+
+// The parent folder: the file manager is asked to show the file itself.
+TEST_F(Structure, TheParentFolderShowsTheFileInItsFolder)
+{
+    TRecordingShellServices shell;
+    SetShellServices(&shell);
+    auto window = OpenWithClip();
+    ASSERT_TRUE(WaitFor([&] { return window->Session().List().ActiveEntry() != nullptr; }));
+    window->Action("naParentFolder")->trigger();
+    const TRecordingShellServices::Call expected{"ShowInExplorer", {dir.filePath("clip.avi")}};
+    EXPECT_TRUE(WaitFor([&] {
+        const auto calls = shell.Calls();
+        return std::find(calls.begin(), calls.end(), expected) != calls.end();
+    }));
+    QThreadPool::globalInstance()->waitForDone();
+    SetShellServices(nullptr);
 }
 
 TEST_F(Structure, EveryIdTheCodeNamesIsAnActionOfItsType)

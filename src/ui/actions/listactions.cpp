@@ -1,11 +1,11 @@
 #include "ui/actions/listactions.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QUrl>
+#include <QThreadPool>
 
+#include "commands/shellservices.h"
 #include "files/filelist.h"
 #include "files/settings.h"
 #include "framework/nopeaction.h"
@@ -67,9 +67,11 @@ void TListActions::BindOpening()
         list.PasteFiles(QGuiApplication::clipboard()->mimeData());
     };
     registry_.Get<TNopeAction>(ids::naVider).InternalApply = [&list] { list.Clear(); };
+    // The file selected in its folder by the file manager; asking it over the bus may take
+    // seconds, so not on the window's thread.
     registry_.Get<TNopeAction>(ids::naParentFolder).InternalApply = [&list] {
         if (const TFichierPtr active = list.ActiveEntry())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(active->FullPath()).absolutePath()));
+            QThreadPool::globalInstance()->start([path = active->FullPath()] { ShellServices().ShowInExplorer(path); });
     };
     registry_.Get<TNopeAction>(ids::naOpenAll).InternalApply = [&list] { list.OpenAllDrives(); };
     registry_.Get<TNopeAction>(ids::naClearSelected).InternalApply = [&list] { list.DeleteSelected(); };

@@ -74,6 +74,7 @@ const QList<TMenuSpec>& MainMenus()
          {{caEditerScenes}, Sep, {ccCreerScnByContenu}, {naCreerScnByDate}, {ccCreerScnByIntervalle}, {ccSupprimerScn}, Sep,
           {ccExporterScenesTexte}, {ccExporterScenesWriter}, {ccExporterScenesCalc}, {ccExporterScenesExcel},
           {ccExporterScenesWord}, Sep, {ccCutScenes}}},
+        {"MenuAide", "?", {{caHelp}, {caOptions}, {caAbout}}},
     };
     return menus;
 }
@@ -84,7 +85,7 @@ const TMenuSpec& ListPopupMenu()
                                 "",
                                 {{saOpenFiles}, {naPasteFiles}, {waOpenFolder}, {naOpenPreferredFolder}, {waOpenPlayList}, Sep,
                                  {naVider}, {waSavePlayList}, {naSelectionnerTout}, {.submenu = &PopupSortMenu()}, Sep,
-                                 {naQuit}}};
+                                 {caHelp}, {caOptions}, {caAbout}, {naQuit}}};
     return list;
 }
 
@@ -97,11 +98,16 @@ const TMenuSpec& VideoPopupMenu()
 const QList<TBarGroup>& MainBarGroups()
 {
     static const QList<TBarGroup> groups = {
-        {"scene", {{saInsererScene}, {saSupprimerScene}, {caEditerTitres}, {saEnregistrerScn}, Sep}},
-        {"list", {{naVider}, {waSavePlayList}, {naSelectionnerTout}, Sep}},
-        {"video", {{caMute}, {caAfficherIncrustation}, {caDeinterlace}, {caFullscreen}, {naParentFolder}, {daDecalageDisplay}, {caEditerScenes},
-                   {caEditerIncrust}, Sep}},
-        {"fixed", {{saOpenFiles}, {waOpenPlayList}, {naOpenPreferredFolder}, {naPasteFiles}, {naQuit}, Sep}},
+        {kSceneGroup, {{saInsererScene}, {saSupprimerScene}, {caEditerTitres}, {saEnregistrerScn}, Sep}},
+        {kListGroup,
+         {{naVider}, {.id = waSavePlayList, .hint = "Enregistrer la liste des fichiers dans un fichier texte"}, {naSelectionnerTout}, Sep}},
+        {kVideoGroup,
+         {{caMute}, {caAfficherIncrustation}, {caDeinterlace}, {caFullscreen},
+          {.id = naParentFolder, .hint = "Ouvrir le dossier parent du fichier sélectionné"}, {daDecalageDisplay}, {caEditerScenes},
+          {caEditerIncrust}, Sep}},
+        {"fixed",
+         {{saOpenFiles}, {waOpenPlayList}, {naOpenPreferredFolder}, {naPasteFiles}, {caScript}, {caOptions}, {caHelp}, {caAbout},
+          {naQuit}, Sep}},
     };
     return groups;
 }
@@ -123,13 +129,16 @@ void BuildMenu(QMenu& menu, const TMenuSpec& list, const TActionRegistry& regist
     }
 }
 
-void BuildBar(TBzBar& bar, const QList<TBarGroup>& groups, const TActionRegistry& registry)
+TBarButtons BuildBar(TBzBar& bar, const QList<TBarGroup>& groups, const TActionRegistry& registry)
 {
-    for (const TBarGroup& group : groups)
+    TBarButtons buttons;
+    for (const TBarGroup& group : groups) {
+        QList<QWidget*>& mine = buttons[QString::fromLatin1(group.name)];
         for (const TMenuItem& item : group.items) {
             if (std::strcmp(item.id, kSeparator) == 0) {
                 auto* gap = new TBzSeparator(&bar);
                 gap->setFixedWidth(kBarSeparatorWidth);
+                mine << gap;
                 continue;
             }
             auto* button = new TBzImgSpeedButton(&bar);
@@ -137,9 +146,13 @@ void BuildBar(TBzBar& bar, const QList<TBarGroup>& groups, const TActionRegistry
             button->setAutoRaise(true);
             button->setIconSize(QSize(22, 22));
             button->SetAction(Find(registry, item.id));
+            if (item.hint) button->SetOwnHint(QString::fromUtf8(item.hint));
             button->setFixedSize(kBarButtonWidth, bar.ButtonHeight());
+            mine << button;
         }
+    }
     bar.LayoutButtons();
+    return buttons;
 }
 
 } // namespace kalvio

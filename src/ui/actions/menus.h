@@ -3,12 +3,15 @@
 // catalogue command that has no action of its own ("Dossier parent").
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QString>
 
 #include <functional>
 
 class QAction;
 class QMenu;
+class QWidget;
 
 namespace kalvio {
 
@@ -20,6 +23,7 @@ struct TMenuItem {
     const char* id = nullptr;         // an action's id, or "-" for a separator
     const char* command = nullptr;    // a catalogue command's name, for an item without an action
     const TMenuSpec* submenu = nullptr;
+    const char* hint = nullptr;       // a bar button's own hint, instead of its action's
 };
 
 inline constexpr char kSeparator[] = "-";
@@ -36,13 +40,16 @@ struct TBarGroup {
     QList<TMenuItem> items;
 };
 
-// "Fichiers", "Affichage", "Vidéo", "Renommer", "Convertir", "Incruster", "Scènes", in order.
+// "Fichiers", "Affichage", "Vidéo", "Renommer", "Convertir", "Incruster", "Scènes", "?", in order.
 const QList<TMenuSpec>& MainMenus();
-// The pop-up menu of the file list and of the welcome frame.
+// The pop-up menu of the file list, of the welcome frame and of the window.
 const TMenuSpec& ListPopupMenu();
 // The pop-up menu of the video picture.
 const TMenuSpec& VideoPopupMenu();
 // The bar's groups: the scene editor's, the list's, the video's, then the ones always shown.
+inline constexpr char kSceneGroup[] = "scene";
+inline constexpr char kListGroup[] = "list";
+inline constexpr char kVideoGroup[] = "video";
 const QList<TBarGroup>& MainBarGroups();
 
 // Makes a menu item for a catalogue command (the window runs and refreshes it).
@@ -53,6 +60,9 @@ void BuildMenu(QMenu& menu, const TMenuSpec& list, const TActionRegistry& regist
 // The bar's buttons, one per action, and its separators, in the lists' order.
 inline constexpr int kBarButtonWidth = 32;
 inline constexpr int kBarSeparatorWidth = 8;
-void BuildBar(TBzBar& bar, const QList<TBarGroup>& groups, const TActionRegistry& registry);
+class TBzImgSpeedButton;
+// Returns each group's buttons under its name (separators go with the group they end).
+using TBarButtons = QHash<QString, QList<QWidget*>>;
+TBarButtons BuildBar(TBzBar& bar, const QList<TBarGroup>& groups, const TActionRegistry& registry);
 
 } // namespace kalvio
