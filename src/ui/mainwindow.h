@@ -32,6 +32,7 @@ class TListActions;
 class TSettingActions;
 class TStartupSequence;
 class TStatusLine;
+class TCommandQueue;
 class TVideFrame;
 class TVueFrame;
 class TFullScreenPlate;
@@ -117,7 +118,8 @@ private:
     void ListenToList();
     void ListenToEngine();
     void ReportRefusedNames();
-    // Interrupts the current command and the scanning job; all: every command.
+    // Interrupts the current command and the scanning job; all: every command, the waiting ones
+    // forgotten.
     void Interrupt();
     void InterruptAll();
     void DisplayEntry();
@@ -127,8 +129,13 @@ private:
     void ChooseView();
     void ApplyView(TViewMode mode);
     void LayOut();
+    // Starts the command, or queues it while another runs.
     void RunCommand(tCustomCmd* command, const QStringList& params);
+    // The command line's quit: once every command asked has run.
+    void QuitWhenDrained();
     void ShowTotalDuration();
+    // The capture program where it says it is installed, when the one configured does not exist.
+    void FindClipvue();
     // The caption of the F3 (F4) command from the program it starts.
     void ShowProgramCaption(const char* commandId, const QString& program);
     void LoadPrefs(TBrezacPreferences& prefs);
@@ -164,6 +171,8 @@ private:
     TSceneList exportScenes_; // the editor's scenes as the running export reads them
     TVideFrame* welcome_ = nullptr;
     std::unique_ptr<TStatusLine> status_;
+    std::unique_ptr<TCommandQueue> queue_; // the commands asked while another runs
+    bool quitWhenDrained_ = false;         // the command line asked to quit once they have run
     std::unique_ptr<TValueDialogs> valueDialogs_;
     TEditIncrustForm* incrust_ = nullptr;
     TRiffForm* riff_ = nullptr; // the AVI structure window

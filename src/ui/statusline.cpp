@@ -5,6 +5,7 @@
 
 #include "commands/commandengine.h"
 #include "files/filelist.h"
+#include "ui/commandqueue.h"
 
 namespace kalvio {
 
@@ -13,11 +14,14 @@ const QString kLightGreen = QStringLiteral("#c8f0c8");
 const QString kSkyBlue = QStringLiteral("#a6caf0");
 } // namespace
 
-TStatusLine::TStatusLine(QStatusBar& bar, TCommandEngine& engine, TCustomFichierListBox2& list) : label_(new QLabel(&bar))
+TStatusLine::TStatusLine(QStatusBar& bar, TCommandEngine& engine, TCustomFichierListBox2& list)
+    : label_(new QLabel(&bar)), waiting_(new QLabel(&bar))
 {
     label_->setObjectName(QStringLiteral("StatusBar1"));
     label_->setAutoFillBackground(true);
     bar.addWidget(label_, 1);
+    waiting_->setObjectName(QStringLiteral("CommandQueue"));
+    bar.addPermanentWidget(waiting_);
     connections_.push_back(engine.OnMessageCommand.Connect([this](const QString& text) {
         commandMessage_ = text;
         Refresh();
@@ -38,6 +42,8 @@ TStatusLine::TStatusLine(QStatusBar& bar, TCommandEngine& engine, TCustomFichier
 }
 
 void TStatusLine::Show(const QString& text) { Set(text, QString()); }
+
+void TStatusLine::ShowWaiting(int count) { waiting_->setText(WaitingText(count)); }
 
 void TStatusLine::Refresh()
 {

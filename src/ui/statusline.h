@@ -20,12 +20,15 @@ public:
 
     // A text of the window's own, shown until the next message.
     void Show(const QString& text);
+    // How many commands wait for the running one, at the bar's right ("" for none).
+    void ShowWaiting(int count);
 
 private:
     void Refresh();
     void Set(const QString& text, const QString& colour);
 
     QLabel* label_;
+    QLabel* waiting_;
     QString commandMessage_, listMessage_;
     TConnections connections_;
 };
