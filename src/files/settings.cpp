@@ -29,13 +29,6 @@ QString WithSeparator(const QString& folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-// The capture program records where it is installed in its own settings.
-QString ClipvueProgram()
-{
-    const QSettings clipvue(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Brezac"),
-                            QStringLiteral("Clipvue"));
-    return clipvue.value(QStringLiteral("exename")).toString();
-}
 
 // ---- text to value -------------------------------------------------------------------------
 
@@ -197,6 +190,16 @@ const std::vector<TSettingEntry>& SettingTable()
 }
 
 } // namespace
+
+// The capture program records where it is installed in its own settings, as "ExeName" or, in
+// older versions, "exename" (the keys are case-sensitive here).
+QString ClipvueProgram()
+{
+    const QSettings clipvue(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Brezac"),
+                            QStringLiteral("Clipvue"));
+    const QString path = clipvue.value(QStringLiteral("ExeName")).toString();
+    return path.isEmpty() ? clipvue.value(QStringLiteral("exename")).toString() : path;
+}
 
 TSettingValues DefaultSettingValues()
 {

@@ -168,6 +168,9 @@ struct TSettingValues {
 // The defaults: documents and videos folders from the desktop's standard locations, the
 // companion capture program from its own settings, the rest fixed.
 TSettingValues DefaultSettingValues();
+// Where the companion capture program says it is installed ("Brezac"/"Clipvue": "ExeName", else
+// "exename"); empty when it says nothing.
+QString ClipvueProgram();
 
 class TSettings {
 public:

@@ -1,6 +1,7 @@
 // Desktop services (the trash, the user's folders, started programs, the URLs and arguments they
 // are handed) and the shared geometry and text helpers.
 #include "commands/shellservices.h"
+#include "commands/desktopentry.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <QThread>
 
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <chrono>
 #include <list>
@@ -328,4 +331,79 @@ TEST(Texts, TrimmedNumbers)
         EXPECT_FALSE(ParseDecimal(QString::fromUtf8(text), value)) << text;
         EXPECT_EQ(value, 7) << text;
     }
+}
+
+// ---- the desktop entry ---------------------------------------------------------------------
+
+// The program's path as one argument of the entry's Exec line, whatever characters it holds.
+TEST(DesktopEntry, ExecQuotesThePathAsOneArgument)
+{
+    struct Case {
+        const char* path;
+        const char* exec;
+    };
+    const Case cases[] = {
+        {"/usr/bin/kalvio", R"("/usr/bin/kalvio")"},
+        {"/home/anne/mes programmes/kalvio", R"("/home/anne/mes programmes/kalvio")"},
+        {"/opt/a\"b/kalvio", R"("/opt/a\\"b/kalvio")"},
+        {"/opt/$HOME/`x`/kalvio", R"("/opt/\\$HOME/\\`x\\`/kalvio")"},
+        {"/opt/a\\b/kalvio", R"("/opt/a\\\\b/kalvio")"},
+        {"/opt/100%/kalvio", R"("/opt/100%%/kalvio")"},
+        {"/opt/vidéos/kalvio", R"("/opt/vidéos/kalvio")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(DesktopExecArgument(QString::fromUtf8(c.path)), QString::fromUtf8(c.exec));
+    }
+    EXPECT_TRUE(DesktopEntryText("/opt/a\nExec=/bin/sh/kalvio").isEmpty()) << "a line break would add a key";
+    EXPECT_EQ(DesktopEntryName("/usr/local/bin/kalvio"), "kalvio.desktop");
+}
+
+// Checked, the entry opens AVI files with this program, its icon beside it, and the desktop's
+// validator accepts it; unchecked, it is gone and the installed entry of the same name is the
+// one the desktop finds again.
+TEST_F(PrivateHome, TheDesktopEntryIsWrittenValidAndRemoved)
+{
+    const QString installed = root.filePath("usr/share");
+    ASSERT_TRUE(QDir().mkpath(installed + "/applications"));
+    ASSERT_TRUE(QFile::copy(KALVIO_SOURCE_DIR "/data/kalvio.desktop", installed + "/applications/kalvio.desktop"));
+    env.emplace_back("XDG_DATA_DIRS", installed);
+    const QString program = root.filePath("mes programmes/kalvio");
+    const QString user = home + "/.local/share/applications/kalvio.desktop";
+
+    const TDesktopEntryResult added = AddSendToShortcut(program);
+    ASSERT_TRUE(added.ok) << added.cause.toStdString();
+    const QString text = QString::fromUtf8(Read(user));
+    EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
+    for (const QString& line : {"Exec=\"" + program + "\" %F", QString("Comment=Raccourci vers Kalvio"),
+                                QString("MimeType=video/vnd.avi;video/x-msvideo;video/avi;video/msvideo;"),
+                                QString("Icon=kalvio")})
+        EXPECT_TRUE(text.split('\n').contains(line)) << line.toStdString() << " in\n" << text.toStdString();
+    EXPECT_TRUE(Read(home + "/.local/share/icons/hicolor/scalable/apps/kalvio.svg").contains("<svg"));
+    EXPECT_TRUE(Read(home + "/.local/share/applications/mimeinfo.cache").contains("video/x-msvideo=kalvio.desktop"))
+        << "the desktop's MIME cache of the folder names the entry";
+    const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+    ASSERT_FALSE(validator.isEmpty()) << "scripts/install-deps installs desktop-file-utils";
+    QProcess validate;
+    validate.start(validator, {user});
+    ASSERT_TRUE(validate.waitForFinished());
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+    EXPECT_EQ(QStandardPaths::locate(QStandardPaths::ApplicationsLocation, "kalvio.desktop"), user)
+        << "the user's entry comes first";
+
+    // Written again, it is the same; removed (twice: the second has nothing to do), the installed
+    // one is found.
+    ASSERT_TRUE(AddSendToShortcut(program).ok);
+    EXPECT_EQ(QString::fromUtf8(Read(user)), text);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(RemoveSendToShortcut(program).ok);
+    EXPECT_FALSE(QFile::exists(user));
+    EXPECT_EQ(QStandardPaths::locate(QStandardPaths::ApplicationsLocation, "kalvio.desktop"),
+              installed + "/applications/kalvio.desktop");
+
+    // A folder that cannot be written: the cause is told, nothing is left.
+    ASSERT_TRUE(QDir(home + "/.local/share/applications").removeRecursively());
+    Write(home + "/.local/share/applications", "a file where the folder should be");
+    const TDesktopEntryResult failed = AddSendToShortcut(program);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_FALSE(failed.cause.isEmpty());
 }
