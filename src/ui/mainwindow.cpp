@@ -39,6 +39,7 @@
 #include "ui/actions/menus.h"
 #include "ui/panes/welcomeframe.h"
 #include "ui/startupsequence.h"
+#include "ui/commandqueue.h"
 #include "ui/statusline.h"
 #include "ui/windows/fullscreenplate.h"
 
@@ -77,9 +78,24 @@ TUIForm::TUIForm(TUIFormOptions options)
     ListenToList();
     ListenToEngine();
     status_ = std::make_unique<TStatusLine>(*statusBar(), session_->Engine(), session_->List());
+    queue_ = std::make_unique<TCommandQueue>(*this, session_->Engine(), session_->List(),
+                                             [this](tCustomCmd* command, const QStringList& params) {
+                                                 const bool started = session_->Start(command, params);
+                                                 if (!started) status_->Show(QStringLiteral("La commande ne peut pas être lancée"));
+                                                 return started;
+                                             });
+    connections_.push_back(queue_->OnCountChange.Connect([this](int count) { status_->ShowWaiting(count); }));
+    connections_.push_back(queue_->OnDrained.Connect([this] {
+        if (!quitWhenDrained_) return;
+        quitWhenDrained_ = false;
+        close();
+    }));
 
     TStartupSequence::THooks hooks;
-    hooks.loadPreferences = [this] { gp_.Start(); };
+    hooks.loadPreferences = [this] {
+        gp_.Start();
+        FindClipvue();
+    };
     hooks.commandLineReached = [this] {
         for (const QString& word : options_.unreadableParameters) refusedNames_ << QFileInfo(word).absoluteFilePath();
         ReportRefusedNames();
@@ -194,9 +210,12 @@ void TUIForm::ListenToEngine()
         [this](const QString& text, const QString& cause) { dialogs_->ShowError(text, cause); }));
 }
 
-void TUIForm::RunCommand(tCustomCmd* command, const QStringList& params)
+void TUIForm::RunCommand(tCustomCmd* command, const QStringList& params) { queue_->Ask(command, params); }
+
+void TUIForm::QuitWhenDrained()
 {
-    if (!session_->Start(command, params)) status_->Show(QStringLiteral("La commande ne peut pas être lancée"));
+    if (session_->Engine().Running() || queue_->Count() > 0) quitWhenDrained_ = true;
+    else close();
 }
 
 // Files a scan or the command line named that cannot be opened by their names: one box for
@@ -368,6 +387,7 @@ void TUIForm::InterruptAll()
 {
     if (InFullScreen()) return registry_.Get<TCheckAction>(ids::caFullscreen).SetChecked(false);
     session_->List().AbortOpen();
+    queue_->Clear();
     session_->Engine().AbortAll();
 }
 

@@ -8,10 +8,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 
 #include "commands/commandsession.h"
+#include "commands/desktopentry.h"
 #include "files/fileentry.h"
 #include "files/filelist.h"
 #include "files/settings.h"
@@ -57,7 +59,7 @@ void TUIForm::CreateActions()
     switch_->AddList(settings_);
     ficman_->SetSwitch(switch_);
     am_->SetSwitch(switch_);
-    switch_->OnQuit = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
+    switch_->OnQuit = [this] { QTimer::singleShot(0, this, [this] { QuitWhenDrained(); }); };
 
     // In the key rule's order: the commands', the window's, the settings', the list's, the pages'.
     TActionBuilder builder(registry_, session_->Catalogue());
@@ -184,7 +186,7 @@ void TUIForm::SetCtrlShortcuts(bool on)
         {ids::naDecVolume, QKeyCombination(ctrl | Qt::KeypadModifier, Qt::Key_Minus)},
         {ids::naOterSelection, QKeyCombination(ctrl, Qt::Key_Delete)},
     };
-    for (const auto& [id, key] : keys) Action(QString::fromLatin1(id))->setShortcut(QKeySequence(key));
+    for (const auto& [id, key] : keys) Action(QString::fromLatin1(id))->setShortcuts(WithTypedForms({QKeySequence(key)}));
 }
 
 // Playing, the volume and the steps of the video view.
@@ -308,6 +310,24 @@ void TUIForm::BindSettings()
     auto& deinterlace = registry_.Get<TCheckAction>(caDeinterlace);
     deinterlace.OnAfterTrueApply = rebuild;
     deinterlace.OnAfterFalseApply = rebuild;
+    // The desktop's "Ouvrir avec" entry of this program, written or removed off the window's
+    // thread; a failure goes to the log with its cause.
+    const auto sendTo = [](bool add) {
+        QThreadPool::globalInstance()->start([add, program = QCoreApplication::applicationFilePath()] {
+            const TDesktopEntryResult result = add ? AddSendToShortcut(program) : RemoveSendToShortcut(program);
+            if (!result.ok) qWarning("%s", qPrintable(result.cause));
+        });
+    };
+    auto& desktopEntry = registry_.Get<TCheckAction>(caSendTo);
+    desktopEntry.OnAfterTrueApply = [sendTo] { sendTo(true); };
+    desktopEntry.OnAfterFalseApply = [sendTo] { sendTo(false); };
+}
+
+void TUIForm::FindClipvue()
+{
+    if (QFileInfo(Settings().FichierClipvue()).isFile()) return;
+    const QString installed = ClipvueProgram();
+    if (!installed.isEmpty()) registry_.Get<TWidestringAction>(ids::waFichierClipvue).SetValue(installed);
 }
 
 void TUIForm::ShowProgramCaption(const char* commandId, const QString& program)

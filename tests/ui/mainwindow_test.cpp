@@ -183,11 +183,11 @@ TEST_F(MainWindow, EmptyListShowsTheWelcomeTextAndOnlyPermanentActions)
         ASSERT_NE(a, nullptr) << c.action;
         EXPECT_EQ(a->isVisible(), c.visible) << c.action;
     }
-    // A menu whose every item is hidden goes with them.
+    // A menu whose every item is hidden goes with them; help, options and about stay.
     QStringList menus;
     for (QAction* m : window->menuBar()->actions())
         if (m->isVisible()) menus << m->text();
-    EXPECT_EQ(menus, QStringList{"Fichiers"});
+    EXPECT_EQ(menus, (QStringList{"Fichiers", "?"}));
     Close(window);
 }
 

@@ -36,7 +36,7 @@ namespace kalvio::ids {
     X(iaVue) X(iaWindowSize) X(iaVolume) X(waSortIndexId) X(waDossierFavori) X(caAdvancedDecalage) X(iaIntervalle)  \
     X(waPerso1) X(waperso2) X(waFormatdatecode1) X(waFormatDatecode2) X(iaWhatIncrust)             \
     X(faIncrustFont) X(iaWhenIncrust) X(iaDureeIncrustation) X(iaBorderSize) X(iaIncrustX)         \
-    X(iaIncrustY) X(waFichierF3) X(waFichierF4)
+    X(iaIncrustY) X(waFichierF3) X(waFichierF4) X(caSendTo) X(waFichierClipvue)
 
 #define KALVIO_ACTION_ID(name) inline constexpr char name[] = #name;
 KALVIO_ACTION_IDS(KALVIO_ACTION_ID)

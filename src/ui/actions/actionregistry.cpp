@@ -31,7 +31,7 @@ QList<TKeyClash> TActionRegistry::ApplyKeyRule()
     const TKeyOwners owners = AssignKeys(declared);
     for (TRegisteredAction& entry : entries_) {
         const QString id = entry.action->objectName();
-        entry.action->setShortcuts(owners.keys.value(id));
+        entry.action->setShortcuts(WithTypedForms(owners.keys.value(id)));
         if (entry.typed) entry.typed->SetSwitch(owners.switches.value(id));
     }
     return owners.clashes;

@@ -42,4 +42,22 @@ TKeyOwners AssignKeys(const QList<TDeclaredKeys>& inOrder)
     return owners;
 }
 
+QList<QKeySequence> WithTypedForms(const QList<QKeySequence>& declared)
+{
+    QList<QKeySequence> keys = declared;
+    const auto add = [&keys](QKeyCombination key) {
+        const QKeySequence sequence(key);
+        if (!keys.contains(sequence)) keys << sequence;
+    };
+    for (const QKeySequence& sequence : declared) {
+        if (sequence.count() != 1) continue;
+        const QKeyCombination key = sequence[0];
+        const Qt::KeyboardModifiers modifiers = key.keyboardModifiers();
+        if (modifiers & Qt::KeypadModifier) add(QKeyCombination(modifiers & ~Qt::KeypadModifier, key.key()));
+        if ((modifiers & Qt::ShiftModifier) && key.key() >= Qt::Key_0 && key.key() <= Qt::Key_9)
+            add(QKeyCombination(modifiers & ~Qt::ShiftModifier, key.key()));
+    }
+    return keys;
+}
+
 } // namespace kalvio

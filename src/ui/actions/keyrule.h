@@ -35,4 +35,10 @@ struct TKeyOwners {
 // Switches are compared in any letter case, keys exactly.
 TKeyOwners AssignKeys(const QList<TDeclaredKeys>& inOrder);
 
+// The keys as declared, then the forms in which the desktop's keyboard handling (xkbcommon) hands
+// them to the shortcut map: a keypad key without the keypad modifier (Ctrl+Num+1 arrives as
+// Ctrl+1), and a Shift+digit also as the plain digit (on a French keyboard the digits are the
+// shifted keys of the top row: Shift+Ctrl+"&" arrives as Ctrl+1, not as Shift+Ctrl+1).
+QList<QKeySequence> WithTypedForms(const QList<QKeySequence>& declared);
+
 } // namespace kalvio

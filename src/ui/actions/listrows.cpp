@@ -23,7 +23,7 @@ const TActionRows& ListActionRows()
          .script = "OpenPreferredFolder", .keys = {Keys("F7")}, .icon = "folder-videos", .saved = false},
         {.id = naPasteFiles, .caption = "Coller", .hint = "Coller des fichiers", .script = "PasteFiles",
          .keys = {Keys("Ctrl+V")}, .icon = "edit-paste", .saved = false},
-        {.id = naVider, .caption = "Vider", .hint = "Vider la Liste", .script = "Clear", .keys = {Keys("Shift+Ctrl+X")},
+        {.id = naVider, .caption = "Vider", .hint = "Vider la Liste", .script = "Vider", .keys = {Keys("Shift+Ctrl+X")},
          .icon = "edit-clear", .saved = false},
         {.id = naParentFolder, .caption = "Dossier parent", .hint = "Ouvrir le dossier parent du fichier sélectionné",
          .script = "ParentFolder", .keys = {Keys("F9")}, .icon = "folder", .saved = false},

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs a test program on a real X server (Xvfb) whose keyboard is French. This Xvfb ignores
+# keymaps set once it runs (setxkbmap, xkbcomp), so the layout is its start-up one: a copy of the
+# system's keyboard descriptions in which the default layout is the French one.
+set -euo pipefail
+program=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r /usr/share/X11/xkb "$work/xkb"
+printf 'default partial alphanumeric_keys modifier_keys\nxkb_symbols "basic" {\n    include "fr(basic)"\n};\n' \
+  >"$work/xkb/symbols/us"
+export QT_QPA_PLATFORM=xcb
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -xkbdir $work/xkb" "$program"
