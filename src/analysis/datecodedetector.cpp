@@ -6,6 +6,7 @@
 
 #include "analysis/displaysettings.h"
 #include "dv/dvframemeta.h"
+#include "text/timeunits.h"
 
 namespace kalvio {
 
@@ -237,7 +238,7 @@ void Tdv_sceneDetect::SetDisplaySeconds(double seconds)
 {
     std::lock_guard lock(m_lock);
     if (m_avgTimePerFrame > 0) {
-        const double frames = std::nearbyint(seconds * 1e7 / double(m_avgTimePerFrame));
+        const double frames = std::nearbyint(seconds * kUnitsPerSecondF / double(m_avgTimePerFrame));
         // A count that no int can hold (or no number at all) leaves the setting as it was.
         if (std::isfinite(frames) && std::fabs(frames) <= double(std::numeric_limits<int>::max()))
             m_displayFrames = int(frames);

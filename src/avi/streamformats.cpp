@@ -6,6 +6,7 @@
 
 #include "avi/aviinfo.h"
 #include "avi/riff.h"
+#include "text/timeunits.h"
 
 namespace kalvio {
 
@@ -22,7 +23,7 @@ bool VideoFormatOf(const TAvistream& s, TVideoFormat& v)
     v.bitCount = le16(b + 14);
     v.compression = le32(b + 16);
     v.sizeImage = le32(b + 20);
-    v.avgTimePerFrame = s.rate() ? int64_t(std::llround(1e7 * double(s.scale()) / double(s.rate()))) : 0;
+    v.avgTimePerFrame = s.rate() ? int64_t(std::llround(kUnitsPerSecondF * double(s.scale()) / double(s.rate()))) : 0;
     v.bitRate = 0;
     return true;
 }

@@ -21,6 +21,7 @@
 #include "scenes/scenefile.h"
 #include "text/dateformat.h"
 #include "text/datetime.h"
+#include "text/timeunits.h"
 
 namespace kalvio {
 
@@ -351,7 +352,7 @@ void TdmAction::SetUpConversions()
         const double fps = avi.FramesPerSecond();
         if (pass >= count) cutScenes_.reset();
         if (fps <= 0 || last <= first) throw ECommandError(QStringLiteral("Scène vide"));
-        const int64_t frame = std::llround(1e7 / fps);
+        const int64_t frame = std::llround(kUnitsPerSecondF / fps);
         CutScenes.Debut = first * frame;
         CutScenes.Duree = (last - first) * frame;
         TCdm& cdm = Cdm();

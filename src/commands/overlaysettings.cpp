@@ -12,6 +12,7 @@
 #include "files/fileentry.h"
 #include "files/settings.h"
 #include "media/filters/overlay.h"
+#include "text/timeunits.h"
 
 namespace kalvio {
 
@@ -109,7 +110,7 @@ void ApplyIncrustSettings(const TSettingValues& settings, double fps, Tdv_sceneD
     SetDisplayDateFormats(settings.FormatDatecode1, settings.FormatDatecode2);
     // The display duration counts frames of this video: its frame duration is known before the
     // stream tells it.
-    if (fps > 0 && std::isfinite(fps)) detector.setAvgTimePerFrame(int64_t(std::llround(1e7 / fps)));
+    if (fps > 0 && std::isfinite(fps)) detector.setAvgTimePerFrame(int64_t(std::llround(kUnitsPerSecondF / fps)));
     detector.SetDisplaySeconds(settings.DureeIncrustation);
     detector.SetDisplayMode(settings.WhenIncrust);
 }

@@ -11,6 +11,7 @@
 #include "files/settings.h"
 #include "text/dateformat.h"
 #include "text/displayformats.h"
+#include "text/timeunits.h"
 
 namespace kalvio {
 
@@ -178,7 +179,7 @@ void TaviFichier::TakeAudio(const TProbeResults& r)
     audioFormatText_ = AudioFormatName(a.formatTag) + QLatin1Char(' ') + QString::number(a.avgBytesPerSec)
                      + QStringLiteral(" octets/s");
     audioDurationText_ = framesPerSecond_ != 0
-                             ? FrameDurationText(RoundToInt64(1e7 / framesPerSecond_), r.audioDuration)
+                             ? FrameDurationText(RoundToInt64(kUnitsPerSecondF / framesPerSecond_), r.audioDuration)
                              : MsDurationText(r.audioDuration);
 }
 

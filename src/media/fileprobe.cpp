@@ -18,6 +18,7 @@
 #include "media/filters/elements.h"
 #include "media/filters/framemeta.h"
 #include "media/pipeline.h"
+#include "text/timeunits.h"
 
 namespace kalvio {
 
@@ -224,7 +225,7 @@ int64_t padDuration(GstPad* pad)
 int64_t headerDuration(const TAvistream& s)
 {
     if (s.rate() == 0) return 0;
-    return int64_t(std::llround(double(s.length()) * double(s.scale()) * 1e7 / double(s.rate())));
+    return int64_t(std::llround(double(s.length()) * double(s.scale()) * kUnitsPerSecondF / double(s.rate())));
 }
 
 // The formats a DV splitter gives: dvsd video, 16-bit PCM at the frame's audio rate.
@@ -239,7 +240,7 @@ void formatFromDvPad(GstPad* pad, TProbeResults& r)
         gst_structure_get_int(st, "width", &v.width);
         gst_structure_get_int(st, "height", &v.height);
         if (gst_structure_get_fraction(st, "framerate", &a, &b) && a > 0)
-            v.avgTimePerFrame = int64_t(std::llround(1e7 * b / a));
+            v.avgTimePerFrame = int64_t(std::llround(kUnitsPerSecondF * b / a));
         v.compression = fourcc("dvsd");
         v.bitCount = 24;
         r.video = v;

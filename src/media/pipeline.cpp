@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "media/gstsetup.h"
+#include "text/timeunits.h"
 
 namespace kalvio {
 
@@ -214,7 +215,7 @@ bool TPipeline::SeekFrame(int64_t frame, double fps)
 {
     if (fps <= 0) return false;
     // The middle of the frame's time span, so that rounding cannot land on its neighbour.
-    return Seek(int64_t((double(frame) + 0.5) * 1e7 / fps));
+    return Seek(int64_t((double(frame) + 0.5) * kUnitsPerSecondF / fps));
 }
 
 bool TPipeline::SetAudioRate(GstElement* capsfilter, int rate)

@@ -21,6 +21,7 @@
 #include "media/gstsetup.h"
 #include "media/pipeline.h"
 #include "media/playback_build.h"
+#include "text/timeunits.h"
 
 namespace kalvio {
 
@@ -347,8 +348,8 @@ bool Tviewdm::StepTime(int64_t deltaHns)
 {
     if (!m_loaded) return false;
     if (m_fps <= 0) return showAt(Position() + deltaHns, true);
-    const double hns = std::round(double(Position()) * 1e7 / m_fps) + double(deltaHns);
-    return showAt(int64_t(std::floor(hns * m_fps / 1e7 + 1e-6)), true);
+    const double hns = std::round(double(Position()) * kUnitsPerSecondF / m_fps) + double(deltaHns);
+    return showAt(int64_t(std::floor(hns * m_fps / kUnitsPerSecondF + 1e-6)), true);
 }
 
 bool Tviewdm::Refresh()

@@ -1,12 +1,11 @@
 #include "text/displayformats.h"
+#include "text/timeunits.h"
 
 #include <cmath>
 
 namespace kalvio {
 
 namespace {
-
-constexpr int64_t kUnitsPerSecond = 10000000; // 100-ns units
 
 struct Hms {
     long long h, m, s;

@@ -9,6 +9,7 @@
 #include "media/filters/framemeta.h"
 #include "media/filters/patchedfile.h"
 #include "media/filters/overlay.h"
+#include "text/timeunits.h"
 
 #include <QFile>
 #include <algorithm>
@@ -70,7 +71,7 @@ gboolean detectSetCaps(GstBaseTransform* trans, GstCaps* incaps, GstCaps*)
     asDetect(trans)->firstSequence = gst_structure_get_boolean(s, "first-sequence", &firstSequence) && firstSequence;
     gint num = 0, den = 0;
     if (d && gst_structure_get_fraction(s, "framerate", &num, &den) && num > 0 && den > 0)
-        d->setAvgTimePerFrame(int64_t(10000000) * den / num);
+        d->setAvgTimePerFrame(kUnitsPerSecond * den / num);
     return TRUE;
 }
 

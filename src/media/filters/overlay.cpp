@@ -10,6 +10,7 @@
 
 #include "analysis/displaysettings.h"
 #include "media/filters/deinterlacer.h"
+#include "text/timeunits.h"
 
 namespace kalvio {
 
@@ -151,7 +152,7 @@ void Tdv_Superposer::durationToFrames()
 {
     if (frameDuration_ <= 0 || durationSeconds_ < 0) return;
     // seconds × 10^7 does not fit 32 bits from 215 s on: worked out in floating point.
-    const double frames = std::round(durationSeconds_ * 10000000.0 / double(frameDuration_));
+    const double frames = std::round(durationSeconds_ * kUnitsPerSecondF / double(frameDuration_));
     durationFrames_ = int(std::clamp(frames, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 

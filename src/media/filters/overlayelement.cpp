@@ -11,6 +11,7 @@
 #include "media/filters/elements.h"
 #include "media/filters/framemeta.h"
 #include "media/filters/overlay.h"
+#include "text/timeunits.h"
 
 using namespace kalvio;
 
@@ -68,7 +69,7 @@ void startOverlay(KalvioOverlay* self)
 {
     if (!self->superposer || !self->hasInfo) return;
     const gint num = GST_VIDEO_INFO_FPS_N(&self->info), den = GST_VIDEO_INFO_FPS_D(&self->info);
-    const int64_t frameDuration = num > 0 && den > 0 ? int64_t(10000000) * den / num : 0;
+    const int64_t frameDuration = num > 0 && den > 0 ? kUnitsPerSecond * den / num : 0;
     self->started = self->superposer->Start(GST_VIDEO_INFO_WIDTH(&self->info), GST_VIDEO_INFO_HEIGHT(&self->info),
                                             frameDuration);
 }
