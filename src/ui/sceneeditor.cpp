@@ -34,7 +34,7 @@ TSceneEditor::TSceneEditor(TSceneBase& panel, TSFrame& list, TEditerTitresForm& 
         for (int i = 0; i < list_.Count(); ++i) {
             TSceneClass& s = list_.Scene(i);
             playback_.SetRange(s.StartFrame, s.EndFrame - 1);
-            if (!s.Prepared) PrepareScene(s);
+            if (!s.Prepared && !PrepareKept(s)) return;
             s.Title = ExpandTitle(title, s, &sceneVideo_);
             s.Subtitle = ExpandTitle(subtitle, s, &sceneVideo_);
         }
@@ -46,6 +46,10 @@ TSceneEditor::TSceneEditor(TSceneBase& panel, TSFrame& list, TEditerTitresForm& 
 
 void TSceneEditor::Load(const TFichierPtr& entry)
 {
+    if (preparing_ > 0) {
+        pendingLoad_ = entry;
+        return;
+    }
     entry_ = entry;
     current_ = -1;
     const auto* avi = dynamic_cast<const TaviFichier*>(entry.get());
@@ -101,10 +105,27 @@ void TSceneEditor::Select(int index)
     TSceneClass& s = list_.Scene(index);
     s.Number = index + 1;
     if (playback_.Loaded()) playback_.SetRange(s.StartFrame, std::max(s.StartFrame, s.EndFrame - 1));
-    if (!s.Prepared) PrepareScene(s);
+    if (!s.Prepared && !PrepareKept(s)) return;
     panel_.Show(s);
     if (view_.Current() != index) ShowList(index);
     video_.ToStart();
+}
+
+bool TSceneEditor::PrepareKept(TSceneClass& scene)
+{
+    {
+        struct TCount {
+            int& n;
+            explicit TCount(int& count) : n(count) { ++n; }
+            ~TCount() { --n; }
+        } count(preparing_);
+        PrepareScene(scene);
+    }
+    if (preparing_ > 0 || !pendingLoad_) return true;
+    const TFichierPtr entry = std::move(*pendingLoad_);
+    pendingLoad_.reset();
+    Load(entry);
+    return false;
 }
 
 bool TSceneEditor::Insert()

@@ -5,6 +5,8 @@
 // service.
 #pragma once
 
+#include <optional>
+
 #include <QObject>
 
 #include "files/entrypool.h"
@@ -49,6 +51,9 @@ public:
 private:
     void ShowList(int current);
     QString Question() const;
+    // Prepares the scene. Its seeks let events run, so a file shown meanwhile is loaded only once
+    // the preparation has ended; false when that load replaced the scenes (the one given is gone).
+    bool PrepareKept(TSceneClass& scene);
 
     TSceneBase& panel_;
     TSFrame& view_;
@@ -61,6 +66,8 @@ private:
     TSceneList list_;
     bool open_ = false;
     int current_ = -1;
+    int preparing_ = 0;                     // scenes being prepared (nested when events run)
+    std::optional<TFichierPtr> pendingLoad_; // the file shown while they were
 };
 
 } // namespace kalvio

@@ -10,4 +10,7 @@ cp -r /usr/share/X11/xkb "$work/xkb"
 printf 'default partial alphanumeric_keys modifier_keys\nxkb_symbols "basic" {\n    include "fr(basic)"\n};\n' \
   >"$work/xkb/symbols/us"
 export QT_QPA_PLATFORM=xcb
+# libxkbcommon-x11 hands strndup names that are not NUL-terminated within the length it gives
+# (it reads no further, but the sanitizer's strict string check measures the whole string).
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 exec xvfb-run -a -s "-screen 0 1280x1024x24 -xkbdir $work/xkb" "$program"

@@ -30,6 +30,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        // The capture program's settings of this test only: the other tests run beside it.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("userconfig"));
         Settings().ResetToDefaults();
         ForgetClipvue();
         // A name a shell would split and expand.
@@ -39,6 +41,8 @@ protected:
     void TearDown() override
     {
         ForgetClipvue();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
         Settings().ResetToDefaults();
     }
     static void ForgetClipvue()

@@ -317,6 +317,33 @@ TEST(KeyRule, TheFirstDeclarationWinsAndSwitchesIgnoreCase)
     EXPECT_EQ(owners.clashes, (QList<TKeyClash>{{"F2", "a", {"b", "d"}}, {"/x", "a", {"b"}}, {"F3", "b", {"c"}}}));
 }
 
+// The forms xkbcommon hands a key to the shortcut map follow the declared keys.
+TEST(KeyRule, KeysAlsoHoldTheFormsTheyAreTypedIn)
+{
+    struct Case {
+        const char* declared;
+        QStringList held;
+    };
+    const Case cases[] = {
+        {"Ctrl+Num+1", {"Ctrl+Num+1", "Ctrl+1"}},
+        {"Ctrl+Shift+2", {"Ctrl+Shift+2", "Ctrl+2"}},
+        {"Num++", {"Num++", "+"}},
+        {"Alt+Num+Enter", {"Alt+Num+Enter", "Alt+Enter"}},
+        {"Ctrl+Shift+$", {"Ctrl+Shift+$"}},
+        {"Ctrl+Shift+S", {"Ctrl+Shift+S"}},
+        {"F2", {"F2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declared);
+        QStringList held;
+        for (const QKeySequence& key : WithTypedForms({QKeySequence(c.declared)}))
+            held << key.toString(QKeySequence::PortableText);
+        EXPECT_EQ(held, c.held);
+    }
+    // A form already declared is not held twice.
+    EXPECT_EQ(WithTypedForms({QKeySequence("Ctrl+Num+1"), QKeySequence("Ctrl+Shift+1")}).size(), 3);
+}
+
 // The preferences first (they may bring back the last session's files, whose scan is waited
 // for), then the command line's files (their scan waited for), then its switches.
 TEST(StartupSequence, EachStepWaitsForTheOneBefore)
