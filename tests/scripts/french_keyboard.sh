@@ -13,4 +13,15 @@ export QT_QPA_PLATFORM=xcb
 # libxkbcommon-x11 hands strndup names that are not NUL-terminated within the length it gives
 # (it reads no further, but the sanitizer's strict string check measures the whole string).
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -xkbdir $work/xkb" "$program"
+# The X platform's one-time allocations in GLib and D-Bus (the accessibility bridge looking for a
+# session bus), whose stacks end inside those libraries, join the project's list of such leaks.
+if [ -n "${LSAN_OPTIONS:-}" ]; then
+  listed=
+  IFS=: read -ra options <<<"$LSAN_OPTIONS"
+  for option in "${options[@]}"; do
+    case $option in suppressions=*) listed=${option#suppressions=} ;; esac
+  done
+  { if [ -n "$listed" ]; then cat "$listed"; fi; echo "leak:libdbus-1.so"; echo "leak:libglib-2.0.so"; } >"$work/lsan.supp"
+  export LSAN_OPTIONS="$LSAN_OPTIONS:suppressions=$work/lsan.supp"
+fi
+xvfb-run -a -s "-screen 0 1280x1024x24 -xkbdir $work/xkb" "$program"
