@@ -661,10 +661,10 @@ TEST_F(ActionTable, EverySwitchReachesItsAction)
             window->RefreshActions();
             return action->isEnabled();
         };
-        for (const auto& [name, spec] : clips) {
+        for (const auto& [name, kind] : clips) {
             const QString clip = folder + "/" + name;
-            if (!WriteDVClip(clip, spec)) return false;
-            if (spec.jumps.size()) {
+            if (!WriteDVClip(clip, kind)) return false;
+            if (!kind.jumps.empty()) {
                 Cli({"createscnbydate", clip});
                 Cli({"createsrt", clip});
             }
