@@ -26,21 +26,21 @@ std::array<int, 3> TSceneDetectContenu::History() { return g_history; }
 
 template <typename ByteAt> int TSceneDetectContenu::compare(size_t len, ByteAt byteAt, int64_t frameIndex)
 {
-    m_lastFrame = int32_t(uint32_t(uint64_t(frameIndex)));
+    lastFrame_ = int32_t(uint32_t(uint64_t(frameIndex)));
     const size_t points = std::min<size_t>(len / PointStep, MaxPoints);
     int count = 0;
     for (size_t k = 0; k * PointStep < len && k < size_t(MaxPoints); ++k) {
         const uint8_t b = byteAt(k * PointStep);
-        m_current[k] = b;
-        if (std::abs(int(b) - int(m_previous[k])) > LevelTolerance) ++count;
-        m_previous[k] = b;
+        current_[k] = b;
+        if (std::abs(int(b) - int(previous_[k])) > LevelTolerance) ++count;
+        previous_[k] = b;
     }
     const bool cut = double(count) > double(points) * CutShare && count > 2 * g_history[0]
                      && count > 2 * g_history[1] && count > 2 * g_history[2];
     g_history[2] = g_history[1];
     g_history[1] = g_history[0];
     g_history[0] = count;
-    if (cut && OnCut) OnCut(m_lastFrame);
+    if (cut && OnCut) OnCut(lastFrame_);
     return count;
 }
 
@@ -110,15 +110,15 @@ int TSceneDetectContenu::TransformRaw(const uint8_t* data, size_t size, int64_t 
 
 void TSceneDetectContenu::Stop()
 {
-    if (OnCut) OnCut(m_lastFrame);
+    if (OnCut) OnCut(lastFrame_);
     if (OnEnd) OnEnd();
 }
 
 void TSceneDetectContenu::ResetHistoryForTests()
 {
-    m_previous.fill(0);
-    m_current.fill(0);
-    m_lastFrame = 0;
+    previous_.fill(0);
+    current_.fill(0);
+    lastFrame_ = 0;
     g_history = {0, 0, 0};
     g_lastCut = 0;
 }
@@ -127,9 +127,9 @@ void TContenuScenes::Cut(int32_t frameIndex)
 {
     if (frameIndex == 0) return;
     g_lastCut = frameIndex;
-    if (frameIndex <= m_fileLastCut) return;
-    const int32_t start = m_fileLastCut;
-    m_fileLastCut = frameIndex;
+    if (frameIndex <= fileLastCut_) return;
+    const int32_t start = fileLastCut_;
+    fileLastCut_ = frameIndex;
     if (OnScene) OnScene(start, frameIndex - 1);
 }
 

@@ -63,7 +63,7 @@ public:
     // Byte length of the bottom-up picture of that size (rows padded to four bytes).
     static size_t BottomUpLength(int width, int height);
     // Frame index of the last picture seen (the low 32 bits of its position).
-    int32_t LastFrame() const { return m_lastFrame; }
+    int32_t LastFrame() const { return lastFrame_; }
     // Counts of the last three pictures, newest first (process-wide).
     static std::array<int, 3> History();
 
@@ -73,9 +73,9 @@ public:
 private:
     template <typename ByteAt> int compare(size_t len, ByteAt byteAt, int64_t frameIndex);
 
-    std::array<uint8_t, MaxPoints> m_previous{};
-    std::array<uint8_t, MaxPoints> m_current{};
-    int32_t m_lastFrame = 0;
+    std::array<uint8_t, MaxPoints> previous_{};
+    std::array<uint8_t, MaxPoints> current_{};
+    int32_t lastFrame_ = 0;
 };
 
 // Turns the detector's cuts of one file into scenes: a cut at f > 0 closes the scene that began
@@ -94,7 +94,7 @@ public:
     static void ResetLastCutForTests();
 
 private:
-    int32_t m_fileLastCut = 0; // frame of this file's previous cut, 0 before the first
+    int32_t fileLastCut_ = 0; // frame of this file's previous cut, 0 before the first
 };
 
 } // namespace kalvio

@@ -51,33 +51,33 @@ Tdv_sceneDetect::Tdv_sceneDetect()
 
 void Tdv_sceneDetect::start(int64_t avgTimePerFrame)
 {
-    m_lastSent1.clear();
-    m_lastSent2.clear();
-    m_current.frameNumber = 0;
-    std::lock_guard lock(m_lock);
-    m_avgTimePerFrame = avgTimePerFrame;
-    m_countdown = m_displayFrames - 1;
-    m_latest1.clear();
-    m_latest2.clear();
-    m_sampleCount = 0;
-    m_blocks[0].sampleNumber = -1;
-    m_currentFrameInfo = m_current;
-    m_decodedFrame = false;
-    m_running = true;
+    lastSent1_.clear();
+    lastSent2_.clear();
+    current_.frameNumber = 0;
+    std::lock_guard lock(lock_);
+    avgTimePerFrame_ = avgTimePerFrame;
+    countdown_ = displayFrames_ - 1;
+    latest1_.clear();
+    latest2_.clear();
+    sampleCount_ = 0;
+    blocks_[0].sampleNumber = -1;
+    currentFrameInfo_ = current_;
+    decodedFrame_ = false;
+    running_ = true;
 }
 
 void Tdv_sceneDetect::setAvgTimePerFrame(int64_t avgTimePerFrame)
 {
-    std::lock_guard lock(m_lock);
-    m_avgTimePerFrame = avgTimePerFrame;
+    std::lock_guard lock(lock_);
+    avgTimePerFrame_ = avgTimePerFrame;
 }
 
 void Tdv_sceneDetect::processSample(const uint8_t* data, size_t size)
 {
     const int n = data ? DVSequenceCount(size) : 0;
     if (n == 0) {
-        std::lock_guard lock(m_lock);
-        ++m_sampleCount;
+        std::lock_guard lock(lock_);
+        ++sampleCount_;
         return;
     }
     processFrame(DecodeFrameMeta(data, n), n, data, n);
@@ -87,8 +87,8 @@ void Tdv_sceneDetect::processFirstSequence(const uint8_t* sequence0)
 {
     DVFrameMeta meta;
     if (!sequence0 || !DecodeFrameMetaFromFirstSequence(sequence0, meta) || !meta.hasSystem) {
-        std::lock_guard lock(m_lock);
-        ++m_sampleCount;
+        std::lock_guard lock(lock_);
+        ++sampleCount_;
         return;
     }
     processFrame(meta, meta.is525 ? 10 : 12, sequence0, 1);
@@ -98,238 +98,238 @@ void Tdv_sceneDetect::processFrame(const DVFrameMeta& meta, int n, const uint8_t
 {
     const int64_t frameDuration = n == 10 ? DV_FRAME_DURATION_525 : DV_FRAME_DURATION_625;
 
-    m_previous = m_current;
+    previous_ = current_;
 
-    m_current.dateValid = meta.hasDatecode ? 1 : 0;
-    m_current.dateTime = meta.hasDatecode ? meta.datecode : 0;
-    if (meta.hasTimecode) m_current.timecode = meta.timecode;
-    m_current.timecodeValid = meta.hasTimecode ? 1 : 0;
+    current_.dateValid = meta.hasDatecode ? 1 : 0;
+    current_.dateTime = meta.hasDatecode ? meta.datecode : 0;
+    if (meta.hasTimecode) current_.timecode = meta.timecode;
+    current_.timecodeValid = meta.hasTimecode ? 1 : 0;
     // A pack that is missing leaves the previous frame's value.
     if (meta.hasAudio) {
-        m_current.sampleRate = meta.audio.sampleRate;
-        m_current.bitsPerSample = meta.audio.bitsPerSample;
-        m_current.channels = meta.audio.channels;
+        current_.sampleRate = meta.audio.sampleRate;
+        current_.bitsPerSample = meta.audio.bitsPerSample;
+        current_.channels = meta.audio.channels;
     }
-    if (meta.hasWide) m_current.wide = meta.wide ? 1 : 0;
-    if (meta.hasSystem) m_current.system525 = meta.is525 ? 1 : 0;
-    m_current.formatValid = meta.hasAudio && meta.hasWide ? 1 : 0;
+    if (meta.hasWide) current_.wide = meta.wide ? 1 : 0;
+    if (meta.hasSystem) current_.system525 = meta.is525 ? 1 : 0;
+    current_.formatValid = meta.hasAudio && meta.hasWide ? 1 : 0;
 
     const bool shown = advanceCountdown();
-    m_previousDate = m_current.dateTime;
+    previousDate_ = current_.dateTime;
     updateText(shown);
 
     // A change of picture or sound format ends the scene, and the next date step is not
     // compared: the reference restarts at this frame.
-    if (m_sceneStart.formatValid && m_current.formatValid && formatDiffers(m_sceneStart, m_current)) {
-        if (OnScene) OnScene(m_sceneStart, m_current);
-        m_reference = false;
-        m_sceneStart = m_current;
+    if (sceneStart_.formatValid && current_.formatValid && formatDiffers(sceneStart_, current_)) {
+        if (OnScene) OnScene(sceneStart_, current_);
+        reference_ = false;
+        sceneStart_ = current_;
     }
 
-    if (m_previous.dateValid && !m_current.dateValid) {
-        if (m_current.frameNumber > 0) reportScene();
-    } else if (!m_previous.dateValid && m_current.dateValid) {
-        const int64_t gap = int64_t(m_current.frameNumber) - int64_t(m_sceneStart.frameNumber);
+    if (previous_.dateValid && !current_.dateValid) {
+        if (current_.frameNumber > 0) reportScene();
+    } else if (!previous_.dateValid && current_.dateValid) {
+        const int64_t gap = int64_t(current_.frameNumber) - int64_t(sceneStart_.frameNumber);
         if (std::llabs(gap) > GapFrames) reportScene();
-        m_lastValidDate = m_current.dateTime;
-    } else if (m_previous.dateValid && m_current.dateValid) {
-        if (m_reference && longerThan(std::fabs(m_current.dateTime - m_lastValidDate), JumpThreshold))
+        lastValidDate_ = current_.dateTime;
+    } else if (previous_.dateValid && current_.dateValid) {
+        if (reference_ && longerThan(std::fabs(current_.dateTime - lastValidDate_), JumpThreshold))
             reportScene();
-        m_lastValidDate = m_current.dateTime;
-        m_reference = true;
+        lastValidDate_ = current_.dateTime;
+        reference_ = true;
     }
 
-    if (m_firstFrame) {
-        m_sceneStart = m_current;
-        m_firstFrame = false;
+    if (firstFrame_) {
+        sceneStart_ = current_;
+        firstFrame_ = false;
     }
 
-    std::lock_guard lock(m_lock);
-    m_lastFrameInfo = m_current;
+    std::lock_guard lock(lock_);
+    lastFrameInfo_ = current_;
     for (int i = 0; i < given; ++i) {
-        std::memcpy(m_blocks[i].bytes, data + size_t(i) * DV_SEQUENCE_SIZE, METADATA_BLOCK_BYTES);
-        m_blocks[i].sampleNumber = m_sampleCount;
+        std::memcpy(blocks_[i].bytes, data + size_t(i) * DV_SEQUENCE_SIZE, METADATA_BLOCK_BYTES);
+        blocks_[i].sampleNumber = sampleCount_;
     }
-    ++m_current.frameNumber;
-    m_currentFrameInfo = m_current;
-    m_frameDuration = frameDuration;
-    m_decodedFrame = true;
-    ++m_sampleCount;
+    ++current_.frameNumber;
+    currentFrameInfo_ = current_;
+    frameDuration_ = frameDuration;
+    decodedFrame_ = true;
+    ++sampleCount_;
 }
 
 bool Tdv_sceneDetect::advanceCountdown()
 {
-    std::lock_guard lock(m_lock);
-    if (m_countdown > 0) --m_countdown;
+    std::lock_guard lock(lock_);
+    if (countdown_ > 0) --countdown_;
     // The first frame of a run has no previous frame to compare with.
-    if (m_current.dateValid && !m_firstFrame) {
-        const TDateTime step = m_current.dateTime - m_previousDate;
-        if (m_displayMode == dmEachScene) {
-            if (longerThan(step, DisplayJump) || spanMsecs(step) < 0) m_countdown = m_displayFrames;
-        } else if (m_displayMode == dmEachDay) {
-            if (dayOfMonth(m_current.dateTime) != dayOfMonth(m_previousDate) ||
+    if (current_.dateValid && !firstFrame_) {
+        const TDateTime step = current_.dateTime - previousDate_;
+        if (displayMode_ == dmEachScene) {
+            if (longerThan(step, DisplayJump) || spanMsecs(step) < 0) countdown_ = displayFrames_;
+        } else if (displayMode_ == dmEachDay) {
+            if (dayOfMonth(current_.dateTime) != dayOfMonth(previousDate_) ||
                 longerThan(std::fabs(step), DayChangeSpan))
-                m_countdown = m_displayFrames;
+                countdown_ = displayFrames_;
         }
     }
-    return m_displayMode == dmAlways || m_countdown > 0;
+    return displayMode_ == dmAlways || countdown_ > 0;
 }
 
 void Tdv_sceneDetect::updateText(bool shown)
 {
     QString line1, line2;
     if (!shown) {
-        if (m_onText && (!m_lastSent1.isEmpty() || !m_lastSent2.isEmpty())) {
-            m_onText(m_current, QString(), QString());
-            m_lastSent1.clear();
-            m_lastSent2.clear();
+        if (onText_ && (!lastSent1_.isEmpty() || !lastSent2_.isEmpty())) {
+            onText_(current_, QString(), QString());
+            lastSent1_.clear();
+            lastSent2_.clear();
         }
     } else {
-        m_lines.Build(m_current.dateValid, m_current.dateTime, m_current.timecodeValid, m_current.timecode, line1,
+        lines_.Build(current_.dateValid, current_.dateTime, current_.timecodeValid, current_.timecode, line1,
                       line2);
-        if (m_onText && (line1 != m_lastSent1 || line2 != m_lastSent2)) {
-            m_onText(m_current, line1, line2);
-            m_lastSent1 = line1;
-            m_lastSent2 = line2;
+        if (onText_ && (line1 != lastSent1_ || line2 != lastSent2_)) {
+            onText_(current_, line1, line2);
+            lastSent1_ = line1;
+            lastSent2_ = line2;
         }
     }
-    std::lock_guard lock(m_lock);
-    m_latest1 = line1;
-    m_latest2 = line2;
+    std::lock_guard lock(lock_);
+    latest1_ = line1;
+    latest2_ = line2;
 }
 
 void Tdv_sceneDetect::reportScene()
 {
-    if (OnScene) OnScene(m_sceneStart, m_current);
-    m_sceneStart = m_current;
+    if (OnScene) OnScene(sceneStart_, current_);
+    sceneStart_ = current_;
 }
 
 void Tdv_sceneDetect::stop()
 {
-    if (OnScene) OnScene(m_sceneStart, m_current);
-    if (m_onText && (!m_lastSent1.isEmpty() || !m_lastSent2.isEmpty()))
-        m_onText(m_current, QString(), QString());
+    if (OnScene) OnScene(sceneStart_, current_);
+    if (onText_ && (!lastSent1_.isEmpty() || !lastSent2_.isEmpty()))
+        onText_(current_, QString(), QString());
     if (OnStop) OnStop();
     reset();
 }
 
 void Tdv_sceneDetect::reset()
 {
-    m_sceneStart.frameNumber = 0;
-    m_sceneStart.dateValid = 0;
-    m_sceneStart.timecodeValid = 0;
-    m_sceneStart.formatValid = 0;
-    m_firstFrame = true;
-    m_current.frameNumber = 0;
-    m_current.dateValid = 1;
-    m_lastValidDate = 0;
-    m_reference = false;
-    m_onText = nullptr;
-    m_lines.ClearOwnTemplates();
-    m_lastSent1.clear();
-    m_lastSent2.clear();
-    std::lock_guard lock(m_lock);
-    m_countdown = 0;
-    m_currentFrameInfo = m_current;
-    m_running = false;
+    sceneStart_.frameNumber = 0;
+    sceneStart_.dateValid = 0;
+    sceneStart_.timecodeValid = 0;
+    sceneStart_.formatValid = 0;
+    firstFrame_ = true;
+    current_.frameNumber = 0;
+    current_.dateValid = 1;
+    lastValidDate_ = 0;
+    reference_ = false;
+    onText_ = nullptr;
+    lines_.ClearOwnTemplates();
+    lastSent1_.clear();
+    lastSent2_.clear();
+    std::lock_guard lock(lock_);
+    countdown_ = 0;
+    currentFrameInfo_ = current_;
+    running_ = false;
 }
 
 void Tdv_sceneDetect::SetDisplaySeconds(double seconds)
 {
-    std::lock_guard lock(m_lock);
-    if (m_avgTimePerFrame > 0) {
-        const double frames = std::nearbyint(seconds * kUnitsPerSecondF / double(m_avgTimePerFrame));
+    std::lock_guard lock(lock_);
+    if (avgTimePerFrame_ > 0) {
+        const double frames = std::nearbyint(seconds * kUnitsPerSecondF / double(avgTimePerFrame_));
         // A count that no int can hold (or no number at all) leaves the setting as it was.
         if (std::isfinite(frames) && std::fabs(frames) <= double(std::numeric_limits<int>::max()))
-            m_displayFrames = int(frames);
+            displayFrames_ = int(frames);
     }
-    m_countdown = m_displayFrames - 1;
+    countdown_ = displayFrames_ - 1;
 }
 
 void Tdv_sceneDetect::SetDisplayMode(int mode)
 {
-    std::lock_guard lock(m_lock);
-    m_displayMode = mode;
-    m_countdown = m_displayFrames - 1;
+    std::lock_guard lock(lock_);
+    displayMode_ = mode;
+    countdown_ = displayFrames_ - 1;
 }
 
 void Tdv_sceneDetect::SetTextCallback(TTextCallback callback)
 {
-    m_onText = std::move(callback);
+    onText_ = std::move(callback);
 }
 
 void Tdv_sceneDetect::SetLineTemplates(const QString& template1, const QString& template2)
 {
-    m_lines.SetOwnTemplates(template1, template2);
+    lines_.SetOwnTemplates(template1, template2);
 }
 
-void Tdv_sceneDetect::ClearLineTemplates() { m_lines.ClearOwnTemplates(); }
+void Tdv_sceneDetect::ClearLineTemplates() { lines_.ClearOwnTemplates(); }
 
 int Tdv_sceneDetect::DisplayMode() const
 {
-    std::lock_guard lock(m_lock);
-    return m_displayMode;
+    std::lock_guard lock(lock_);
+    return displayMode_;
 }
 
 int Tdv_sceneDetect::DisplayFrames() const
 {
-    std::lock_guard lock(m_lock);
-    return m_displayFrames;
+    std::lock_guard lock(lock_);
+    return displayFrames_;
 }
 
 int64_t Tdv_sceneDetect::AvgTimePerFrame() const
 {
-    std::lock_guard lock(m_lock);
-    return m_avgTimePerFrame;
+    std::lock_guard lock(lock_);
+    return avgTimePerFrame_;
 }
 
 TDVFrameInfo Tdv_sceneDetect::LastFrameInfo() const
 {
-    std::lock_guard lock(m_lock);
-    return m_lastFrameInfo;
+    std::lock_guard lock(lock_);
+    return lastFrameInfo_;
 }
 
 TDVFrameInfo Tdv_sceneDetect::CurrentFrameInfo() const
 {
-    std::lock_guard lock(m_lock);
-    return m_currentFrameInfo;
+    std::lock_guard lock(lock_);
+    return currentFrameInfo_;
 }
 
 void Tdv_sceneDetect::MetadataBlocks(TMetadataBlock out[METADATA_SLOTS]) const
 {
-    std::lock_guard lock(m_lock);
-    for (int i = 0; i < METADATA_SLOTS; ++i) out[i] = m_blocks[i];
+    std::lock_guard lock(lock_);
+    for (int i = 0; i < METADATA_SLOTS; ++i) out[i] = blocks_[i];
 }
 
 int64_t Tdv_sceneDetect::FrameDuration() const
 {
-    std::lock_guard lock(m_lock);
-    return m_frameDuration;
+    std::lock_guard lock(lock_);
+    return frameDuration_;
 }
 
 void Tdv_sceneDetect::LatestLines(QString& line1, QString& line2) const
 {
-    std::lock_guard lock(m_lock);
-    line1 = m_latest1;
-    line2 = m_latest2;
+    std::lock_guard lock(lock_);
+    line1 = latest1_;
+    line2 = latest2_;
 }
 
 int64_t Tdv_sceneDetect::SampleCount() const
 {
-    std::lock_guard lock(m_lock);
-    return m_sampleCount;
+    std::lock_guard lock(lock_);
+    return sampleCount_;
 }
 
 bool Tdv_sceneDetect::decodedFrameSinceStart() const
 {
-    std::lock_guard lock(m_lock);
-    return m_decodedFrame;
+    std::lock_guard lock(lock_);
+    return decodedFrame_;
 }
 
 bool Tdv_sceneDetect::Running() const
 {
-    std::lock_guard lock(m_lock);
-    return m_running;
+    std::lock_guard lock(lock_);
+    return running_;
 }
 
 } // namespace kalvio

@@ -103,31 +103,31 @@ public:
 
 private:
     // Streaming state: touched only by the thread that runs start, processSample and stop.
-    TDVFrameInfo m_current;
-    TDVFrameInfo m_previous;
-    TDVFrameInfo m_sceneStart;
-    TDateTime m_lastValidDate = 0;
-    TDateTime m_previousDate = 0;
-    bool m_reference = false;
-    bool m_firstFrame = true;
-    QString m_lastSent1, m_lastSent2;
-    TDisplayLineBuilder m_lines;
-    TTextCallback m_onText;
+    TDVFrameInfo current_;
+    TDVFrameInfo previous_;
+    TDVFrameInfo sceneStart_;
+    TDateTime lastValidDate_ = 0;
+    TDateTime previousDate_ = 0;
+    bool reference_ = false;
+    bool firstFrame_ = true;
+    QString lastSent1_, lastSent2_;
+    TDisplayLineBuilder lines_;
+    TTextCallback onText_;
 
-    // Shared with the readers and setters, under m_lock.
-    mutable std::mutex m_lock;
-    int m_displayMode = dmAlways;
-    int m_displayFrames = DefaultDisplayFrames;
-    int m_countdown = 0;
-    int64_t m_avgTimePerFrame = 0;
-    TDVFrameInfo m_lastFrameInfo;
-    TDVFrameInfo m_currentFrameInfo;
-    TMetadataBlock m_blocks[METADATA_SLOTS];
-    int64_t m_frameDuration = 0;
-    QString m_latest1, m_latest2;
-    int64_t m_sampleCount = 0;
-    bool m_decodedFrame = false;
-    bool m_running = false;
+    // Shared with the readers and setters, under lock_.
+    mutable std::mutex lock_;
+    int displayMode_ = dmAlways;
+    int displayFrames_ = DefaultDisplayFrames;
+    int countdown_ = 0;
+    int64_t avgTimePerFrame_ = 0;
+    TDVFrameInfo lastFrameInfo_;
+    TDVFrameInfo currentFrameInfo_;
+    TMetadataBlock blocks_[METADATA_SLOTS];
+    int64_t frameDuration_ = 0;
+    QString latest1_, latest2_;
+    int64_t sampleCount_ = 0;
+    bool decodedFrame_ = false;
+    bool running_ = false;
 
     // Runs the display countdown for the frame being processed; true when the text is shown.
     // One DV frame of n sequences, its packs decoded; `given` of its sequences at hand from

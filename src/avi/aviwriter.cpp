@@ -86,16 +86,16 @@ TAviWriter::~TAviWriter() { finish(); }
 
 bool TAviWriter::fail(const QString& message)
 {
-    if (!m_failed) m_error = message;
-    m_failed = true;
+    if (!failed_) error_ = message;
+    failed_ = true;
     return false;
 }
 
-int64_t TAviWriter::tell() { return int64_t(ftello(m_file)); }
+int64_t TAviWriter::tell() { return int64_t(ftello(file_)); }
 
 bool TAviWriter::writeBytes(const void* data, size_t size)
 {
-    if (size && std::fwrite(data, 1, size, m_file) != size)
+    if (size && std::fwrite(data, 1, size, file_) != size)
         return fail(QStringLiteral("Erreur d'écriture du fichier AVI (disque plein ?) : %1").arg(errnoText()));
     return true;
 }
@@ -103,82 +103,82 @@ bool TAviWriter::writeBytes(const void* data, size_t size)
 bool TAviWriter::putAt(int64_t pos, const void* data, size_t size)
 {
     const int64_t here = tell();
-    if (fseeko(m_file, pos, SEEK_SET) != 0 || !writeBytes(data, size) || fseeko(m_file, here, SEEK_SET) != 0)
+    if (fseeko(file_, pos, SEEK_SET) != 0 || !writeBytes(data, size) || fseeko(file_, here, SEEK_SET) != 0)
         return fail(QStringLiteral("Erreur d'écriture du fichier AVI : %1").arg(errnoText()));
     return true;
 }
 
 bool TAviWriter::open(const QString& path, const AviWriterOptions& options)
 {
-    if (m_file) return fail(QStringLiteral("Fichier AVI déjà ouvert"));
-    m_opt = options;
-    m_error.clear();
-    m_failed = false;
-    if (m_opt.dvType != 1 && m_opt.dvType != 2) return fail(QStringLiteral("Type DV inconnu"));
-    if (m_opt.dvType == 1) m_opt.audio.clear();
-    if (m_opt.dvType == 2 && (m_opt.audio.size() > 2))
+    if (file_) return fail(QStringLiteral("Fichier AVI déjà ouvert"));
+    opt_ = options;
+    error_.clear();
+    failed_ = false;
+    if (opt_.dvType != 1 && opt_.dvType != 2) return fail(QStringLiteral("Type DV inconnu"));
+    if (opt_.dvType == 1) opt_.audio.clear();
+    if (opt_.dvType == 2 && (opt_.audio.size() > 2))
         return fail(QStringLiteral("Au plus deux flux audio"));
-    for (const auto& a : m_opt.audio)
+    for (const auto& a : opt_.audio)
         if (a.sampleRate == 0 || a.channels == 0 || (a.bitsPerSample != 8 && a.bitsPerSample != 16))
             return fail(QStringLiteral("Format audio non pris en charge"));
-    if (m_opt.riffLimit < (1u << 20)) m_opt.riffLimit = 1u << 20;
+    if (opt_.riffLimit < (1u << 20)) opt_.riffLimit = 1u << 20;
 
-    m_file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!m_file) return fail(QStringLiteral("Impossible de créer le fichier %1 : %2").arg(path, errnoText()));
-    std::setvbuf(m_file, nullptr, _IOFBF, 1 << 20);
+    file_ = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file_) return fail(QStringLiteral("Impossible de créer le fichier %1 : %2").arg(path, errnoText()));
+    std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
 
-    m_frameSize = m_opt.pal ? DV_FRAME_SIZE_625 : DV_FRAME_SIZE_525;
-    m_streams.clear();
-    m_streams.resize(1 + m_opt.audio.size());
-    m_streams[0].chunkId = id32(m_opt.dvType == 1 ? "00__" : "00dc");
-    for (size_t i = 0; i < m_opt.audio.size(); ++i) {
-        m_streams[i + 1].chunkId = id32(chunkName(int(i + 1), "wb"));
-        m_streams[i + 1].blockAlign = uint32_t(m_opt.audio[i].channels * (m_opt.audio[i].bitsPerSample / 8));
+    frameSize_ = opt_.pal ? DV_FRAME_SIZE_625 : DV_FRAME_SIZE_525;
+    streams_.clear();
+    streams_.resize(1 + opt_.audio.size());
+    streams_[0].chunkId = id32(opt_.dvType == 1 ? "00__" : "00dc");
+    for (size_t i = 0; i < opt_.audio.size(); ++i) {
+        streams_[i + 1].chunkId = id32(chunkName(int(i + 1), "wb"));
+        streams_[i + 1].blockAlign = uint32_t(opt_.audio[i].channels * (opt_.audio[i].bitsPerSample / 8));
     }
-    m_frames = m_firstRiffFrames = 0;
-    m_firstRiff = true;
-    m_dvInfoDone = false;
-    std::memset(m_dvInfo, 0, sizeof m_dvInfo);
-    m_idx1.clear();
+    frames_ = firstRiffFrames_ = 0;
+    firstRiff_ = true;
+    dvInfoDone_ = false;
+    std::memset(dvInfo_, 0, sizeof dvInfo_);
+    idx1_.clear();
 
     // Headers: RIFF AVI { hdrl { avih, strl…, odml }, INFO, movi { … } }, filled in by finish().
     Builder h;
     h.beginList("RIFF", "AVI ");
     const size_t hdrl = h.beginList("LIST", "hdrl");
     const size_t avih = h.chunk("avih", 56);
-    for (size_t s = 0; s < m_streams.size(); ++s) {
+    for (size_t s = 0; s < streams_.size(); ++s) {
         const size_t strl = h.beginList("LIST", "strl");
-        m_streams[s].strhPos = int64_t(h.chunk("strh", 56));
-        const size_t strfSize = s > 0 ? 18 : (m_opt.dvType == 1 ? 32 : 40);
-        m_streams[s].strfPos = int64_t(h.chunk("strf", strfSize));
-        m_streams[s].indxPos = int64_t(h.chunk("indx", SUPER_INDEX_SIZE));
+        streams_[s].strhPos = int64_t(h.chunk("strh", 56));
+        const size_t strfSize = s > 0 ? 18 : (opt_.dvType == 1 ? 32 : 40);
+        streams_[s].strfPos = int64_t(h.chunk("strf", strfSize));
+        streams_[s].indxPos = int64_t(h.chunk("indx", SUPER_INDEX_SIZE));
         h.endList(strl);
     }
     const size_t odml = h.beginList("LIST", "odml");
-    m_dmlhPos = int64_t(h.chunk("dmlh", 248));
+    dmlhPos_ = int64_t(h.chunk("dmlh", 248));
     h.endList(odml);
     h.endList(hdrl);
-    if (!m_opt.info.empty()) {
+    if (!opt_.info.empty()) {
         const size_t info = h.beginList("LIST", "INFO");
-        for (const auto& [id, text] : m_opt.info) {
+        for (const auto& [id, text] : opt_.info) {
             if (id.size() != 4) continue;
             const size_t at = h.chunk(id.c_str(), text.size() + 1);
             std::memcpy(h.b.data() + at, text.data(), text.size());
         }
         h.endList(info);
     }
-    m_avihPos = int64_t(avih);
-    m_riffPos = 0;
-    m_moviPos = m_firstMoviPos = int64_t(h.b.size());
+    avihPos_ = int64_t(avih);
+    riffPos_ = 0;
+    moviPos_ = firstMoviPos_ = int64_t(h.b.size());
     h.beginList("LIST", "movi");
     if (!writeBytes(h.b.data(), h.b.size())) return false;
-    m_headerBytes = std::move(h.b);
+    headerBytes_ = std::move(h.b);
     return true;
 }
 
 bool TAviWriter::writeChunk(int stream, const uint8_t* data, size_t size)
 {
-    Stream& st = m_streams[size_t(stream)];
+    Stream& st = streams_[size_t(stream)];
     const int64_t headerPos = tell();
     uint8_t head[8];
     put32(head, st.chunkId);
@@ -187,42 +187,42 @@ bool TAviWriter::writeChunk(int stream, const uint8_t* data, size_t size)
     if (!writeBytes(head, 8) || !writeBytes(data, size) || ((size & 1) && !writeBytes(&pad, 1))) return false;
     st.riffEntries.push_back({uint64_t(headerPos + 8), uint32_t(size)});
     if (size > st.maxChunk) st.maxChunk = uint32_t(size);
-    if (m_firstRiff)
-        m_idx1.push_back({st.chunkId, AVIIF_KEYFRAME, uint32_t(headerPos - (m_moviPos + 8)), uint32_t(size)});
+    if (firstRiff_)
+        idx1_.push_back({st.chunkId, AVIIF_KEYFRAME, uint32_t(headerPos - (moviPos_ + 8)), uint32_t(size)});
     return true;
 }
 
 bool TAviWriter::writeVideoFrame(const uint8_t* frame, size_t size)
 {
-    if (!m_file || m_failed) return false;
-    if (size != m_frameSize) return fail(QStringLiteral("Taille de trame DV inattendue: %1 octets").arg(size));
-    if (!m_dvInfoDone) {
-        MakeDVInfo(frame, size, m_dvInfo);
-        m_dvInfoDone = true;
+    if (!file_ || failed_) return false;
+    if (size != frameSize_) return fail(QStringLiteral("Taille de trame DV inattendue: %1 octets").arg(size));
+    if (!dvInfoDone_) {
+        MakeDVInfo(frame, size, dvInfo_);
+        dvInfoDone_ = true;
     }
     // Room still needed in this form: the frame, the indexes written at its end, and the audio
     // of a frame.
-    uint64_t indexes = 64 * 1024 + (m_firstRiff ? 16 * m_idx1.size() : 0);
-    for (const auto& s : m_streams) indexes += 8 * s.riffEntries.size() + s.maxChunk + 8;
-    const uint64_t used = uint64_t(tell() - m_riffPos);
-    if (!m_streams[0].riffEntries.empty() && used + size + 8 + indexes > m_opt.riffLimit) {
-        if (m_streams[0].superEntries.size() + 1 >= size_t(SUPER_INDEX_ENTRIES))
+    uint64_t indexes = 64 * 1024 + (firstRiff_ ? 16 * idx1_.size() : 0);
+    for (const auto& s : streams_) indexes += 8 * s.riffEntries.size() + s.maxChunk + 8;
+    const uint64_t used = uint64_t(tell() - riffPos_);
+    if (!streams_[0].riffEntries.empty() && used + size + 8 + indexes > opt_.riffLimit) {
+        if (streams_[0].superEntries.size() + 1 >= size_t(SUPER_INDEX_ENTRIES))
             return fail(QStringLiteral("Fichier AVI trop grand"));
         if (!closeRiff() || !startRiff()) return false;
     }
     if (!writeChunk(0, frame, size)) return false;
-    ++m_frames;
-    ++m_streams[0].length;
-    ++m_streams[0].riffDuration;
-    if (m_firstRiff) ++m_firstRiffFrames;
+    ++frames_;
+    ++streams_[0].length;
+    ++streams_[0].riffDuration;
+    if (firstRiff_) ++firstRiffFrames_;
     return true;
 }
 
 bool TAviWriter::writeAudio(int stream, const uint8_t* data, size_t size)
 {
-    if (!m_file || m_failed) return false;
-    if (stream < 0 || size_t(stream) >= m_opt.audio.size()) return fail(QStringLiteral("Flux audio inconnu"));
-    Stream& st = m_streams[size_t(stream) + 1];
+    if (!file_ || failed_) return false;
+    if (stream < 0 || size_t(stream) >= opt_.audio.size()) return fail(QStringLiteral("Flux audio inconnu"));
+    Stream& st = streams_[size_t(stream) + 1];
     if (!writeChunk(stream + 1, data, size)) return false;
     const uint32_t samples = uint32_t(size / st.blockAlign);
     st.length += samples;
@@ -232,10 +232,10 @@ bool TAviWriter::writeAudio(int stream, const uint8_t* data, size_t size)
 
 bool TAviWriter::writeStandardIndexes()
 {
-    for (size_t s = 0; s < m_streams.size(); ++s) {
-        Stream& st = m_streams[s];
+    for (size_t s = 0; s < streams_.size(); ++s) {
+        Stream& st = streams_[s];
         if (st.riffEntries.empty()) continue;
-        const uint64_t base = uint64_t(m_moviPos);
+        const uint64_t base = uint64_t(moviPos_);
         const size_t n = st.riffEntries.size();
         std::vector<uint8_t> ix(8 + 24 + 8 * n, 0);
         std::memcpy(ix.data(), chunkName(int(s), "").insert(0, "ix").c_str(), 4);
@@ -264,33 +264,33 @@ bool TAviWriter::closeRiff()
 {
     if (!writeStandardIndexes()) return false;
     uint8_t size[4];
-    put32(size, uint32_t(tell() - m_moviPos - 8));
-    if (!putAt(m_moviPos + 4, size, 4)) return false;
-    if (m_firstRiff) {
-        std::vector<uint8_t> idx(8 + 16 * m_idx1.size());
+    put32(size, uint32_t(tell() - moviPos_ - 8));
+    if (!putAt(moviPos_ + 4, size, 4)) return false;
+    if (firstRiff_) {
+        std::vector<uint8_t> idx(8 + 16 * idx1_.size());
         std::memcpy(idx.data(), "idx1", 4);
-        put32(idx.data() + 4, uint32_t(16 * m_idx1.size()));
-        for (size_t i = 0; i < m_idx1.size(); ++i) {
+        put32(idx.data() + 4, uint32_t(16 * idx1_.size()));
+        for (size_t i = 0; i < idx1_.size(); ++i) {
             uint8_t* e = idx.data() + 8 + 16 * i;
-            put32(e, m_idx1[i].chunkId);
-            put32(e + 4, m_idx1[i].flags);
-            put32(e + 8, m_idx1[i].offset);
-            put32(e + 12, m_idx1[i].size);
+            put32(e, idx1_[i].chunkId);
+            put32(e + 4, idx1_[i].flags);
+            put32(e + 8, idx1_[i].offset);
+            put32(e + 12, idx1_[i].size);
         }
         if (!writeBytes(idx.data(), idx.size())) return false;
-        m_idx1.clear();
-        m_idx1.shrink_to_fit();
+        idx1_.clear();
+        idx1_.shrink_to_fit();
     }
-    put32(size, uint32_t(tell() - m_riffPos - 8));
-    if (!putAt(m_riffPos + 4, size, 4)) return false;
-    m_firstRiff = false;
+    put32(size, uint32_t(tell() - riffPos_ - 8));
+    if (!putAt(riffPos_ + 4, size, 4)) return false;
+    firstRiff_ = false;
     return true;
 }
 
 bool TAviWriter::startRiff()
 {
-    m_riffPos = tell();
-    m_moviPos = m_riffPos + 12;
+    riffPos_ = tell();
+    moviPos_ = riffPos_ + 12;
     Builder h;
     h.beginList("RIFF", "AVIX");
     h.beginList("LIST", "movi");
@@ -299,38 +299,38 @@ bool TAviWriter::startRiff()
 
 bool TAviWriter::patchHeaders()
 {
-    const bool pal = m_opt.pal;
+    const bool pal = opt_.pal;
     const uint32_t scale = pal ? 1 : 1001, rate = pal ? 25 : 30000;
     const uint32_t width = 720, height = pal ? 576 : 480;
-    std::vector<uint8_t>& h = m_headerBytes;
+    std::vector<uint8_t>& h = headerBytes_;
 
-    uint8_t* avih = h.data() + m_avihPos;
+    uint8_t* avih = h.data() + avihPos_;
     put32(avih + 0, pal ? 40000 : 33367);
-    uint32_t bytesPerFrame = m_frameSize;
-    for (size_t i = 0; i < m_opt.audio.size(); ++i) bytesPerFrame += m_streams[i + 1].maxChunk;
+    uint32_t bytesPerFrame = frameSize_;
+    for (size_t i = 0; i < opt_.audio.size(); ++i) bytesPerFrame += streams_[i + 1].maxChunk;
     put32(avih + 4, uint32_t(uint64_t(bytesPerFrame) * rate / scale));
     put32(avih + 12, AVIF_HASINDEX | AVIF_ISINTERLEAVED | AVIF_TRUSTCKTYPE);
-    put32(avih + 16, m_firstRiffFrames);
-    put32(avih + 24, uint32_t(m_streams.size()));
+    put32(avih + 16, firstRiffFrames_);
+    put32(avih + 24, uint32_t(streams_.size()));
     put32(avih + 28, bytesPerFrame + 1024);
     put32(avih + 32, width);
     put32(avih + 36, height);
 
-    for (size_t s = 0; s < m_streams.size(); ++s) {
-        Stream& st = m_streams[s];
+    for (size_t s = 0; s < streams_.size(); ++s) {
+        Stream& st = streams_[s];
         uint8_t* strh = h.data() + st.strhPos;
         uint8_t* strf = h.data() + st.strfPos;
         if (s == 0) {
-            std::memcpy(strh, m_opt.dvType == 1 ? "iavs" : "vids", 4);
+            std::memcpy(strh, opt_.dvType == 1 ? "iavs" : "vids", 4);
             std::memcpy(strh + 4, "dvsd", 4);
             put32(strh + 20, scale);
             put32(strh + 24, rate);
-            put32(strh + 36, m_frameSize);
+            put32(strh + 36, frameSize_);
             put32(strh + 40, 0xFFFFFFFF);
             put16(strh + 52, uint16_t(width));
             put16(strh + 54, uint16_t(height));
-            if (m_opt.dvType == 1) {
-                std::memcpy(strf, m_dvInfo, 32);
+            if (opt_.dvType == 1) {
+                std::memcpy(strf, dvInfo_, 32);
             } else {
                 put32(strf + 0, 40);
                 put32(strf + 4, width);
@@ -338,10 +338,10 @@ bool TAviWriter::patchHeaders()
                 put16(strf + 12, 1);
                 put16(strf + 14, 24);
                 std::memcpy(strf + 16, "dvsd", 4);
-                put32(strf + 20, m_frameSize);
+                put32(strf + 20, frameSize_);
             }
         } else {
-            const AviAudioFormat& a = m_opt.audio[s - 1];
+            const AviAudioFormat& a = opt_.audio[s - 1];
             std::memcpy(strh, "auds", 4);
             put32(strh + 20, 1);
             put32(strh + 24, a.sampleRate);
@@ -370,22 +370,22 @@ bool TAviWriter::patchHeaders()
             put32(e + 12, st.superEntries[i].duration);
         }
     }
-    put32(h.data() + m_dmlhPos, m_frames);
+    put32(h.data() + dmlhPos_, frames_);
     // Everything between the RIFF form type and the first movi list, rewritten at once.
-    return putAt(12, h.data() + 12, size_t(m_firstMoviPos - 12));
+    return putAt(12, h.data() + 12, size_t(firstMoviPos_ - 12));
 }
 
 bool TAviWriter::finish()
 {
-    if (!m_file) return !m_failed;
+    if (!file_) return !failed_;
     bool ok = closeRiff() && patchHeaders();
-    if (std::fflush(m_file) != 0 || std::ferror(m_file))
+    if (std::fflush(file_) != 0 || std::ferror(file_))
         ok = fail(QStringLiteral("Erreur d'écriture du fichier AVI : %1").arg(errnoText()));
-    if (std::fclose(m_file) != 0) ok = fail(QStringLiteral("Erreur d'écriture du fichier AVI : %1").arg(errnoText()));
-    m_file = nullptr;
-    m_streams.clear();
-    m_idx1.clear();
-    return ok && !m_failed;
+    if (std::fclose(file_) != 0) ok = fail(QStringLiteral("Erreur d'écriture du fichier AVI : %1").arg(errnoText()));
+    file_ = nullptr;
+    streams_.clear();
+    idx1_.clear();
+    return ok && !failed_;
 }
 
 } // namespace kalvio

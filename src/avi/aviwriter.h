@@ -44,9 +44,9 @@ public:
     // early writing stopped. Called by the destructor when forgotten.
     bool finish();
 
-    bool isOpen() const { return m_file != nullptr; }
-    uint32_t framesWritten() const { return m_frames; }
-    const QString& lastError() const { return m_error; }
+    bool isOpen() const { return file_ != nullptr; }
+    uint32_t framesWritten() const { return frames_; }
+    const QString& lastError() const { return error_; }
 
 private:
     struct IndexEntry { uint64_t pos; uint32_t size; };
@@ -75,23 +75,23 @@ private:
     int64_t tell();
     bool putAt(int64_t pos, const void* data, size_t size);
 
-    std::FILE* m_file = nullptr;
-    QString m_error;
-    AviWriterOptions m_opt;
-    std::vector<Stream> m_streams;
-    std::vector<Idx1Entry> m_idx1;
-    uint32_t m_frames = 0;
-    uint32_t m_firstRiffFrames = 0;
-    uint32_t m_frameSize = 0;
-    bool m_firstRiff = true;
-    bool m_dvInfoDone = false;
-    bool m_failed = false;
-    int64_t m_riffPos = 0;      // offset of the current RIFF header
-    int64_t m_moviPos = 0;      // offset of the current movi list header
-    int64_t m_firstMoviPos = 0;
-    int64_t m_avihPos = 0, m_dmlhPos = 0; // offsets inside m_headerBytes
-    std::vector<uint8_t> m_headerBytes;   // the file's bytes up to the first movi list
-    uint8_t m_dvInfo[32] = {};
+    std::FILE* file_ = nullptr;
+    QString error_;
+    AviWriterOptions opt_;
+    std::vector<Stream> streams_;
+    std::vector<Idx1Entry> idx1_;
+    uint32_t frames_ = 0;
+    uint32_t firstRiffFrames_ = 0;
+    uint32_t frameSize_ = 0;
+    bool firstRiff_ = true;
+    bool dvInfoDone_ = false;
+    bool failed_ = false;
+    int64_t riffPos_ = 0;      // offset of the current RIFF header
+    int64_t moviPos_ = 0;      // offset of the current movi list header
+    int64_t firstMoviPos_ = 0;
+    int64_t avihPos_ = 0, dmlhPos_ = 0; // offsets inside headerBytes_
+    std::vector<uint8_t> headerBytes_;   // the file's bytes up to the first movi list
+    uint8_t dvInfo_[32] = {};
 };
 
 // The 32-byte DV information block of a DV AVI stream format, from the packs of one frame.

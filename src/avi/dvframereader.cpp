@@ -28,25 +28,25 @@ TDVFrameReader::~TDVFrameReader() { close(); }
 
 void TDVFrameReader::close()
 {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
-    m_source = Source::None;
-    m_forms.clear();
-    m_super.clear();
-    m_batch.clear();
-    m_walkEnds.clear();
-    m_videoStream = -1;
-    m_indxData = m_idx1Data = 0;
-    m_indxSize = m_idx1Size = 0;
-    m_hasIdx1 = m_idx1Absolute = false;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    source_ = Source::None;
+    forms_.clear();
+    super_.clear();
+    batch_.clear();
+    walkEnds_.clear();
+    videoStream_ = -1;
+    indxData_ = idx1Data_ = 0;
+    indxSize_ = idx1Size_ = 0;
+    hasIdx1_ = idx1Absolute_ = false;
 }
 
 bool TDVFrameReader::readAt(uint64_t offset, void* buffer, size_t bytes) const
 {
-    if (m_fd < 0 || offset > m_fileSize || bytes > m_fileSize - offset) return false;
+    if (fd_ < 0 || offset > fileSize_ || bytes > fileSize_ - offset) return false;
     auto* p = static_cast<uint8_t*>(buffer);
     while (bytes > 0) {
-        const ssize_t got = ::pread(m_fd, p, bytes, off_t(offset));
+        const ssize_t got = ::pread(fd_, p, bytes, off_t(offset));
         if (got <= 0) return false;
         p += got;
         offset += uint64_t(got);
@@ -58,33 +58,33 @@ bool TDVFrameReader::readAt(uint64_t offset, void* buffer, size_t bytes) const
 bool TDVFrameReader::open(const QString& path)
 {
     close();
-    m_error.clear();
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    error_.clear();
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        m_error = QStringLiteral("Impossible d'ouvrir le fichier %1").arg(path);
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error_ = QStringLiteral("Impossible d'ouvrir le fichier %1").arg(path);
         close();
         return false;
     }
-    m_fileSize = uint64_t(st.st_size);
+    fileSize_ = uint64_t(st.st_size);
     uint8_t head[12] = {};
-    if (!readAt(0, head, std::min<uint64_t>(sizeof head, m_fileSize))) {
-        m_error = QStringLiteral("Impossible de lire le fichier %1").arg(path);
+    if (!readAt(0, head, std::min<uint64_t>(sizeof head, fileSize_))) {
+        error_ = QStringLiteral("Impossible de lire le fichier %1").arg(path);
         close();
         return false;
     }
     bool ok;
-    if (m_fileSize >= 12 && std::memcmp(head, "RIFF", 4) == 0) {
+    if (fileSize_ >= 12 && std::memcmp(head, "RIFF", 4) == 0) {
         ok = parseAvi() && chooseSource();
-        if (!ok && m_error.isEmpty()) m_error = QStringLiteral("Le fichier %1 n'est pas un fichier AVI DV lisible").arg(path);
+        if (!ok && error_.isEmpty()) error_ = QStringLiteral("Le fichier %1 n'est pas un fichier AVI DV lisible").arg(path);
     } else {
         // A raw DV stream: the header block of the first frame tells its system.
-        ok = m_fileSize >= RAW_525 && (head[0] & 0xE0) == 0 && (head[3] & 0x3F) == 0x3F;
+        ok = fileSize_ >= RAW_525 && (head[0] & 0xE0) == 0 && (head[3] & 0x3F) == 0x3F;
         if (ok) {
-            m_rawFrameSize = (head[3] & 0x80) ? RAW_625 : RAW_525;
-            m_source = Source::RawDV;
+            rawFrameSize_ = (head[3] & 0x80) ? RAW_625 : RAW_525;
+            source_ = Source::RawDV;
         } else {
-            m_error = QStringLiteral("Le fichier %1 n'est ni un fichier AVI ni un fichier DV").arg(path);
+            error_ = QStringLiteral("Le fichier %1 n'est ni un fichier AVI ni un fichier DV").arg(path);
         }
     }
     if (!ok) {
@@ -99,10 +99,10 @@ bool TDVFrameReader::parseAvi()
 {
     uint64_t pos = 0;
     bool headerSeen = false;
-    while (pos + 12 <= m_fileSize) {
+    while (pos + 12 <= fileSize_) {
         uint8_t h[12];
         if (!readAt(pos, h, 12) || std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "AVI", 3) != 0) break;
-        const uint64_t formEnd = std::min(pos + 8 + le32(h + 4), m_fileSize);
+        const uint64_t formEnd = std::min(pos + 8 + le32(h + 4), fileSize_);
         uint64_t p = pos + 12;
         while (p + 8 <= formEnd) {
             uint8_t c[12];
@@ -114,19 +114,19 @@ bool TDVFrameReader::parseAvi()
                     headerSeen = true;
                     parseHeaderList(p + 12, end);
                 } else if (std::memcmp(c + 8, "movi", 4) == 0) {
-                    m_forms.push_back({p + 12, end});
+                    forms_.push_back({p + 12, end});
                 }
-            } else if (std::memcmp(c, "idx1", 4) == 0 && !m_hasIdx1) {
-                m_hasIdx1 = true;
-                m_idx1Data = p + 8;
-                m_idx1Size = uint32_t(end - (p + 8));
+            } else if (std::memcmp(c, "idx1", 4) == 0 && !hasIdx1_) {
+                hasIdx1_ = true;
+                idx1Data_ = p + 8;
+                idx1Size_ = uint32_t(end - (p + 8));
             }
             p = even(p + 8 + size);
         }
         pos = even(pos + 8 + le32(h + 4));
     }
-    if (m_videoStream < 0) m_error = QStringLiteral("Le fichier n'a pas de flux vidéo");
-    return headerSeen && m_videoStream >= 0;
+    if (videoStream_ < 0) error_ = QStringLiteral("Le fichier n'a pas de flux vidéo");
+    return headerSeen && videoStream_ >= 0;
 }
 
 bool TDVFrameReader::parseHeaderList(uint64_t begin, uint64_t end)
@@ -149,12 +149,12 @@ bool TDVFrameReader::parseHeaderList(uint64_t begin, uint64_t end)
                 const uint64_t data = q + 8;
                 const uint32_t avail = uint32_t(std::min<uint64_t>(ssize, chunkEnd - std::min(data, chunkEnd)));
                 uint8_t type[4];
-                if (std::memcmp(s, "strh", 4) == 0 && avail >= 4 && readAt(data, type, 4) && m_videoStream < 0
+                if (std::memcmp(s, "strh", 4) == 0 && avail >= 4 && readAt(data, type, 4) && videoStream_ < 0
                     && (std::memcmp(type, "vids", 4) == 0 || std::memcmp(type, "iavs", 4) == 0))
-                    m_videoStream = stream;
-                else if (std::memcmp(s, "indx", 4) == 0 && stream == m_videoStream) {
-                    m_indxData = data;
-                    m_indxSize = avail;
+                    videoStream_ = stream;
+                else if (std::memcmp(s, "indx", 4) == 0 && stream == videoStream_) {
+                    indxData_ = data;
+                    indxSize_ = avail;
                 }
                 q = even(q + 8 + ssize);
             }
@@ -166,7 +166,7 @@ bool TDVFrameReader::parseHeaderList(uint64_t begin, uint64_t end)
 
 bool TDVFrameReader::isVideoChunk(uint32_t id) const
 {
-    const char d0 = char('0' + (m_videoStream / 10) % 10), d1 = char('0' + m_videoStream % 10);
+    const char d0 = char('0' + (videoStream_ / 10) % 10), d1 = char('0' + videoStream_ % 10);
     const char c0 = char(id & 0xFF), c1 = char((id >> 8) & 0xFF), c2 = char((id >> 16) & 0xFF), c3 = char(id >> 24);
     if (c0 != d0 || c1 != d1) return false;
     return (c2 == 'd' && (c3 == 'b' || c3 == 'c')) || (c2 == '_' && c3 == '_');
@@ -174,230 +174,230 @@ bool TDVFrameReader::isVideoChunk(uint32_t id) const
 
 bool TDVFrameReader::openStandardIndex(size_t superIndex)
 {
-    if (superIndex >= m_super.size()) return false;
-    const SuperEntry& e = m_super[superIndex];
+    if (superIndex >= super_.size()) return false;
+    const SuperEntry& e = super_[superIndex];
     uint8_t h[32];
     if (e.size < 32 || !readAt(e.offset, h, 32)) return false;
     const uint32_t chunkSize = std::min<uint32_t>(le32(h + 4), e.size - 8);
     if (h[8 + 3] != 1 || le16(h + 8) != 2 || chunkSize < 24) return false;
-    m_ixEntries = e.offset + 32;
-    m_ixCount = std::min<uint32_t>(le32(h + 12), (chunkSize - 24) / 8);
-    m_ixCount = uint32_t(std::min<uint64_t>(m_ixCount, (m_fileSize - std::min(m_ixEntries, m_fileSize)) / 8));
-    m_ixBase = le64(h + 20);
-    m_ixDone = 0;
+    ixEntries_ = e.offset + 32;
+    ixCount_ = std::min<uint32_t>(le32(h + 12), (chunkSize - 24) / 8);
+    ixCount_ = uint32_t(std::min<uint64_t>(ixCount_, (fileSize_ - std::min(ixEntries_, fileSize_)) / 8));
+    ixBase_ = le64(h + 20);
+    ixDone_ = 0;
     return true;
 }
 
 bool TDVFrameReader::chooseSource()
 {
     // OpenDML: the video stream's indx, an index of indexes or itself an index of chunks.
-    if (m_indxSize >= 24) {
+    if (indxSize_ >= 24) {
         uint8_t h[24];
-        if (readAt(m_indxData, h, 24)) {
+        if (readAt(indxData_, h, 24)) {
             const uint32_t inUse = le32(h + 4);
             if (h[3] == 0 && le16(h) == 4) {
-                const uint32_t n = std::min<uint32_t>(inUse, (m_indxSize - 24) / 16);
+                const uint32_t n = std::min<uint32_t>(inUse, (indxSize_ - 24) / 16);
                 for (uint32_t i = 0; i < n; ++i) {
                     uint8_t e[16];
-                    if (!readAt(m_indxData + 24 + 16 * uint64_t(i), e, 16)) break;
+                    if (!readAt(indxData_ + 24 + 16 * uint64_t(i), e, 16)) break;
                     const SuperEntry s{le64(e), le32(e + 8), le32(e + 12)};
-                    if (s.size < 32 || s.offset > m_fileSize || s.size > m_fileSize - s.offset) break;
-                    m_super.push_back(s);
+                    if (s.size < 32 || s.offset > fileSize_ || s.size > fileSize_ - s.offset) break;
+                    super_.push_back(s);
                 }
             } else if (h[3] == 1) {
-                m_super.push_back({m_indxData - 8, m_indxSize + 8, inUse});
+                super_.push_back({indxData_ - 8, indxSize_ + 8, inUse});
             }
         }
-        if (!m_super.empty() && openStandardIndex(0)) {
-            m_source = Source::OpenDML;
+        if (!super_.empty() && openStandardIndex(0)) {
+            source_ = Source::OpenDML;
             return true;
         }
-        m_super.clear();
+        super_.clear();
     }
     // Legacy index: offsets from the first movi list's type, or from the file's start.
-    if (m_hasIdx1 && !m_forms.empty()) {
-        const uint64_t base = m_forms[0].moviData - 4;
-        const uint32_t count = m_idx1Size / 16;
+    if (hasIdx1_ && !forms_.empty()) {
+        const uint64_t base = forms_[0].moviData - 4;
+        const uint32_t count = idx1Size_ / 16;
         for (uint32_t i = 0; i < count; ++i) {
             uint8_t e[16];
-            if (!readAt(m_idx1Data + 16 * uint64_t(i), e, 16)) break;
+            if (!readAt(idx1Data_ + 16 * uint64_t(i), e, 16)) break;
             const uint32_t id = le32(e);
             if (!isVideoChunk(id)) continue;
             uint8_t at[4];
             if (readAt(base + le32(e + 8), at, 4) && le32(at) == id) {
-                m_idx1Absolute = false;
-                m_source = Source::LegacyIndex;
+                idx1Absolute_ = false;
+                source_ = Source::LegacyIndex;
             } else if (readAt(le32(e + 8), at, 4) && le32(at) == id) {
-                m_idx1Absolute = true;
-                m_source = Source::LegacyIndex;
+                idx1Absolute_ = true;
+                source_ = Source::LegacyIndex;
             }
             break;
         }
-        if (m_source == Source::LegacyIndex) return true;
+        if (source_ == Source::LegacyIndex) return true;
     }
-    if (m_forms.empty()) {
-        m_error = QStringLiteral("Le fichier n'a pas de données vidéo");
+    if (forms_.empty()) {
+        error_ = QStringLiteral("Le fichier n'a pas de données vidéo");
         return false;
     }
-    m_source = Source::MoviWalk;
+    source_ = Source::MoviWalk;
     return true;
 }
 
 void TDVFrameReader::restart()
 {
-    m_batch.clear();
-    m_batchPos = 0;
-    m_nextNumber = 0;
-    m_superPos = 0;
-    m_ixDone = m_ixCount = 0;
-    if (m_source == Source::OpenDML && !openStandardIndex(0)) m_ixCount = 0;
-    m_idx1Done = 0;
-    m_formPos = 0;
-    m_walkPos = 0;
-    m_walkEnds.clear();
+    batch_.clear();
+    batchPos_ = 0;
+    nextNumber_ = 0;
+    superPos_ = 0;
+    ixDone_ = ixCount_ = 0;
+    if (source_ == Source::OpenDML && !openStandardIndex(0)) ixCount_ = 0;
+    idx1Done_ = 0;
+    formPos_ = 0;
+    walkPos_ = 0;
+    walkEnds_.clear();
 }
 
 bool TDVFrameReader::refillOpenDML()
 {
-    while (m_ixDone >= m_ixCount) {
-        if (++m_superPos >= m_super.size() || !openStandardIndex(m_superPos)) {
-            m_superPos = m_super.size();
+    while (ixDone_ >= ixCount_) {
+        if (++superPos_ >= super_.size() || !openStandardIndex(superPos_)) {
+            superPos_ = super_.size();
             return false;
         }
     }
-    const uint32_t n = std::min<uint32_t>(uint32_t(BATCH), m_ixCount - m_ixDone);
+    const uint32_t n = std::min<uint32_t>(uint32_t(BATCH), ixCount_ - ixDone_);
     std::vector<uint8_t> raw(size_t(n) * 8);
-    if (!readAt(m_ixEntries + 8 * uint64_t(m_ixDone), raw.data(), raw.size())) return false;
-    m_ixDone += n;
+    if (!readAt(ixEntries_ + 8 * uint64_t(ixDone_), raw.data(), raw.size())) return false;
+    ixDone_ += n;
     for (uint32_t i = 0; i < n; ++i) {
-        const uint64_t offset = m_ixBase + le32(&raw[8 * i]);
+        const uint64_t offset = ixBase_ + le32(&raw[8 * i]);
         const uint32_t size = le32(&raw[8 * i + 4]) & 0x7FFFFFFF;
-        if (offset > m_fileSize || size > m_fileSize - offset) {
-            m_ixDone = m_ixCount; // the index points past the file's end: the frames stop here
-            m_superPos = m_super.size();
+        if (offset > fileSize_ || size > fileSize_ - offset) {
+            ixDone_ = ixCount_; // the index points past the file's end: the frames stop here
+            superPos_ = super_.size();
             break;
         }
-        m_batch.push_back({offset, size});
+        batch_.push_back({offset, size});
     }
     return true;
 }
 
 bool TDVFrameReader::refillLegacy()
 {
-    const uint32_t count = m_idx1Size / 16;
-    if (m_idx1Done >= count) return false;
-    const uint32_t n = std::min<uint32_t>(1024, count - m_idx1Done);
+    const uint32_t count = idx1Size_ / 16;
+    if (idx1Done_ >= count) return false;
+    const uint32_t n = std::min<uint32_t>(1024, count - idx1Done_);
     std::vector<uint8_t> raw(size_t(n) * 16);
-    if (!readAt(m_idx1Data + 16 * uint64_t(m_idx1Done), raw.data(), raw.size())) return false;
-    m_idx1Done += n;
-    const uint64_t base = m_idx1Absolute ? 0 : m_forms[0].moviData - 4;
+    if (!readAt(idx1Data_ + 16 * uint64_t(idx1Done_), raw.data(), raw.size())) return false;
+    idx1Done_ += n;
+    const uint64_t base = idx1Absolute_ ? 0 : forms_[0].moviData - 4;
     for (uint32_t i = 0; i < n; ++i) {
         const uint8_t* e = &raw[16 * i];
         if (!isVideoChunk(le32(e))) continue;
         const uint64_t offset = base + le32(e + 8) + 8;
         const uint32_t size = le32(e + 12);
-        if (offset > m_fileSize || size > m_fileSize - offset) {
-            m_idx1Done = count;
+        if (offset > fileSize_ || size > fileSize_ - offset) {
+            idx1Done_ = count;
             break;
         }
-        m_batch.push_back({offset, size});
+        batch_.push_back({offset, size});
     }
     return true;
 }
 
 bool TDVFrameReader::refillWalk()
 {
-    while (m_batch.size() < BATCH) {
-        if (m_walkEnds.empty()) {
-            if (m_formPos >= m_forms.size()) return !m_batch.empty();
-            m_walkEnds.push_back(m_forms[m_formPos].moviEnd);
-            m_walkPos = m_forms[m_formPos].moviData;
-            ++m_formPos;
+    while (batch_.size() < BATCH) {
+        if (walkEnds_.empty()) {
+            if (formPos_ >= forms_.size()) return !batch_.empty();
+            walkEnds_.push_back(forms_[formPos_].moviEnd);
+            walkPos_ = forms_[formPos_].moviData;
+            ++formPos_;
         }
-        const uint64_t end = m_walkEnds.back();
+        const uint64_t end = walkEnds_.back();
         uint8_t c[12];
-        if (m_walkPos + 8 > end || !readAt(m_walkPos, c, 8)) {
-            m_walkEnds.pop_back();
-            m_walkPos = even(end);
+        if (walkPos_ + 8 > end || !readAt(walkPos_, c, 8)) {
+            walkEnds_.pop_back();
+            walkPos_ = even(end);
             continue;
         }
         const uint32_t size = le32(c + 4);
-        const uint64_t chunkEnd = m_walkPos + 8 + size;
+        const uint64_t chunkEnd = walkPos_ + 8 + size;
         if (chunkEnd > end) { // a chunk cut short ends this list
-            m_walkPos = end;
+            walkPos_ = end;
             continue;
         }
         if (std::memcmp(c, "LIST", 4) == 0) {
-            if (size >= 4 && readAt(m_walkPos + 8, c + 8, 4) && std::memcmp(c + 8, "rec ", 4) == 0) {
-                m_walkEnds.push_back(chunkEnd);
-                m_walkPos += 12;
+            if (size >= 4 && readAt(walkPos_ + 8, c + 8, 4) && std::memcmp(c + 8, "rec ", 4) == 0) {
+                walkEnds_.push_back(chunkEnd);
+                walkPos_ += 12;
                 continue;
             }
         } else if (isVideoChunk(le32(c))) {
-            m_batch.push_back({m_walkPos + 8, size});
+            batch_.push_back({walkPos_ + 8, size});
         }
-        m_walkPos = even(chunkEnd);
+        walkPos_ = even(chunkEnd);
     }
     return true;
 }
 
 bool TDVFrameReader::refill()
 {
-    m_batch.clear();
-    m_batchPos = 0;
+    batch_.clear();
+    batchPos_ = 0;
     // A batch may come back empty (an idx1 stretch of audio entries): go on until frames or end.
     for (;;) {
         bool more = false;
-        switch (m_source) {
+        switch (source_) {
         case Source::OpenDML: more = refillOpenDML(); break;
         case Source::LegacyIndex: more = refillLegacy(); break;
         case Source::MoviWalk: more = refillWalk(); break;
         default: return false;
         }
-        if (!m_batch.empty()) return true;
+        if (!batch_.empty()) return true;
         if (!more) return false;
     }
 }
 
 bool TDVFrameReader::next(DVFrameLocation& location)
 {
-    if (m_source == Source::RawDV) {
-        const uint64_t offset = uint64_t(m_nextNumber) * m_rawFrameSize;
-        if (offset + m_rawFrameSize > m_fileSize) return false;
-        location = {offset, m_rawFrameSize};
-        ++m_nextNumber;
+    if (source_ == Source::RawDV) {
+        const uint64_t offset = uint64_t(nextNumber_) * rawFrameSize_;
+        if (offset + rawFrameSize_ > fileSize_) return false;
+        location = {offset, rawFrameSize_};
+        ++nextNumber_;
         return true;
     }
-    if (m_batchPos >= m_batch.size() && !refill()) return false;
-    location = m_batch[m_batchPos++];
-    ++m_nextNumber;
+    if (batchPos_ >= batch_.size() && !refill()) return false;
+    location = batch_[batchPos_++];
+    ++nextNumber_;
     return true;
 }
 
 bool TDVFrameReader::seek(uint32_t number)
 {
-    if (m_source == Source::None) return false;
+    if (source_ == Source::None) return false;
     restart();
-    if (m_source == Source::RawDV) {
-        m_nextNumber = number;
-        return (uint64_t(number) + 1) * m_rawFrameSize <= m_fileSize;
+    if (source_ == Source::RawDV) {
+        nextNumber_ = number;
+        return (uint64_t(number) + 1) * rawFrameSize_ <= fileSize_;
     }
-    if (m_source == Source::OpenDML) {
+    if (source_ == Source::OpenDML) {
         // Whole standard indexes are skipped by their entry counts.
         uint32_t rest = number;
-        while (rest >= m_ixCount) {
-            rest -= m_ixCount;
-            if (++m_superPos >= m_super.size() || !openStandardIndex(m_superPos)) return false;
+        while (rest >= ixCount_) {
+            rest -= ixCount_;
+            if (++superPos_ >= super_.size() || !openStandardIndex(superPos_)) return false;
         }
-        m_ixDone = rest;
-        m_nextNumber = number;
+        ixDone_ = rest;
+        nextNumber_ = number;
     } else {
         DVFrameLocation skipped;
-        while (m_nextNumber < number)
+        while (nextNumber_ < number)
             if (!next(skipped)) return false;
     }
     // Is there a frame at this position?
-    return m_batchPos < m_batch.size() || refill();
+    return batchPos_ < batch_.size() || refill();
 }
 
 bool TDVFrameReader::read(const DVFrameLocation& location, uint8_t* buffer, size_t bytes) const
@@ -412,11 +412,11 @@ uint64_t TDVFrameReader::frameCountEstimate()
     const bool any = seek(0) && next(first);
     seek(0);
     if (!any) return 0;
-    switch (m_source) {
+    switch (source_) {
     case Source::RawDV:
-        return m_fileSize / m_rawFrameSize;
+        return fileSize_ / rawFrameSize_;
     case Source::OpenDML:
-        for (const SuperEntry& e : m_super) count += e.duration;
+        for (const SuperEntry& e : super_) count += e.duration;
         if (count > 0) return count;
         break;
     default:
@@ -424,7 +424,7 @@ uint64_t TDVFrameReader::frameCountEstimate()
     }
     // Each frame takes its data and an 8-byte chunk header; other streams' chunks make this
     // an upper bound.
-    for (const Form& f : m_forms) count += f.moviEnd - std::min(f.moviData, f.moviEnd);
+    for (const Form& f : forms_) count += f.moviEnd - std::min(f.moviData, f.moviEnd);
     return count / (uint64_t(first.size) + 8);
 }
 

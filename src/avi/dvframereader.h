@@ -28,8 +28,8 @@ public:
 
     bool open(const QString& path);
     void close();
-    Source source() const { return m_source; }
-    const QString& lastError() const { return m_error; }
+    Source source() const { return source_; }
+    const QString& lastError() const { return error_; }
 
     // Positions the reader so that next() answers frame `number`; false past the last frame.
     bool seek(uint32_t number);
@@ -40,7 +40,7 @@ public:
     // Convenience: frame `number`, whole.
     bool readFrame(uint32_t number, std::vector<uint8_t>& frame);
 
-    uint64_t fileSize() const { return m_fileSize; }
+    uint64_t fileSize() const { return fileSize_; }
     // The number of frames the indexes give (OpenDML durations, raw file length); without
     // them an estimate from the movi lists' size and the first frame's, 0 when unknown. Leaves
     // the reader at the first frame.
@@ -62,39 +62,39 @@ private:
     void restart();
     bool isVideoChunk(uint32_t id) const;
 
-    int m_fd = -1;
-    QString m_error;
-    uint64_t m_fileSize = 0;
-    Source m_source = Source::None;
+    int fd_ = -1;
+    QString error_;
+    uint64_t fileSize_ = 0;
+    Source source_ = Source::None;
 
     // Raw DV
-    uint32_t m_rawFrameSize = 0;
+    uint32_t rawFrameSize_ = 0;
 
     // AVI structure
-    int m_videoStream = -1;
-    uint64_t m_indxData = 0;   // data of the video stream's indx chunk
-    uint32_t m_indxSize = 0;
-    uint64_t m_idx1Data = 0;
-    uint32_t m_idx1Size = 0;
-    bool m_hasIdx1 = false;
-    bool m_idx1Absolute = false;
-    std::vector<Form> m_forms;
-    std::vector<SuperEntry> m_super;
+    int videoStream_ = -1;
+    uint64_t indxData_ = 0;   // data of the video stream's indx chunk
+    uint32_t indxSize_ = 0;
+    uint64_t idx1Data_ = 0;
+    uint32_t idx1Size_ = 0;
+    bool hasIdx1_ = false;
+    bool idx1Absolute_ = false;
+    std::vector<Form> forms_;
+    std::vector<SuperEntry> super_;
 
     // Iteration state
-    std::vector<DVFrameLocation> m_batch;
-    size_t m_batchPos = 0;
-    uint32_t m_nextNumber = 0;      // number of the frame next() answers
+    std::vector<DVFrameLocation> batch_;
+    size_t batchPos_ = 0;
+    uint32_t nextNumber_ = 0;      // number of the frame next() answers
     // OpenDML
-    size_t m_superPos = 0;
-    uint64_t m_ixEntries = 0, m_ixBase = 0;
-    uint32_t m_ixDone = 0, m_ixCount = 0;
+    size_t superPos_ = 0;
+    uint64_t ixEntries_ = 0, ixBase_ = 0;
+    uint32_t ixDone_ = 0, ixCount_ = 0;
     // idx1
-    uint32_t m_idx1Done = 0;
+    uint32_t idx1Done_ = 0;
     // movi walk
-    size_t m_formPos = 0;
-    uint64_t m_walkPos = 0;
-    std::vector<uint64_t> m_walkEnds; // ends of the lists being walked
+    size_t formPos_ = 0;
+    uint64_t walkPos_ = 0;
+    std::vector<uint64_t> walkEnds_; // ends of the lists being walked
 };
 
 // The head of a DIF sequence that holds its header, subcode and VAUX blocks and its first four

@@ -304,13 +304,13 @@ bool headerGivesTheLengths(const QString& path, const TAviParam& header)
 
 } // namespace
 
-TdmList::TdmList() : m_detector(std::make_unique<Tdv_sceneDetect>()) {}
+TdmList::TdmList() : detector_(std::make_unique<Tdv_sceneDetect>()) {}
 
 TdmList::~TdmList() = default;
 
 bool TdmList::Probe(const QString& path, uint32_t handlerOverride)
 {
-    m_results = TProbeResults{};
+    results_ = TProbeResults{};
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) return false;
 
@@ -339,7 +339,7 @@ bool TdmList::Probe(const QString& path, uint32_t handlerOverride)
     GstElement* splitter = pipeline.Add("avidemux");
     state.detector = pipeline.Add(DETECTOR_FACTORY, "SceneDetect");
     if (!source || !splitter || !state.detector) return false;
-    g_object_set(state.detector, "detector", m_detector.get(), nullptr);
+    g_object_set(state.detector, "detector", detector_.get(), nullptr);
     TPipeline::SetLocation(source, path);
     if (feed ? !TPipeline::Link(source, feed) || !TPipeline::Link(feed, splitter) : !TPipeline::Link(source, splitter))
         return false;
@@ -367,42 +367,42 @@ bool TdmList::Probe(const QString& path, uint32_t handlerOverride)
     bool ok = true;
     {
         std::lock_guard<std::mutex> g(state.lock);
-        m_results.streamCount = int32_t(state.streams.size());
+        results_.streamCount = int32_t(state.streams.size());
         if (state.firstFrameSeen) {
             const TDVFrameInfo& f = state.firstFrame;
-            m_results.firstDateValid = f.dateValid != 0;
-            m_results.firstDateTime = f.dateValid ? f.dateTime : 0;
-            m_results.firstTimecodeValid = f.timecodeValid != 0;
-            m_results.firstTimecode = f.timecode;
-            m_results.firstWide = f.wide != 0;
+            results_.firstDateValid = f.dateValid != 0;
+            results_.firstDateTime = f.dateValid ? f.dateTime : 0;
+            results_.firstTimecodeValid = f.timecodeValid != 0;
+            results_.firstTimecode = f.timecode;
+            results_.firstWide = f.wide != 0;
         }
         std::vector<StreamPad*> ordered;
         for (auto& s : state.streams) ordered.push_back(&s);
         std::sort(ordered.begin(), ordered.end(),
                   [](const StreamPad* a, const StreamPad* b) { return a->streamIndex < b->streamIndex; });
         for (StreamPad* s : ordered) {
-            if (s->toDetector) m_results.dvFound = true;
+            if (s->toDetector) results_.dvFound = true;
             if (s->streamIndex < 0) continue;
             const TAvistream& st = header.streams()[size_t(s->streamIndex)];
             int64_t duration = padDuration(s->pad);
             if (duration < 0) duration = headerDuration(st);
-            if (st.type() == fourcc("vids") && !m_results.videoFound && VideoFormatOf(st, m_results.video)) {
-                m_results.videoFound = true;
-                m_results.videoDuration = duration;
-            } else if (st.type() == fourcc("auds") && !m_results.audioFound && WaveFormatOf(st, m_results.audio)) {
-                m_results.audioFound = true;
-                m_results.audioDuration = duration;
-            } else if (st.type() == fourcc("iavs") && !m_results.interleavedFound) {
+            if (st.type() == fourcc("vids") && !results_.videoFound && VideoFormatOf(st, results_.video)) {
+                results_.videoFound = true;
+                results_.videoDuration = duration;
+            } else if (st.type() == fourcc("auds") && !results_.audioFound && WaveFormatOf(st, results_.audio)) {
+                results_.audioFound = true;
+                results_.audioDuration = duration;
+            } else if (st.type() == fourcc("iavs") && !results_.interleavedFound) {
                 if (st.formatSize >= 32) {
-                    std::memcpy(m_results.dvFormatBlock, st.format.data(), 32);
-                    m_results.interleavedFound = true;
-                    m_results.videoDuration = m_results.audioDuration = duration;
+                    std::memcpy(results_.dvFormatBlock, st.format.data(), 32);
+                    results_.interleavedFound = true;
+                    results_.videoDuration = results_.audioDuration = duration;
                 }
                 if (!s->interleavedLinked) {
                     ok = false; // the DV splitter cannot take this stream
                     continue;
                 }
-                for (GstPad* dv : s->dvPads) formatFromDvPad(dv, m_results);
+                for (GstPad* dv : s->dvPads) formatFromDvPad(dv, results_);
             }
         }
     }

@@ -20,12 +20,12 @@ public:
     ~TdmList() override;
 
     bool Probe(const QString& path, uint32_t handlerOverride = 0) override;
-    const TProbeResults& Results() const override { return m_results; }
-    Tdv_sceneDetect& Detector() { return *m_detector; }
+    const TProbeResults& Results() const override { return results_; }
+    Tdv_sceneDetect& Detector() { return *detector_; }
 
 private:
-    std::unique_ptr<Tdv_sceneDetect> m_detector; // kept for the program's life
-    TProbeResults m_results;
+    std::unique_ptr<Tdv_sceneDetect> detector_; // kept for the program's life
+    TProbeResults results_;
 };
 
 } // namespace kalvio

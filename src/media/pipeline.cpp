@@ -23,36 +23,36 @@ TPipeline::TPipeline()
 
 TPipeline::~TPipeline()
 {
-    if (m_pipeline) {
-        gst_element_set_state(m_pipeline, GST_STATE_NULL);
-        gst_object_unref(m_pipeline);
+    if (pipeline_) {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        gst_object_unref(pipeline_);
     }
-    for (auto* h : m_handlers) delete h;
+    for (auto* h : handlers_) delete h;
 }
 
 void TPipeline::Reset()
 {
-    if (m_pipeline) {
-        gst_element_set_state(m_pipeline, GST_STATE_NULL);
-        gst_object_unref(m_pipeline);
+    if (pipeline_) {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        gst_object_unref(pipeline_);
     }
-    for (auto* h : m_handlers) delete h;
-    m_handlers.clear();
-    m_pipeline = gst_pipeline_new(nullptr);
-    g_atomic_int_set(&m_interrupted, 0);
+    for (auto* h : handlers_) delete h;
+    handlers_.clear();
+    pipeline_ = gst_pipeline_new(nullptr);
+    g_atomic_int_set(&interrupted_, 0);
 }
 
 GstElement* TPipeline::Add(const char* factory, const char* name)
 {
     GstElement* e = gst_element_factory_make(factory, name);
     if (!e) return nullptr;
-    if (!gst_bin_add(GST_BIN(m_pipeline), e)) return nullptr; // a name already taken
+    if (!gst_bin_add(GST_BIN(pipeline_), e)) return nullptr; // a name already taken
     return e;
 }
 
 GstElement* TPipeline::Element(const char* name) const
 {
-    GstElement* e = gst_bin_get_by_name(GST_BIN(m_pipeline), name);
+    GstElement* e = gst_bin_get_by_name(GST_BIN(pipeline_), name);
     if (e) gst_object_unref(e); // the pipeline keeps it
     return e;
 }
@@ -60,7 +60,7 @@ GstElement* TPipeline::Element(const char* name) const
 void TPipeline::OnPad(GstElement* element, std::function<void(GstPad*)> handler)
 {
     auto* h = new PadHandler{std::move(handler)};
-    m_handlers.push_back(h);
+    handlers_.push_back(h);
     for (GstPad* pad : SourcePads(element)) {
         h->fn(pad);
         gst_object_unref(pad);
@@ -104,7 +104,7 @@ bool TPipeline::CanLink(GstPad* pad, GstElement* to)
 bool TPipeline::RenderLink(GstPad* pad, GstElement* to)
 {
     GstElement* decode = gst_element_factory_make("decodebin", nullptr);
-    if (!decode || !gst_bin_add(GST_BIN(m_pipeline), decode)) return false;
+    if (!decode || !gst_bin_add(GST_BIN(pipeline_), decode)) return false;
     gst_element_sync_state_with_parent(decode);
     if (!LinkPad(pad, decode)) return false;
     OnPad(decode, [to](GstPad* out) {
@@ -130,38 +130,38 @@ bool TPipeline::SetLocation(GstElement* element, const QString& path)
 
 bool TPipeline::Play()
 {
-    return gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    return gst_element_set_state(pipeline_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
 }
 
 bool TPipeline::Pause()
 {
-    return gst_element_set_state(m_pipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+    return gst_element_set_state(pipeline_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
 }
 
-void TPipeline::Stop() { gst_element_set_state(m_pipeline, GST_STATE_READY); }
+void TPipeline::Stop() { gst_element_set_state(pipeline_, GST_STATE_READY); }
 
 bool TPipeline::Preroll(int timeoutMs)
 {
     if (!Pause()) return false;
     GstState state;
-    return gst_element_get_state(m_pipeline, &state, nullptr, GstClockTime(timeoutMs) * GST_MSECOND)
+    return gst_element_get_state(pipeline_, &state, nullptr, GstClockTime(timeoutMs) * GST_MSECOND)
                == GST_STATE_CHANGE_SUCCESS
         && state == GST_STATE_PAUSED;
 }
 
-void TPipeline::UseNoClock() { gst_pipeline_use_clock(GST_PIPELINE(m_pipeline), nullptr); }
+void TPipeline::UseNoClock() { gst_pipeline_use_clock(GST_PIPELINE(pipeline_), nullptr); }
 
 void TPipeline::Interrupt()
 {
-    g_atomic_int_set(&m_interrupted, 1);
-    GstBus* bus = gst_element_get_bus(m_pipeline);
+    g_atomic_int_set(&interrupted_, 1);
+    GstBus* bus = gst_element_get_bus(pipeline_);
     gst_bus_post(bus, gst_message_new_application(nullptr, gst_structure_new_empty("kalvio-interrupt")));
     gst_object_unref(bus);
 }
 
 TPipeline::Outcome TPipeline::WaitForEnd(int timeoutMs, QString* error)
 {
-    GstBus* bus = gst_element_get_bus(m_pipeline);
+    GstBus* bus = gst_element_get_bus(pipeline_);
     const GstClockTime timeout = timeoutMs < 0 ? GST_CLOCK_TIME_NONE : GstClockTime(timeoutMs) * GST_MSECOND;
     Outcome outcome = Outcome::TimedOut;
     for (;;) {
@@ -174,7 +174,7 @@ TPipeline::Outcome TPipeline::WaitForEnd(int timeoutMs, QString* error)
         } else if (type == GST_MESSAGE_ERROR) {
             if (error) *error = QStringLiteral("Erreur du pipeline: %1").arg(ErrorText(m));
             outcome = Outcome::Error;
-        } else if (g_atomic_int_get(&m_interrupted)) {
+        } else if (g_atomic_int_get(&interrupted_)) {
             outcome = Outcome::Stopped;
         } else {
             gst_message_unref(m);
@@ -190,7 +190,7 @@ TPipeline::Outcome TPipeline::WaitForEnd(int timeoutMs, QString* error)
 bool TPipeline::Duration(int64_t& hns) const
 {
     gint64 ns = -1;
-    if (!gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &ns) || ns < 0) return false;
+    if (!gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) return false;
     hns = HnsFromNs(GstClockTime(ns));
     return true;
 }
@@ -198,14 +198,14 @@ bool TPipeline::Duration(int64_t& hns) const
 bool TPipeline::Position(int64_t& hns) const
 {
     gint64 ns = -1;
-    if (!gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &ns) || ns < 0) return false;
+    if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) return false;
     hns = HnsFromNs(GstClockTime(ns));
     return true;
 }
 
 bool TPipeline::Seek(int64_t startHns, int64_t stopHns)
 {
-    return gst_element_seek(m_pipeline, 1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+    return gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                             GST_SEEK_TYPE_SET, gint64(NsFromHns(startHns)),
                             stopHns < 0 ? GST_SEEK_TYPE_NONE : GST_SEEK_TYPE_SET,
                             stopHns < 0 ? -1 : gint64(NsFromHns(stopHns)));

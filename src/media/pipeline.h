@@ -27,7 +27,7 @@ public:
     TPipeline(const TPipeline&) = delete;
     TPipeline& operator=(const TPipeline&) = delete;
 
-    GstElement* pipeline() const { return m_pipeline; }
+    GstElement* pipeline() const { return pipeline_; }
 
     // Stops and empties the pipeline; a new, empty one is ready.
     void Reset();
@@ -79,9 +79,9 @@ public:
 
 private:
     struct PadHandler;
-    GstElement* m_pipeline = nullptr;
-    std::vector<PadHandler*> m_handlers;
-    volatile gint m_interrupted = 0;
+    GstElement* pipeline_ = nullptr;
+    std::vector<PadHandler*> handlers_;
+    volatile gint interrupted_ = 0;
 };
 
 } // namespace kalvio

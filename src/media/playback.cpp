@@ -31,23 +31,23 @@ struct Tviewdm::Wait {
 };
 
 Tviewdm::Tviewdm()
-    : m_pipe(std::make_unique<TPipeline>()),
-      m_detector(std::make_unique<Tdv_sceneDetect>()),
-      m_superposer(std::make_unique<Tdv_Superposer>()),
-      m_context(std::make_unique<QObject>())
+    : pipe_(std::make_unique<TPipeline>()),
+      detector_(std::make_unique<Tdv_sceneDetect>()),
+      superposer_(std::make_unique<Tdv_Superposer>()),
+      context_(std::make_unique<QObject>())
 {
-    m_superposer->SetFrameShownFlag(&m_overlayDrew);
+    superposer_->SetFrameShownFlag(&overlayDrew_);
 }
 
 Tviewdm::~Tviewdm()
 {
     endWaits();
-    m_pipe.reset(); // the streaming threads end here
-    m_build.reset();
-    m_context.reset(); // with the calls they queued
+    pipe_.reset(); // the streaming threads end here
+    build_.reset();
+    context_.reset(); // with the calls they queued
 }
 
-void Tviewdm::SetFrameCallback(TFrameCallback callback) { m_onFrame = std::move(callback); }
+void Tviewdm::SetFrameCallback(TFrameCallback callback) { onFrame_ = std::move(callback); }
 
 bool Tviewdm::HasAudioDevice()
 {
@@ -79,17 +79,17 @@ bool Tviewdm::HasAudioDevice()
 
 // ---- streaming threads ----------------------------------------------------------------------
 
-void Tviewdm::flushed() { m_seekFlushed = m_seekRequested.load(); }
+void Tviewdm::flushed() { seekFlushed_ = seekRequested_.load(); }
 
 // The end of the stream reached the view (paused or playing): a seek past the data has no frame
 // to wait for.
 void Tviewdm::streamEnded()
 {
-    if (m_seekFlushed != m_seekRequested) return;
-    m_endOfStream = true;
-    const int generation = m_generation;
-    QMetaObject::invokeMethod(m_context.get(), [this, generation] {
-        if (generation == m_generation) wakeWaits();
+    if (seekFlushed_ != seekRequested_) return;
+    endOfStream_ = true;
+    const int generation = generation_;
+    QMetaObject::invokeMethod(context_.get(), [this, generation] {
+        if (generation == generation_) wakeWaits();
     }, Qt::QueuedConnection);
 }
 
@@ -115,29 +115,29 @@ void Tviewdm::pictureArrived(GstSample* sample)
                                   : GST_BUFFER_PTS(buffer);
         ns = t == GST_CLOCK_TIME_NONE ? int64_t(GST_BUFFER_PTS(buffer)) : int64_t(t);
     }
-    const double fps = m_streamFps;
+    const double fps = streamFps_;
     const int64_t position = ns < 0 ? 0 : fps > 0 ? std::llround(double(ns) * fps / 1e9) : ns / 100;
     {
-        std::lock_guard<std::mutex> g(m_pictureLock);
-        m_picture = picture;
-        m_pictureNs = ns;
+        std::lock_guard<std::mutex> g(pictureLock_);
+        picture_ = picture;
+        pictureNs_ = ns;
         const KalvioFrameMeta* meta = GetFrameMeta(buffer);
-        m_hasRecord = meta != nullptr;
-        m_record = meta ? meta->info : TDVFrameInfo();
+        hasRecord_ = meta != nullptr;
+        record_ = meta ? meta->info : TDVFrameInfo();
     }
-    if (m_onFrame) m_onFrame(picture, position);
+    if (onFrame_) onFrame_(picture, position);
     // Only a picture that came after the flush of the latest seek is that seek's frame.
-    if (m_seekFlushed == m_seekRequested) m_frameShown = true;
-    if (Build* b = m_build.get()) {
+    if (seekFlushed_ == seekRequested_) frameShown_ = true;
+    if (Build* b = build_.get()) {
         {
             std::lock_guard<std::mutex> g(b->lock);
             ++b->pictures;
         }
         b->Changed();
     }
-    const int generation = m_generation;
-    QMetaObject::invokeMethod(m_context.get(), [this, generation] {
-        if (generation == m_generation) wakeWaits();
+    const int generation = generation_;
+    QMetaObject::invokeMethod(context_.get(), [this, generation] {
+        if (generation == generation_) wakeWaits();
     }, Qt::QueuedConnection);
 }
 
@@ -145,39 +145,39 @@ void Tviewdm::pictureArrived(GstSample* sample)
 
 void Tviewdm::report(int kind)
 {
-    if (m_observer && kind > 0) m_observer->ShowStatus(kind);
+    if (observer_ && kind > 0) observer_->ShowStatus(kind);
 }
 
 bool Tviewdm::LoadFile(const TViewSource& source)
 {
     endWaits();
-    m_loaded = false;
+    loaded_ = false;
     ResetGraph();
-    m_source = source;
-    m_displayShift = source.timeShift;
+    source_ = source;
+    displayShift_ = source.timeShift;
     SetDisplayTimeShift(source.timeShift);
-    m_streamFps = source.framesPerSecond;
+    streamFps_ = source.framesPerSecond;
     const bool built = source.isDV ? buildDVView() : buildOtherView();
-    m_fps = m_hasVideo ? source.framesPerSecond : 0;
+    fps_ = hasVideo_ ? source.framesPerSecond : 0;
     if (!built) {
-        report(m_released ? int(STEP_RELEASED) : m_buildStep);
+        report(released_ ? int(STEP_RELEASED) : buildStep_);
         ResetGraph();
         return false;
     }
     finishBuild();
-    if (m_hasVideo && source.framesPerSecond <= 0) m_fps = m_streamFps;
+    if (hasVideo_ && source.framesPerSecond <= 0) fps_ = streamFps_;
 
-    if (source.hasVideoDescription && m_hasVideo) {
-        if (m_observer) m_observer->ShowVideo();
-        m_displayShift = source.timeShift;
+    if (source.hasVideoDescription && hasVideo_) {
+        if (observer_) observer_->ShowVideo();
+        displayShift_ = source.timeShift;
     } else if (!source.hasVideoDescription) {
-        if (!m_hasAudio) {
+        if (!hasAudio_) {
             report(4);
             ResetGraph();
             return false;
         }
         report(3);
-    } else if (m_hasAudio) {
+    } else if (hasAudio_) {
         report(6);
     } else {
         report(source.hasAudioDescription ? 7 : 8);
@@ -185,50 +185,50 @@ bool Tviewdm::LoadFile(const TViewSource& source)
         return false;
     }
 
-    if (m_fps > 0) {
-        int64_t frames = m_durationNs > 0 ? std::llround(double(m_durationNs) * m_fps / 1e9) : source.frameCount;
+    if (fps_ > 0) {
+        int64_t frames = durationNs_ > 0 ? std::llround(double(durationNs_) * fps_ / 1e9) : source.frameCount;
         if (source.frameCount > 0 && (frames <= 0 || frames > source.frameCount)) frames = source.frameCount;
-        m_lastPosition = std::max<int64_t>(frames - 1, 0);
+        lastPosition_ = std::max<int64_t>(frames - 1, 0);
     } else {
-        m_lastPosition = m_durationNs / 100;
+        lastPosition_ = durationNs_ / 100;
     }
-    m_rangeStart = 0;
-    m_rangeEnd = m_lastPosition;
-    m_loaded = true;
-    m_released = false;
-    m_playing = false;
+    rangeStart_ = 0;
+    rangeEnd_ = lastPosition_;
+    loaded_ = true;
+    released_ = false;
+    playing_ = false;
     // A file cut short may announce a frame more than it holds: the range ends on the last
     // frame that shows.
-    for (int tries = 0; m_fps > 0 && tries < 3 && m_lastPosition > 0; ++tries) {
-        if (showAt(m_lastPosition, false) || !m_endOfStream || !m_loaded) break;
-        m_rangeEnd = m_lastPosition = m_lastPosition - 1;
+    for (int tries = 0; fps_ > 0 && tries < 3 && lastPosition_ > 0; ++tries) {
+        if (showAt(lastPosition_, false) || !endOfStream_ || !loaded_) break;
+        rangeEnd_ = lastPosition_ = lastPosition_ - 1;
     }
-    if (!m_loaded) return false;
-    showAt(m_rangeStart, true);
+    if (!loaded_) return false;
+    showAt(rangeStart_, true);
     notify(false);
-    return m_loaded;
+    return loaded_;
 }
 
 void Tviewdm::ResetGraph()
 {
     endWaits();
-    ++m_generation;
-    m_pipe->Reset();
-    m_build.reset();
-    m_loaded = m_hasVideo = m_hasAudio = m_playing = false;
-    m_frameShown = m_endOfStream = m_error = false;
-    m_minPictureNs = -1;
-    m_durationNs = 0;
-    std::lock_guard<std::mutex> g(m_pictureLock);
-    m_picture = QImage();
-    m_pictureNs = -1;
-    m_hasRecord = false;
-    m_errorText.clear();
+    ++generation_;
+    pipe_->Reset();
+    build_.reset();
+    loaded_ = hasVideo_ = hasAudio_ = playing_ = false;
+    frameShown_ = endOfStream_ = error_ = false;
+    minPictureNs_ = -1;
+    durationNs_ = 0;
+    std::lock_guard<std::mutex> g(pictureLock_);
+    picture_ = QImage();
+    pictureNs_ = -1;
+    hasRecord_ = false;
+    errorText_.clear();
 }
 
 void Tviewdm::ReleaseFile()
 {
-    m_released = true;
+    released_ = true;
     ResetGraph();
 }
 
@@ -236,24 +236,24 @@ void Tviewdm::Close() { ResetGraph(); }
 
 // ---- positions --------------------------------------------------------------------------------
 
-int64_t Tviewdm::clamp(int64_t position) const { return std::clamp(position, m_rangeStart, std::max(m_rangeStart, m_rangeEnd)); }
+int64_t Tviewdm::clamp(int64_t position) const { return std::clamp(position, rangeStart_, std::max(rangeStart_, rangeEnd_)); }
 
 void Tviewdm::SetRange(int64_t start, int64_t end)
 {
-    m_rangeEnd = std::clamp<int64_t>(end, 0, m_lastPosition);
-    m_rangeStart = std::clamp<int64_t>(start, 0, m_rangeEnd);
+    rangeEnd_ = std::clamp<int64_t>(end, 0, lastPosition_);
+    rangeStart_ = std::clamp<int64_t>(start, 0, rangeEnd_);
 }
 
 int64_t Tviewdm::Position() const
 {
-    if (!m_loaded) return 0;
-    if (m_fps > 0 && !m_playing) {
-        std::lock_guard<std::mutex> g(m_pictureLock);
-        if (m_pictureNs >= 0) return std::llround(double(m_pictureNs) * m_fps / 1e9);
+    if (!loaded_) return 0;
+    if (fps_ > 0 && !playing_) {
+        std::lock_guard<std::mutex> g(pictureLock_);
+        if (pictureNs_ >= 0) return std::llround(double(pictureNs_) * fps_ / 1e9);
     }
     gint64 ns = -1;
-    if (!gst_element_query_position(m_pipe->pipeline(), GST_FORMAT_TIME, &ns) || ns < 0) return m_rangeStart;
-    return m_fps > 0 ? int64_t(std::floor(double(ns) * m_fps / 1e9 + 1e-6)) : ns / 100;
+    if (!gst_element_query_position(pipe_->pipeline(), GST_FORMAT_TIME, &ns) || ns < 0) return rangeStart_;
+    return fps_ > 0 ? int64_t(std::floor(double(ns) * fps_ / 1e9 + 1e-6)) : ns / 100;
 }
 
 bool Tviewdm::seekTo(int64_t position)
@@ -262,50 +262,50 @@ bool Tviewdm::seekTo(int64_t position)
     // the frames before it are then dropped ahead of the decoder, so exactly this one shows.
     // The stop lies inside the range's last frame.
     gint64 start, stop = -1;
-    if (m_fps > 0) {
-        start = std::max<gint64>(0, gint64((double(position) - 0.25) * 1e9 / m_fps));
-        m_minPictureNs = position > 0 ? int64_t((double(position) - 0.5) * 1e9 / m_fps) : -1;
-        if (m_rangeEnd < m_lastPosition) stop = gint64((double(m_rangeEnd) + 0.9) * 1e9 / m_fps);
+    if (fps_ > 0) {
+        start = std::max<gint64>(0, gint64((double(position) - 0.25) * 1e9 / fps_));
+        minPictureNs_ = position > 0 ? int64_t((double(position) - 0.5) * 1e9 / fps_) : -1;
+        if (rangeEnd_ < lastPosition_) stop = gint64((double(rangeEnd_) + 0.9) * 1e9 / fps_);
     } else {
         start = gint64(position) * 100;
-        m_minPictureNs = -1;
-        if (m_rangeEnd < m_lastPosition) stop = gint64(m_rangeEnd) * 100;
+        minPictureNs_ = -1;
+        if (rangeEnd_ < lastPosition_) stop = gint64(rangeEnd_) * 100;
     }
-    m_frameShown = false;
-    m_overlayDrew = false; // the overlay refreshes its still image with the frame it draws next
-    m_endOfStream = false;
-    m_error = false;
-    ++m_seekRequested;
+    frameShown_ = false;
+    overlayDrew_ = false; // the overlay refreshes its still image with the frame it draws next
+    endOfStream_ = false;
+    error_ = false;
+    ++seekRequested_;
     // A range that reaches the end again clears the stop an earlier, narrower range set (a stop
     // left as it was would end every seek past it).
-    return gst_element_seek(m_pipe->pipeline(), 1.0, GST_FORMAT_TIME,
+    return gst_element_seek(pipe_->pipeline(), 1.0, GST_FORMAT_TIME,
                             GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, start,
                             GST_SEEK_TYPE_SET, stop < 0 ? gint64(GST_CLOCK_TIME_NONE) : stop);
 }
 
 bool Tviewdm::showAt(int64_t position, bool moveSlider)
 {
-    if (!m_loaded) return false;
+    if (!loaded_) return false;
     endWaits(); // a seek still waiting gives way to this one
     position = clamp(position);
-    if (m_playing) {
-        m_pipe->Pause();
-        m_playing = false;
+    if (playing_) {
+        pipe_->Pause();
+        playing_ = false;
         notify(false);
     }
-    const int generation = m_generation;
+    const int generation = generation_;
     if (!seekTo(position)) return false;
     const bool shown = waitForFrame();
-    if (generation != m_generation || !m_loaded) return false;
-    if (moveSlider && m_observer && m_rangeEnd > 0)
-        m_observer->SetSlider(int(Position() * int64_t(m_observer->SliderMaximum()) / m_rangeEnd));
+    if (generation != generation_ || !loaded_) return false;
+    if (moveSlider && observer_ && rangeEnd_ > 0)
+        observer_->SetSlider(int(Position() * int64_t(observer_->SliderMaximum()) / rangeEnd_));
     return shown;
 }
 
 bool Tviewdm::waitForFrame()
 {
-    if (!m_hasVideo) return false; // no frame to wait for
-    auto finished = [this] { return m_frameShown || m_error || m_endOfStream; };
+    if (!hasVideo_) return false; // no frame to wait for
+    auto finished = [this] { return frameShown_ || error_ || endOfStream_; };
     Wait wait;
     bool timedOut = false;
     QTimer guard;
@@ -314,21 +314,21 @@ bool Tviewdm::waitForFrame()
         timedOut = true;
         wait.loop.quit();
     });
-    if (m_seekTimeoutMs > 0) guard.start(m_seekTimeoutMs);
-    m_waits.push_back(&wait);
+    if (seekTimeoutMs_ > 0) guard.start(seekTimeoutMs_);
+    waits_.push_back(&wait);
     while (!finished() && !wait.aborted && !timedOut) wait.loop.exec();
-    m_waits.erase(std::find(m_waits.begin(), m_waits.end(), &wait));
-    return m_frameShown && !wait.aborted;
+    waits_.erase(std::find(waits_.begin(), waits_.end(), &wait));
+    return frameShown_ && !wait.aborted;
 }
 
 void Tviewdm::wakeWaits()
 {
-    for (Wait* w : m_waits) w->loop.quit();
+    for (Wait* w : waits_) w->loop.quit();
 }
 
 void Tviewdm::endWaits()
 {
-    for (Wait* w : m_waits) {
+    for (Wait* w : waits_) {
         w->aborted = true;
         w->loop.quit();
     }
@@ -340,21 +340,21 @@ bool Tviewdm::SeekFrame(int64_t position) { return showAt(position, true); }
 
 bool Tviewdm::StepFrames(int64_t delta)
 {
-    if (!m_loaded) return false;
+    if (!loaded_) return false;
     return showAt(Position() + delta, true);
 }
 
 bool Tviewdm::StepTime(int64_t deltaHns)
 {
-    if (!m_loaded) return false;
-    if (m_fps <= 0) return showAt(Position() + deltaHns, true);
-    const double hns = std::round(double(Position()) * kUnitsPerSecondF / m_fps) + double(deltaHns);
-    return showAt(int64_t(std::floor(hns * m_fps / kUnitsPerSecondF + 1e-6)), true);
+    if (!loaded_) return false;
+    if (fps_ <= 0) return showAt(Position() + deltaHns, true);
+    const double hns = std::round(double(Position()) * kUnitsPerSecondF / fps_) + double(deltaHns);
+    return showAt(int64_t(std::floor(hns * fps_ / kUnitsPerSecondF + 1e-6)), true);
 }
 
 bool Tviewdm::Refresh()
 {
-    if (!m_loaded || m_playing) return false;
+    if (!loaded_ || playing_) return false;
     return showAt(Position(), false);
 }
 
@@ -362,33 +362,33 @@ bool Tviewdm::Refresh()
 
 void Tviewdm::notify(bool playing)
 {
-    if (m_observer) m_observer->Notice(NOTICE_PLAYSTATE, playing ? 1 : 0);
+    if (observer_) observer_->Notice(NOTICE_PLAYSTATE, playing ? 1 : 0);
 }
 
 void Tviewdm::Play()
 {
-    if (!m_loaded) return;
+    if (!loaded_) return;
     endWaits();
-    m_pipe->Play();
-    m_playing = true;
+    pipe_->Play();
+    playing_ = true;
     notify(true);
 }
 
 void Tviewdm::Pause()
 {
-    if (!m_loaded || !m_playing) return;
-    m_pipe->Pause();
-    m_playing = false;
+    if (!loaded_ || !playing_) return;
+    pipe_->Pause();
+    playing_ = false;
     notify(false);
 }
 
 void Tviewdm::endOfStream()
 {
-    if (!m_loaded) return;
-    const bool again = m_overlayEditing;
-    m_pipe->Pause();
-    m_playing = false;
-    showAt(m_rangeStart, true);
+    if (!loaded_) return;
+    const bool again = overlayEditing_;
+    pipe_->Pause();
+    playing_ = false;
+    showAt(rangeStart_, true);
     if (again) Play();
     else notify(false);
 }
@@ -397,39 +397,39 @@ void Tviewdm::endOfStream()
 
 void Tviewdm::applyVolume()
 {
-    if (GstElement* volume = m_pipe->Element("volume"))
-        g_object_set(volume, "volume", m_volume / 10000.0, "mute", gboolean(m_muted), nullptr);
+    if (GstElement* volume = pipe_->Element("volume"))
+        g_object_set(volume, "volume", volume_ / 10000.0, "mute", gboolean(muted_), nullptr);
 }
 
 void Tviewdm::SetVolume(int volume)
 {
-    m_volume = std::clamp(volume, 0, 10000);
+    volume_ = std::clamp(volume, 0, 10000);
     applyVolume();
 }
 
 void Tviewdm::SetMute(bool mute)
 {
-    m_muted = mute;
+    muted_ = mute;
     applyVolume();
 }
 
 QImage Tviewdm::CurrentImage() const
 {
-    std::lock_guard<std::mutex> g(m_pictureLock);
-    return m_picture;
+    std::lock_guard<std::mutex> g(pictureLock_);
+    return picture_;
 }
 
 bool Tviewdm::CurrentRecord(TDVFrameInfo& record) const
 {
-    std::lock_guard<std::mutex> g(m_pictureLock);
-    record = m_record;
-    return m_hasRecord;
+    std::lock_guard<std::mutex> g(pictureLock_);
+    record = record_;
+    return hasRecord_;
 }
 
 QString Tviewdm::LastError() const
 {
-    std::lock_guard<std::mutex> g(m_pictureLock);
-    return m_errorText;
+    std::lock_guard<std::mutex> g(pictureLock_);
+    return errorText_;
 }
 
 } // namespace kalvio

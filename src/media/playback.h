@@ -80,7 +80,7 @@ public:
     Tviewdm(const Tviewdm&) = delete;
     Tviewdm& operator=(const Tviewdm&) = delete;
 
-    void SetObserver(IViewObserver* observer) { m_observer = observer; }
+    void SetObserver(IViewObserver* observer) { observer_ = observer; }
     // Set while nothing is loaded.
     void SetFrameCallback(TFrameCallback callback);
 
@@ -109,33 +109,33 @@ public:
     // Closing: ends any wait and empties the pipeline.
     void Close();
 
-    bool Loaded() const { return m_loaded; }
-    bool HasVideo() const { return m_hasVideo; }
-    bool HasAudio() const { return m_hasAudio; }
-    bool Released() const { return m_released; }
-    bool Playing() const { return m_playing; }
-    int BuildStep() const { return m_buildStep; }
+    bool Loaded() const { return loaded_; }
+    bool HasVideo() const { return hasVideo_; }
+    bool HasAudio() const { return hasAudio_; }
+    bool Released() const { return released_; }
+    bool Playing() const { return playing_; }
+    int BuildStep() const { return buildStep_; }
     // 0 when the file has no video (positions are then in 100-ns units).
-    double FramesPerSecond() const { return m_fps; }
-    int64_t RangeStart() const { return m_rangeStart; }
-    int64_t RangeEnd() const { return m_rangeEnd; }
+    double FramesPerSecond() const { return fps_; }
+    int64_t RangeStart() const { return rangeStart_; }
+    int64_t RangeEnd() const { return rangeEnd_; }
     // Narrows the playable range; RangeEnd never goes past the last frame (or the duration).
     void SetRange(int64_t start, int64_t end);
     // The last position (frame count − 1, or the duration in 100-ns units).
-    int64_t LastPosition() const { return m_lastPosition; }
+    int64_t LastPosition() const { return lastPosition_; }
     // The current position in the range's unit.
     int64_t Position() const;
-    TDateTime DisplayShift() const { return m_displayShift; }
+    TDateTime DisplayShift() const { return displayShift_; }
 
     // 0 … 10000, linear onto the volume element.
     void SetVolume(int volume);
-    int Volume() const { return m_volume; }
+    int Volume() const { return volume_; }
     void SetMute(bool mute);
-    bool Muted() const { return m_muted; }
+    bool Muted() const { return muted_; }
 
     // While the overlay is edited the range plays again and again.
-    void SetOverlayEditing(bool editing) { m_overlayEditing = editing; }
-    bool OverlayEditing() const { return m_overlayEditing; }
+    void SetOverlayEditing(bool editing) { overlayEditing_ = editing; }
+    bool OverlayEditing() const { return overlayEditing_; }
 
     // The last picture shown (null before the first).
     QImage CurrentImage() const;
@@ -143,17 +143,17 @@ public:
     // came with none (not DV, or nothing shown yet).
     bool CurrentRecord(TDVFrameInfo& record) const;
     // The datecode detector of the pipeline (owned for the module's life).
-    Tdv_sceneDetect& Detector() { return *m_detector; }
+    Tdv_sceneDetect& Detector() { return *detector_; }
     // Whether an audio device is there (tried once per process).
     static bool HasAudioDevice();
 
     // Upper bound of a SeekFrame wait, in ms (0: none).
-    void SetSeekTimeout(int ms) { m_seekTimeoutMs = ms; }
+    void SetSeekTimeout(int ms) { seekTimeoutMs_ = ms; }
     // French text of the last pipeline error.
     QString LastError() const;
 
     // The overlay of the pipeline (owned for the module's life).
-    Tdv_Superposer& Superposer() { return *m_superposer; }
+    Tdv_Superposer& Superposer() { return *superposer_; }
 
 private:
     struct Wait;
@@ -194,49 +194,49 @@ private:
     void applyVolume();
     int64_t clamp(int64_t position) const;
 
-    std::unique_ptr<TPipeline> m_pipe;
-    std::unique_ptr<Tdv_sceneDetect> m_detector;
-    std::unique_ptr<Tdv_Superposer> m_superposer;
-    std::unique_ptr<Build> m_build;
-    std::unique_ptr<QObject> m_context; // receives the streaming threads' queued calls
-    IViewObserver* m_observer = nullptr;
-    TFrameCallback m_onFrame;
+    std::unique_ptr<TPipeline> pipe_;
+    std::unique_ptr<Tdv_sceneDetect> detector_;
+    std::unique_ptr<Tdv_Superposer> superposer_;
+    std::unique_ptr<Build> build_;
+    std::unique_ptr<QObject> context_; // receives the streaming threads' queued calls
+    IViewObserver* observer_ = nullptr;
+    TFrameCallback onFrame_;
 
-    TViewSource m_source;
-    bool m_loaded = false;
-    bool m_hasVideo = false;
-    bool m_hasAudio = false;
-    bool m_released = false;
-    bool m_playing = false;
-    bool m_overlayEditing = false;
-    int m_buildStep = 0;
-    double m_fps = 0;
-    int64_t m_rangeStart = 0, m_rangeEnd = 0, m_lastPosition = 0;
-    int64_t m_durationNs = 0;
-    TDateTime m_displayShift = 0;
-    int m_volume = 10000;
-    bool m_muted = false;
-    int m_seekTimeoutMs = 10000;
+    TViewSource source_;
+    bool loaded_ = false;
+    bool hasVideo_ = false;
+    bool hasAudio_ = false;
+    bool released_ = false;
+    bool playing_ = false;
+    bool overlayEditing_ = false;
+    int buildStep_ = 0;
+    double fps_ = 0;
+    int64_t rangeStart_ = 0, rangeEnd_ = 0, lastPosition_ = 0;
+    int64_t durationNs_ = 0;
+    TDateTime displayShift_ = 0;
+    int volume_ = 10000;
+    bool muted_ = false;
+    int seekTimeoutMs_ = 10000;
 
     // Shared with the streaming threads.
-    std::atomic<bool> m_frameShown{false};
-    std::atomic<bool> m_overlayDrew{false}; // set by the overlay when it drew a frame
-    std::atomic<bool> m_endOfStream{false};
-    std::atomic<bool> m_error{false};
-    std::atomic<int> m_generation{0}; // one per pipeline built
-    std::atomic<double> m_streamFps{0};
-    std::atomic<int64_t> m_minPictureNs{-1}; // earlier frames are dropped (after a seek) // the frame rate of the pipeline running
-    std::atomic<int> m_seekRequested{0}; // seeks asked for
-    std::atomic<int> m_seekFlushed{0};   // the latest of them whose flush reached the view
-    mutable std::mutex m_pictureLock;
-    QImage m_picture;
-    int64_t m_pictureNs = -1;
-    TDVFrameInfo m_record;
-    bool m_hasRecord = false;
-    QString m_errorText;
+    std::atomic<bool> frameShown_{false};
+    std::atomic<bool> overlayDrew_{false}; // set by the overlay when it drew a frame
+    std::atomic<bool> endOfStream_{false};
+    std::atomic<bool> error_{false};
+    std::atomic<int> generation_{0}; // one per pipeline built
+    std::atomic<double> streamFps_{0};
+    std::atomic<int64_t> minPictureNs_{-1}; // earlier frames are dropped (after a seek) // the frame rate of the pipeline running
+    std::atomic<int> seekRequested_{0}; // seeks asked for
+    std::atomic<int> seekFlushed_{0};   // the latest of them whose flush reached the view
+    mutable std::mutex pictureLock_;
+    QImage picture_;
+    int64_t pictureNs_ = -1;
+    TDVFrameInfo record_;
+    bool hasRecord_ = false;
+    QString errorText_;
 
     // The SeekFrame waits in progress, innermost last.
-    std::vector<Wait*> m_waits;
+    std::vector<Wait*> waits_;
 };
 
 } // namespace kalvio

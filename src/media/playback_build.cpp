@@ -50,7 +50,7 @@ struct ViewCallbacks {
     static GstPadProbeReturn early(GstPad*, GstPadProbeInfo* info, gpointer self)
     {
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        const int64_t min = static_cast<Tviewdm*>(self)->m_minPictureNs;
+        const int64_t min = static_cast<Tviewdm*>(self)->minPictureNs_;
         if (buffer && min >= 0 && GST_BUFFER_PTS_IS_VALID(buffer) && int64_t(GST_BUFFER_PTS(buffer)) < min)
             return GST_PAD_PROBE_DROP;
         return GST_PAD_PROBE_OK;
@@ -63,29 +63,29 @@ struct ViewCallbacks {
         switch (GST_MESSAGE_TYPE(message)) {
         case GST_MESSAGE_ERROR: {
             {
-                std::lock_guard<std::mutex> g(owner->m_pictureLock);
-                owner->m_errorText = QStringLiteral("Erreur du pipeline: %1").arg(TPipeline::ErrorText(message));
+                std::lock_guard<std::mutex> g(owner->pictureLock_);
+                owner->errorText_ = QStringLiteral("Erreur du pipeline: %1").arg(TPipeline::ErrorText(message));
             }
-            owner->m_error = true;
+            owner->error_ = true;
             {
                 std::lock_guard<std::mutex> g(b->lock);
                 b->failed = true;
             }
             b->changed.notify_all();
-            QMetaObject::invokeMethod(owner->m_context.get(), [owner, generation] {
-                if (generation == owner->m_generation) owner->wakeWaits();
+            QMetaObject::invokeMethod(owner->context_.get(), [owner, generation] {
+                if (generation == owner->generation_) owner->wakeWaits();
             }, Qt::QueuedConnection);
             break;
         }
         case GST_MESSAGE_EOS:
-            owner->m_endOfStream = true;
+            owner->endOfStream_ = true;
             {
                 std::lock_guard<std::mutex> g(b->lock);
                 b->endOfStream = true;
             }
             b->changed.notify_all();
-            QMetaObject::invokeMethod(owner->m_context.get(), [owner, generation] {
-                if (generation == owner->m_generation) owner->endOfStream();
+            QMetaObject::invokeMethod(owner->context_.get(), [owner, generation] {
+                if (generation == owner->generation_) owner->endOfStream();
             }, Qt::QueuedConnection);
             break;
         default:
@@ -248,7 +248,7 @@ bool Tviewdm::linkVideo(Build* b, GstPad* pad, bool dv, bool queued)
     }
     if (dv) {
         GstElement* detector = c.Add(DETECTOR_FACTORY, "vScenedetect");
-        if (detector) g_object_set(detector, "detector", m_detector.get(), nullptr);
+        if (detector) g_object_set(detector, "detector", detector_.get(), nullptr);
         if (!c.LinkAll()) return false;
         {
             std::lock_guard<std::mutex> g(b->lock);
@@ -275,7 +275,7 @@ bool Tviewdm::linkVideo(Build* b, GstPad* pad, bool dv, bool queued)
     }
     // ---- the overlay ----
     GstElement* overlay = c.Add(OVERLAY_FACTORY, "superposer");
-    if (overlay) g_object_set(overlay, "superposer", m_superposer.get(), nullptr);
+    if (overlay) g_object_set(overlay, "superposer", superposer_.get(), nullptr);
     // ---- the view ----
     GstElement* sink = c.Add("appsink", "vw");
     if (sink) {
@@ -308,7 +308,7 @@ bool Tviewdm::linkAudio(Build* b, GstPad* pad, bool queued)
     c.Add("audioconvert");
     c.Add("audioresample");
     GstElement* volume = c.Add("volume", "volume");
-    if (volume) g_object_set(volume, "volume", m_volume / 10000.0, "mute", gboolean(m_muted), nullptr);
+    if (volume) g_object_set(volume, "volume", volume_ / 10000.0, "mute", gboolean(muted_), nullptr);
     c.Adopt(addAudioSink(*b->pipe));
     const bool linked = c.Attach(pad);
     std::lock_guard<std::mutex> g(b->lock);
@@ -427,41 +427,41 @@ void Tviewdm::linkSplitterPad(Build* b, GstPad* pad)
 bool Tviewdm::startBuild(bool dv)
 {
     ResetGraph();
-    m_build = std::make_unique<Build>();
-    Build* b = m_build.get();
+    build_ = std::make_unique<Build>();
+    Build* b = build_.get();
     b->owner = this;
-    b->pipe = m_pipe.get();
-    b->generation = m_generation;
+    b->pipe = pipe_.get();
+    b->generation = generation_;
     b->dv = dv;
     b->Start();
 
     // Step 1: the source.
-    m_buildStep = STEP_SOURCE;
-    const QFileInfo info(m_source.path);
+    buildStep_ = STEP_SOURCE;
+    const QFileInfo info(source_.path);
     if (!info.isFile() || !info.isReadable()) return false;
-    GstElement* source = m_pipe->Add("filesrc", "source");
+    GstElement* source = pipe_->Add("filesrc", "source");
     if (!source || !TPipeline::SetLocation(source, info.absoluteFilePath())) return false;
 
     // Step 4: the AVI splitter.
-    m_buildStep = STEP_SPLITTER;
-    GstElement* split = m_pipe->Add("avidemux", "avisplitter");
+    buildStep_ = STEP_SPLITTER;
+    GstElement* split = pipe_->Add("avidemux", "avisplitter");
     if (!split || !TPipeline::Link(source, split)) return false;
     g_signal_connect(split, "no-more-pads", G_CALLBACK(&ViewCallbacks::noMorePads), b);
-    m_pipe->OnPad(split, [this, b](GstPad* pad) { linkSplitterPad(b, pad); });
-    if (!m_pipe->Pause()) return false;
+    pipe_->OnPad(split, [this, b](GstPad* pad) { linkSplitterPad(b, pad); });
+    if (!pipe_->Pause()) return false;
     b->WaitForStreams(BUILD_TIMEOUT_MS);
 
     std::lock_guard<std::mutex> g(b->lock);
     if (!b->anyStream) return false; // the headers could not be read
     if (dv) {
         // Step 5: a DV stream for the detector; step 2: its decoder.
-        m_buildStep = STEP_DV_SPLITTER;
+        buildStep_ = STEP_DV_SPLITTER;
         if (!b->dvVideo) return false;
-        m_buildStep = STEP_DECODER;
+        buildStep_ = STEP_DECODER;
         if (b->decoderFailed) return false;
     }
-    m_hasVideo = b->videoLinked;
-    m_hasAudio = b->audioLinked;
+    hasVideo_ = b->videoLinked;
+    hasAudio_ = b->audioLinked;
     return true;
 }
 
@@ -473,23 +473,23 @@ bool Tviewdm::buildOtherView() { return startBuild(false); }
 void Tviewdm::finishBuild()
 {
     GstState state;
-    gst_element_get_state(m_pipe->pipeline(), &state, nullptr, GstClockTime(BUILD_TIMEOUT_MS) * GST_MSECOND);
-    if (m_hasVideo) m_build->WaitForPicture(BUILD_TIMEOUT_MS);
-    if (m_hasVideo && m_streamFps <= 0) {
+    gst_element_get_state(pipe_->pipeline(), &state, nullptr, GstClockTime(BUILD_TIMEOUT_MS) * GST_MSECOND);
+    if (hasVideo_) build_->WaitForPicture(BUILD_TIMEOUT_MS);
+    if (hasVideo_ && streamFps_ <= 0) {
         // No frame rate in the entry: the stream's own.
-        if (GstElement* sink = m_pipe->Element("vw")) {
+        if (GstElement* sink = pipe_->Element("vw")) {
             GstPad* pad = gst_element_get_static_pad(sink, "sink");
             if (GstCaps* caps = pad ? gst_pad_get_current_caps(pad) : nullptr) {
                 int n = 0, d = 0;
                 if (gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "framerate", &n, &d) && n > 0 && d > 0)
-                    m_streamFps = double(n) / d;
+                    streamFps_ = double(n) / d;
                 gst_caps_unref(caps);
             }
             if (pad) gst_object_unref(pad);
         }
     }
     gint64 ns = -1;
-    m_durationNs = gst_element_query_duration(m_pipe->pipeline(), GST_FORMAT_TIME, &ns) && ns > 0 ? ns : 0;
+    durationNs_ = gst_element_query_duration(pipe_->pipeline(), GST_FORMAT_TIME, &ns) && ns > 0 ? ns : 0;
 }
 
 } // namespace kalvio

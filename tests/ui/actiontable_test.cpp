@@ -96,6 +96,7 @@ struct Row {
 
 // The window's actions. The command actions' captions, script names and switches are their
 // catalogue commands'.
+// clang-format off
 std::vector<Row> Rows()
 {
     using enum Kind;
@@ -313,6 +314,7 @@ std::vector<Row> Rows()
          false, Prefs::Applied},
     };
 }
+// clang-format on
 
 // A key or a switch ("/dt") that several rows declare: the key rule gives it to the first
 // declaration it hears (the commands' rows, then the window's, the settings', the list's and the

@@ -42,77 +42,77 @@ void copyLeadingBlocks(uint8_t* seq, const uint8_t* source)
 
 void Tdv_DVheader::Reset()
 {
-    std::lock_guard lock(m_mutex);
-    m_params = TDVHeaderParams{};
-    m_frames525 = m_frames625 = 0;
+    std::lock_guard lock(mutex_);
+    params_ = TDVHeaderParams{};
+    frames525_ = frames625_ = 0;
 }
 
 TDVHeaderParams Tdv_DVheader::Params() const
 {
-    std::lock_guard lock(m_mutex);
-    TDVHeaderParams p = m_params;
+    std::lock_guard lock(mutex_);
+    TDVHeaderParams p = params_;
     p.IntroducedDate = introducedNow();
     return p;
 }
 
 void Tdv_DVheader::SetParams(const TDVHeaderParams& params)
 {
-    std::lock_guard lock(m_mutex);
-    m_params = params;
-    m_frames525 = m_frames625 = 0;
+    std::lock_guard lock(mutex_);
+    params_ = params;
+    frames525_ = frames625_ = 0;
 }
 
 void Tdv_DVheader::SetCopyHeaders(bool on)
 {
-    std::lock_guard lock(m_mutex);
-    m_params.CopyHeaders = on;
+    std::lock_guard lock(mutex_);
+    params_.CopyHeaders = on;
 }
 
 void Tdv_DVheader::SetTimeShift(double days)
 {
-    std::lock_guard lock(m_mutex);
-    m_params.TimeShift = std::isfinite(days) ? days : 0;
+    std::lock_guard lock(mutex_);
+    params_.TimeShift = std::isfinite(days) ? days : 0;
 }
 
 void Tdv_DVheader::SetAspect(bool on, bool wide)
 {
-    std::lock_guard lock(m_mutex);
-    m_params.SetAspect = on;
-    m_params.Wide = wide;
+    std::lock_guard lock(mutex_);
+    params_.SetAspect = on;
+    params_.Wide = wide;
 }
 
 void Tdv_DVheader::SetIntroduce(bool on)
 {
-    std::lock_guard lock(m_mutex);
-    m_params.Introduce = on;
+    std::lock_guard lock(mutex_);
+    params_.Introduce = on;
 }
 
 void Tdv_DVheader::SetIntroducedDate(TDateTime when)
 {
-    std::lock_guard lock(m_mutex);
-    m_params.IntroducedDate = when;
-    m_frames525 = m_frames625 = 0;
+    std::lock_guard lock(mutex_);
+    params_.IntroducedDate = when;
+    frames525_ = frames625_ = 0;
 }
 
 TDateTime Tdv_DVheader::IntroducedDate() const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     return introducedNow();
 }
 
 TDateTime Tdv_DVheader::introducedNow() const
 {
     // Counted from the value set, not added up frame by frame: no drift over long files.
-    const double seconds = double(m_frames525) * 1001.0 / 30000.0 + double(m_frames625) / 25.0;
-    return m_params.IntroducedDate + seconds / 86400.0;
+    const double seconds = double(frames525_) * 1001.0 / 30000.0 + double(frames625_) / 25.0;
+    return params_.IntroducedDate + seconds / 86400.0;
 }
 
 void Tdv_DVheader::Transform(uint8_t* data, size_t size, const TMetadataBlock* blocks, int blockCount)
 {
     const int n = DVSequenceCount(size);
     if (n == 0 || !data) return;
-    std::lock_guard lock(m_mutex);
-    const TDVHeaderParams& p = m_params;
+    std::lock_guard lock(mutex_);
+    const TDVHeaderParams& p = params_;
 
     if (p.CopyHeaders && blocks && blockCount > 0) {
         const uint8_t system = n == 10 ? 0x3F : 0xBF;
@@ -136,7 +136,7 @@ void Tdv_DVheader::Transform(uint8_t* data, size_t size, const TMetadataBlock* b
     if (p.Introduce) {
         TDVRecDateTime dt;
         if (splitDateTime(introducedNow(), dt)) StampRecDateTime(data, n, dt);
-        ++(n == 10 ? m_frames525 : m_frames625);
+        ++(n == 10 ? frames525_ : frames625_);
     }
 }
 

@@ -59,10 +59,10 @@ public:
 private:
     TDateTime introducedNow() const; // under the lock
 
-    mutable std::mutex m_mutex;
-    TDVHeaderParams m_params;
+    mutable std::mutex mutex_;
+    TDVHeaderParams params_;
     // Frames stamped since IntroducedDate was set, by system.
-    uint64_t m_frames525 = 0, m_frames625 = 0;
+    uint64_t frames525_ = 0, frames625_ = 0;
 };
 
 } // namespace kalvio

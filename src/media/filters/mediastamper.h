@@ -13,14 +13,14 @@ public:
     void Transform(bool hasMediaTimes, int64_t start, int64_t stop)
     {
         if (!hasMediaTimes) return;
-        m_start.store(start, std::memory_order_relaxed);
-        m_stop.store(stop, std::memory_order_relaxed);
+        start_.store(start, std::memory_order_relaxed);
+        stop_.store(stop, std::memory_order_relaxed);
     }
-    int64_t MediaStart() const { return m_start.load(std::memory_order_relaxed); }
-    int64_t MediaStop() const { return m_stop.load(std::memory_order_relaxed); }
+    int64_t MediaStart() const { return start_.load(std::memory_order_relaxed); }
+    int64_t MediaStop() const { return stop_.load(std::memory_order_relaxed); }
 
 private:
-    std::atomic<int64_t> m_start{0}, m_stop{0};
+    std::atomic<int64_t> start_{0}, stop_{0};
 };
 
 } // namespace kalvio

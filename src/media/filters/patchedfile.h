@@ -19,19 +19,19 @@ public:
 
     bool Open(const QString& path);
     void Close();
-    bool IsOpen() const { return m_fd >= 0; }
-    uint64_t Size() const { return m_size; }
+    bool IsOpen() const { return fd_ >= 0; }
+    uint64_t Size() const { return size_; }
     // Bytes at `offset` are read as `bytes` (ignored when offset is negative).
     void AddPatch(int64_t offset, const std::vector<uint8_t>& bytes);
-    void ClearPatches() { m_patches.clear(); }
+    void ClearPatches() { patches_.clear(); }
     // Reads up to `count` bytes at `offset`; the number read (short at the end), -1 on error.
     int64_t Read(uint64_t offset, uint8_t* out, size_t count) const;
 
 private:
-    int m_fd = -1;
-    uint64_t m_size = 0;
+    int fd_ = -1;
+    uint64_t size_ = 0;
     struct Patch { uint64_t offset; std::vector<uint8_t> bytes; };
-    std::vector<Patch> m_patches;
+    std::vector<Patch> patches_;
 };
 
 } // namespace kalvio

@@ -69,83 +69,83 @@ std::vector<uint8_t> Tdv_WaveDest::BuildHeader(const std::vector<uint8_t>& forma
 
 bool Tdv_WaveDest::fail(const QString& message)
 {
-    m_error = message;
+    error_ = message;
     return false;
 }
 
 bool Tdv_WaveDest::Open(const QString& path)
 {
     Close();
-    m_error.clear();
-    m_started = false;
-    m_format.clear();
-    m_headerSize = m_dataSize = 0;
-    m_file.setFileName(path);
+    error_.clear();
+    started_ = false;
+    format_.clear();
+    headerSize_ = dataSize_ = 0;
+    file_.setFileName(path);
     // Unbuffered: a write that fails says why at once (a full disk, a file-size limit).
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return fail(QStringLiteral("Impossible de créer le fichier %1 : %2").arg(path, m_file.errorString()));
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return fail(QStringLiteral("Impossible de créer le fichier %1 : %2").arg(path, file_.errorString()));
     return true;
 }
 
 bool Tdv_WaveDest::Start(const std::vector<uint8_t>& format)
 {
-    if (!m_file.isOpen()) return fail(QStringLiteral("Le fichier WAV n'est pas ouvert"));
-    m_format = format;
-    m_headerSize = uint32_t(format.size()) + 28;
-    m_dataSize = 0;
-    m_started = true;
+    if (!file_.isOpen()) return fail(QStringLiteral("Le fichier WAV n'est pas ouvert"));
+    format_ = format;
+    headerSize_ = uint32_t(format.size()) + 28;
+    dataSize_ = 0;
+    started_ = true;
     // A header with empty sizes first: the file is a valid (empty) WAV from the start.
-    const std::vector<uint8_t> header = BuildHeader(m_format, 0);
-    if (!m_file.resize(0) || !m_file.seek(0) || !writeAll(m_file, header.data(), header.size()))
-        return fail(QStringLiteral("Erreur d'écriture du fichier %1 : %2").arg(m_file.fileName(), m_file.errorString()));
+    const std::vector<uint8_t> header = BuildHeader(format_, 0);
+    if (!file_.resize(0) || !file_.seek(0) || !writeAll(file_, header.data(), header.size()))
+        return fail(QStringLiteral("Erreur d'écriture du fichier %1 : %2").arg(file_.fileName(), file_.errorString()));
     return true;
 }
 
 Tdv_WaveDest::TWrite Tdv_WaveDest::Write(const uint8_t* data, size_t size)
 {
-    if (!m_started || !m_file.isOpen()) {
+    if (!started_ || !file_.isOpen()) {
         fail(QStringLiteral("Le fichier WAV n'est pas ouvert"));
         return TWrite::Failed;
     }
-    if (uint64_t(m_headerSize) + m_dataSize + size > m_limit) {
+    if (uint64_t(headerSize_) + dataSize_ + size > limit_) {
         fail(QStringLiteral("Le fichier %1 atteint la taille maximale d'un fichier WAV (4 Go) : l'extraction s'arrête là")
-                 .arg(m_file.fileName()));
+                 .arg(file_.fileName()));
         return TWrite::TooLarge;
     }
-    const qint64 at = qint64(m_headerSize) + m_dataSize;
-    if (m_file.pos() != at && !m_file.seek(at)) {
-        fail(QStringLiteral("Erreur d'écriture du fichier %1 : %2").arg(m_file.fileName(), m_file.errorString()));
+    const qint64 at = qint64(headerSize_) + dataSize_;
+    if (file_.pos() != at && !file_.seek(at)) {
+        fail(QStringLiteral("Erreur d'écriture du fichier %1 : %2").arg(file_.fileName(), file_.errorString()));
         return TWrite::Failed;
     }
-    if (!writeAll(m_file, data, size)) {
-        fail(QStringLiteral("Erreur d'écriture du fichier %1 : %2").arg(m_file.fileName(), m_file.errorString()));
+    if (!writeAll(file_, data, size)) {
+        fail(QStringLiteral("Erreur d'écriture du fichier %1 : %2").arg(file_.fileName(), file_.errorString()));
         return TWrite::Failed;
     }
-    m_dataSize += uint32_t(size);
+    dataSize_ += uint32_t(size);
     return TWrite::Ok;
 }
 
 bool Tdv_WaveDest::Finish()
 {
-    if (!m_started || !m_file.isOpen()) return true;
-    const std::vector<uint8_t> header = BuildHeader(m_format, m_dataSize);
-    const qint64 end = qint64(m_headerSize) + m_dataSize;
+    if (!started_ || !file_.isOpen()) return true;
+    const std::vector<uint8_t> header = BuildHeader(format_, dataSize_);
+    const qint64 end = qint64(headerSize_) + dataSize_;
     // Bytes of a failed write past the counted data are cut off.
-    const bool ok = m_file.flush() && m_file.resize(end) && m_file.seek(0)
-        && writeAll(m_file, header.data(), header.size())
-        && m_file.flush() && m_file.seek(end);
+    const bool ok = file_.flush() && file_.resize(end) && file_.seek(0)
+        && writeAll(file_, header.data(), header.size())
+        && file_.flush() && file_.seek(end);
     if (!ok)
         return fail(
-            QStringLiteral("Erreur d'écriture de l'en-tête du fichier %1 : %2").arg(m_file.fileName(), m_file.errorString()));
+            QStringLiteral("Erreur d'écriture de l'en-tête du fichier %1 : %2").arg(file_.fileName(), file_.errorString()));
     return true;
 }
 
 bool Tdv_WaveDest::Close()
 {
-    if (!m_file.isOpen()) return true;
+    if (!file_.isOpen()) return true;
     const bool ok = Finish();
-    m_file.close();
-    m_started = false;
+    file_.close();
+    started_ = false;
     return ok;
 }
 

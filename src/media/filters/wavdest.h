@@ -41,7 +41,7 @@ public:
     // Sets the format and writes the header area; the stream starts with no data. False when
     // the file is not open or cannot be written.
     bool Start(const std::vector<uint8_t>& format);
-    bool Started() const { return m_started; }
+    bool Started() const { return started_; }
     // Appends audio bytes. TooLarge (nothing written) when the file would pass the size limit;
     // Failed on a write error, the bytes then not counted.
     TWrite Write(const uint8_t* data, size_t size);
@@ -50,24 +50,24 @@ public:
     // Finish, then close; true when there was nothing to finish or it succeeded.
     bool Close();
 
-    uint32_t HeaderSize() const { return m_headerSize; }
-    uint32_t DataSize() const { return m_dataSize; }
-    const std::vector<uint8_t>& Format() const { return m_format; }
-    QString LastError() const { return m_error; }
+    uint32_t HeaderSize() const { return headerSize_; }
+    uint32_t DataSize() const { return dataSize_; }
+    const std::vector<uint8_t>& Format() const { return format_; }
+    QString LastError() const { return error_; }
 
     // In place of the 4 GiB limit (tests): the largest file size allowed.
-    void SetSizeLimit(uint64_t maxFileBytes) { m_limit = maxFileBytes < MaxFileSize ? maxFileBytes : MaxFileSize; }
+    void SetSizeLimit(uint64_t maxFileBytes) { limit_ = maxFileBytes < MaxFileSize ? maxFileBytes : MaxFileSize; }
 
 private:
     bool fail(const QString& message);
 
-    QFile m_file;
-    std::vector<uint8_t> m_format;
-    uint32_t m_headerSize = 0;
-    uint32_t m_dataSize = 0;
-    bool m_started = false;
-    uint64_t m_limit = MaxFileSize;
-    QString m_error;
+    QFile file_;
+    std::vector<uint8_t> format_;
+    uint32_t headerSize_ = 0;
+    uint32_t dataSize_ = 0;
+    bool started_ = false;
+    uint64_t limit_ = MaxFileSize;
+    QString error_;
 };
 
 } // namespace kalvio

@@ -9,6 +9,7 @@ namespace {
 QKeySequence Keys(const char* text) { return QKeySequence(QString::fromLatin1(text)); }
 } // namespace
 
+// clang-format off
 const TActionRows& ListActionRows()
 {
     using namespace ids;
@@ -56,5 +57,6 @@ const TActionRows& ListActionRows()
     };
     return rows;
 }
+// clang-format on
 
 } // namespace kalvio

@@ -48,6 +48,7 @@ QAction* Find(const TActionRegistry& registry, const char* id)
 } // namespace
 
 // The video view's, the scene editor's and the pages' actions join these lists with their windows.
+// clang-format off
 const QList<TMenuSpec>& MainMenus()
 {
     static const QList<TMenuSpec> menus = {
@@ -78,6 +79,7 @@ const QList<TMenuSpec>& MainMenus()
     };
     return menus;
 }
+// clang-format on
 
 const TMenuSpec& ListPopupMenu()
 {

@@ -9,6 +9,7 @@ namespace {
 QKeySequence Keys(const char* text) { return QKeySequence(QString::fromLatin1(text)); }
 } // namespace
 
+// clang-format off
 const TActionRows& PageActionRows()
 {
     using namespace ids;
@@ -35,5 +36,6 @@ const TActionRows& PageActionRows()
     };
     return rows;
 }
+// clang-format on
 
 } // namespace kalvio

@@ -10,6 +10,7 @@ QKeySequence Keys(const char* text) { return QKeySequence(QString::fromLatin1(te
 QKeySequence Pad(Qt::Key key) { return QKeySequence(QKeyCombination(Qt::KeypadModifier, key)); }
 } // namespace
 
+// clang-format off
 const TActionRows& WindowActionRows()
 {
     using namespace ids;
@@ -105,5 +106,6 @@ const TActionRows& WindowActionRows()
     };
     return rows;
 }
+// clang-format on
 
 } // namespace kalvio
