@@ -93,8 +93,10 @@ int main(int argc, char** argv)
     qint64 limitS = 1800;
     QStringList folders;
     for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--limit") && i + 1 < args.size()) limitS = args[++i].toLongLong();
-        else folders.append(args[i]);
+        if (args[i] == QLatin1String("--limit") && i + 1 < args.size())
+            limitS = args[++i].toLongLong();
+        else
+            folders.append(args[i]);
     }
     const QString folder = folders.size() == 1 ? folders[0] : QString();
     if (folder.isEmpty() || limitS <= 0 || !QFileInfo(folder).isDir()) {

@@ -29,7 +29,8 @@ int main(int argc, char** argv)
     QString error;
     if (!WriteDVClip(part, clipSpec, &error) || !QFile::rename(part, path)) {
         QFile::remove(part);
-        std::fprintf(stderr, "%s: %s\n", argv[1], qPrintable(error.isEmpty() ? QStringLiteral("renommage impossible") : error));
+        std::fprintf(stderr, "%s: %s\n", argv[1],
+                     qPrintable(error.isEmpty() ? QStringLiteral("renommage impossible") : error));
         return 1;
     }
     return 0;

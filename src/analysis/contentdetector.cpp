@@ -35,8 +35,8 @@ template <typename ByteAt> int TSceneDetectContenu::compare(size_t len, ByteAt b
         if (std::abs(int(b) - int(previous_[k])) > LevelTolerance) ++count;
         previous_[k] = b;
     }
-    const bool cut = double(count) > double(points) * CutShare && count > 2 * g_history[0]
-                     && count > 2 * g_history[1] && count > 2 * g_history[2];
+    const bool cut = double(count) > double(points) * CutShare && count > 2 * g_history[0] && count > 2 * g_history[1]
+                     && count > 2 * g_history[2];
     g_history[2] = g_history[1];
     g_history[1] = g_history[0];
     g_history[0] = count;
@@ -49,16 +49,17 @@ int TSceneDetectContenu::Transform(const uint8_t* rows, int width, int height, p
     if (!rows || width <= 0 || height <= 0 || stride < ptrdiff_t(width) * 3) return -1;
     const size_t rowBytes = (size_t(width) * 3 + 3) & ~size_t(3);
     const size_t pixelBytes = size_t(width) * 3;
-    return compare(BottomUpLength(width, height),
-                   [&](size_t offset) -> uint8_t {
-                       // Row r of the bottom-up picture is row height - 1 - r from the top;
-                       // the padding at the end of a bottom-up row reads as zero.
-                       const size_t r = offset / rowBytes;
-                       const size_t column = offset % rowBytes;
-                       if (column >= pixelBytes) return 0;
-                       return rows[ptrdiff_t(height - 1 - int(r)) * stride + ptrdiff_t(column)];
-                   },
-                   frameIndex);
+    return compare(
+        BottomUpLength(width, height),
+        [&](size_t offset) -> uint8_t {
+            // Row r of the bottom-up picture is row height - 1 - r from the top;
+            // the padding at the end of a bottom-up row reads as zero.
+            const size_t r = offset / rowBytes;
+            const size_t column = offset % rowBytes;
+            if (column >= pixelBytes) return 0;
+            return rows[ptrdiff_t(height - 1 - int(r)) * stride + ptrdiff_t(column)];
+        },
+        frameIndex);
 }
 
 namespace {
@@ -81,31 +82,32 @@ uint8_t BgrByteOf(int y, int u, int v, size_t channel)
 int TSceneDetectContenu::TransformPlanar(const uint8_t* const planes[3], const ptrdiff_t strides[3], int width,
                                          int height, int chromaShiftX, int chromaShiftY, int64_t frameIndex)
 {
-    if (!planes || !strides || !planes[0] || !planes[1] || !planes[2] || width <= 0 || height <= 0
-        || strides[0] < width || chromaShiftX < 0 || chromaShiftX > 2 || chromaShiftY < 0 || chromaShiftY > 1
+    if (!planes || !strides || !planes[0] || !planes[1] || !planes[2] || width <= 0 || height <= 0 || strides[0] < width
+        || chromaShiftX < 0 || chromaShiftX > 2 || chromaShiftY < 0 || chromaShiftY > 1
         || strides[1] < ((width + (1 << chromaShiftX) - 1) >> chromaShiftX)
         || strides[2] < ((width + (1 << chromaShiftX) - 1) >> chromaShiftX))
         return -1;
     const size_t rowBytes = (size_t(width) * 3 + 3) & ~size_t(3);
     const size_t pixelBytes = size_t(width) * 3;
-    return compare(BottomUpLength(width, height),
-                   [&](size_t offset) -> uint8_t {
-                       const size_t r = offset / rowBytes;
-                       const size_t column = offset % rowBytes;
-                       if (column >= pixelBytes) return 0;
-                       const int row = height - 1 - int(r), x = int(column / 3);
-                       const int cy = row >> chromaShiftY, cx = x >> chromaShiftX;
-                       return BgrByteOf(planes[0][ptrdiff_t(row) * strides[0] + x],
-                                        planes[1][ptrdiff_t(cy) * strides[1] + cx],
-                                        planes[2][ptrdiff_t(cy) * strides[2] + cx], column % 3);
-                   },
-                   frameIndex);
+    return compare(
+        BottomUpLength(width, height),
+        [&](size_t offset) -> uint8_t {
+            const size_t r = offset / rowBytes;
+            const size_t column = offset % rowBytes;
+            if (column >= pixelBytes) return 0;
+            const int row = height - 1 - int(r), x = int(column / 3);
+            const int cy = row >> chromaShiftY, cx = x >> chromaShiftX;
+            return BgrByteOf(planes[0][ptrdiff_t(row) * strides[0] + x], planes[1][ptrdiff_t(cy) * strides[1] + cx],
+                             planes[2][ptrdiff_t(cy) * strides[2] + cx], column % 3);
+        },
+        frameIndex);
 }
 
 int TSceneDetectContenu::TransformRaw(const uint8_t* data, size_t size, int64_t frameIndex)
 {
     if (!data) size = 0;
-    return compare(size, [&](size_t offset) { return data[offset]; }, frameIndex);
+    return compare(
+        size, [&](size_t offset) { return data[offset]; }, frameIndex);
 }
 
 void TSceneDetectContenu::Stop()

@@ -31,10 +31,10 @@ public:
     static constexpr const char* FilterName = "Brezac SceneContenuDetecter";
     static constexpr const char* ClassId = "{0172F519-B1AC-4EDB-8BAA-98A8CBEA8270}";
 
-    static constexpr int MaxPoints = 10000;    // positions compared at most per picture
-    static constexpr size_t PointStep = 397;   // bytes between two positions
-    static constexpr int LevelTolerance = 16;  // a larger difference counts as a change
-    static constexpr double CutShare = 0.3;    // share of changed positions a cut needs
+    static constexpr int MaxPoints = 10000;   // positions compared at most per picture
+    static constexpr size_t PointStep = 397;  // bytes between two positions
+    static constexpr int LevelTolerance = 16; // a larger difference counts as a change
+    static constexpr double CutShare = 0.3;   // share of changed positions a cut needs
 
     TSceneDetectContenu();
     TSceneDetectContenu(const TSceneDetectContenu&) = delete;

@@ -28,8 +28,8 @@ int dayOfMonth(TDateTime value)
 
 bool formatDiffers(const TDVFrameInfo& a, const TDVFrameInfo& b)
 {
-    return a.wide != b.wide || a.system525 != b.system525 || a.sampleRate != b.sampleRate ||
-           a.bitsPerSample != b.bitsPerSample;
+    return a.wide != b.wide || a.system525 != b.system525 || a.sampleRate != b.sampleRate
+           || a.bitsPerSample != b.bitsPerSample;
 }
 
 } // namespace
@@ -44,10 +44,7 @@ bool Tdv_sceneDetect::AcceptsMediaType(const char* capsName)
     return capsName && std::strcmp(capsName, "video/x-dv") == 0;
 }
 
-Tdv_sceneDetect::Tdv_sceneDetect()
-{
-    reset();
-}
+Tdv_sceneDetect::Tdv_sceneDetect() { reset(); }
 
 void Tdv_sceneDetect::start(int64_t avgTimePerFrame)
 {
@@ -133,8 +130,7 @@ void Tdv_sceneDetect::processFrame(const DVFrameMeta& meta, int n, const uint8_t
         if (std::llabs(gap) > GapFrames) reportScene();
         lastValidDate_ = current_.dateTime;
     } else if (previous_.dateValid && current_.dateValid) {
-        if (reference_ && longerThan(std::fabs(current_.dateTime - lastValidDate_), JumpThreshold))
-            reportScene();
+        if (reference_ && longerThan(std::fabs(current_.dateTime - lastValidDate_), JumpThreshold)) reportScene();
         lastValidDate_ = current_.dateTime;
         reference_ = true;
     }
@@ -167,8 +163,8 @@ bool Tdv_sceneDetect::advanceCountdown()
         if (displayMode_ == dmEachScene) {
             if (longerThan(step, DisplayJump) || spanMsecs(step) < 0) countdown_ = displayFrames_;
         } else if (displayMode_ == dmEachDay) {
-            if (dayOfMonth(current_.dateTime) != dayOfMonth(previousDate_) ||
-                longerThan(std::fabs(step), DayChangeSpan))
+            if (dayOfMonth(current_.dateTime) != dayOfMonth(previousDate_)
+                || longerThan(std::fabs(step), DayChangeSpan))
                 countdown_ = displayFrames_;
         }
     }
@@ -185,8 +181,7 @@ void Tdv_sceneDetect::updateText(bool shown)
             lastSent2_.clear();
         }
     } else {
-        lines_.Build(current_.dateValid, current_.dateTime, current_.timecodeValid, current_.timecode, line1,
-                      line2);
+        lines_.Build(current_.dateValid, current_.dateTime, current_.timecodeValid, current_.timecode, line1, line2);
         if (onText_ && (line1 != lastSent1_ || line2 != lastSent2_)) {
             onText_(current_, line1, line2);
             lastSent1_ = line1;
@@ -207,8 +202,7 @@ void Tdv_sceneDetect::reportScene()
 void Tdv_sceneDetect::stop()
 {
     if (OnScene) OnScene(sceneStart_, current_);
-    if (onText_ && (!lastSent1_.isEmpty() || !lastSent2_.isEmpty()))
-        onText_(current_, QString(), QString());
+    if (onText_ && (!lastSent1_.isEmpty() || !lastSent2_.isEmpty())) onText_(current_, QString(), QString());
     if (OnStop) OnStop();
     reset();
 }
@@ -253,10 +247,7 @@ void Tdv_sceneDetect::SetDisplayMode(int mode)
     countdown_ = displayFrames_ - 1;
 }
 
-void Tdv_sceneDetect::SetTextCallback(TTextCallback callback)
-{
-    onText_ = std::move(callback);
-}
+void Tdv_sceneDetect::SetTextCallback(TTextCallback callback) { onText_ = std::move(callback); }
 
 void Tdv_sceneDetect::SetLineTemplates(const QString& template1, const QString& template2)
 {

@@ -105,13 +105,11 @@ void ResetDisplayDateFormats()
 
 QString TimecodeDisplayText(const TDVTimecode& tc)
 {
-    return QString::asprintf("%d:%.2d:%.2d:%.2d", int(tc.hours), int(tc.minutes), int(tc.seconds),
-                             int(tc.frames));
+    return QString::asprintf("%d:%.2d:%.2d:%.2d", int(tc.hours), int(tc.minutes), int(tc.seconds), int(tc.frames));
 }
 
-void BuildDisplayLines(const TDisplaySettings& s, bool dateValid, TDateTime dateTime,
-                       bool timecodeValid, const TDVTimecode& timecode, QString& line1,
-                       QString& line2)
+void BuildDisplayLines(const TDisplaySettings& s, bool dateValid, TDateTime dateTime, bool timecodeValid,
+                       const TDVTimecode& timecode, QString& line1, QString& line2)
 {
     QString d1, d2, t;
     dateTexts(s, dateValid, dateTime, d1, d2);
@@ -163,8 +161,8 @@ void TDisplayLineBuilder::Build(bool dateValid, TDateTime dateTime, bool timecod
         dateTime_ = dateTime;
     }
     const bool showsTimecode = hasTimecode1_ || hasTimecode2_;
-    const bool newTimecode = showsTimecode && (timecodeValid != timecodeValid_ ||
-                                               (timecodeValid && !sameTimecode(timecode, timecode_)));
+    const bool newTimecode =
+        showsTimecode && (timecodeValid != timecodeValid_ || (timecodeValid && !sameTimecode(timecode, timecode_)));
     if (newDates || newTimecode) {
         const QString t = showsTimecode && timecodeValid ? TimecodeDisplayText(timecode) : QString();
         line1_ = hasTimecode1_ ? withTimecode(dated1_, t) : dated1_;

@@ -38,9 +38,8 @@ QString TimecodeDisplayText(const TDVTimecode& tc);
 // "%T" replaced, letter case ignored, by the date-time plus the shift in the two pictures and
 // by the timecode text. A part whose value is not valid (or a date that cannot be printed)
 // is replaced by nothing.
-void BuildDisplayLines(const TDisplaySettings& settings, bool dateValid, TDateTime dateTime,
-                       bool timecodeValid, const TDVTimecode& timecode, QString& line1,
-                       QString& line2);
+void BuildDisplayLines(const TDisplaySettings& settings, bool dateValid, TDateTime dateTime, bool timecodeValid,
+                       const TDVTimecode& timecode, QString& line1, QString& line2);
 
 // The lines of successive frames, as BuildDisplayLines gives them from the current settings,
 // without formatting again what has not changed: the date texts are made when the date or the
@@ -52,8 +51,8 @@ public:
     void SetOwnTemplates(const QString& template1, const QString& template2);
     void ClearOwnTemplates();
 
-    void Build(bool dateValid, TDateTime dateTime, bool timecodeValid, const TDVTimecode& timecode,
-               QString& line1, QString& line2);
+    void Build(bool dateValid, TDateTime dateTime, bool timecodeValid, const TDVTimecode& timecode, QString& line1,
+               QString& line2);
 
 private:
     bool built_ = false;

@@ -28,10 +28,10 @@ int runAvi(const QStringList& args)
     for (size_t i = 0; i < avi.streams().size(); ++i) {
         const TAvistream& s = avi.streams()[i];
         if (i) out += ",";
-        out += "{\"type\":" + jsonBytes(riff::fourccText(s.type())) + ",\"handler\":"
-             + jsonBytes(riff::fourccText(s.handler())) + ",\"scale\":" + std::to_string(s.scale())
-             + ",\"rate\":" + std::to_string(s.rate()) + ",\"length\":" + std::to_string(s.length())
-             + ",\"has_index\":" + (s.hasIndex() ? "true" : "false") + "}";
+        out += "{\"type\":" + jsonBytes(riff::fourccText(s.type()))
+               + ",\"handler\":" + jsonBytes(riff::fourccText(s.handler())) + ",\"scale\":" + std::to_string(s.scale())
+               + ",\"rate\":" + std::to_string(s.rate()) + ",\"length\":" + std::to_string(s.length())
+               + ",\"has_index\":" + (s.hasIndex() ? "true" : "false") + "}";
     }
     out += "],\"video_stream\":" + std::to_string(avi.videoStreamIndex());
     out += ",\"audio_stream\":" + std::to_string(avi.audioStreamIndex());

@@ -34,9 +34,7 @@ bool ParameterLine(TActionValue kind, const QString& text, QString& line)
 {
     switch (kind) {
     case TActionValue::None: return false;
-    case TActionValue::Text:
-        line = text;
-        return !text.isEmpty();
+    case TActionValue::Text: line = text; return !text.isEmpty();
     case TActionValue::Integer: {
         bool ok = false;
         const int value = text.trimmed().toInt(&ok);
@@ -157,7 +155,7 @@ int runCommand(const QString& scriptName, const QStringList& args)
     }
 
     const bool nothing = command->Nombre == fnSingle ? list.ItemIndex() < 0
-                       : command->Nombre != fnNone   ? list.SelectedCount() == 0
+                         : command->Nombre != fnNone ? list.SelectedCount() == 0
                                                      : false;
     if (!nothing) {
         const TConnections output = WireCommandOutput(session, progress, failed);

@@ -22,20 +22,22 @@ TConnections WireCommandOutput(TCommandSession& session, TCliProgress& progress,
         std::printf("%s\n", OneLine(text).toUtf8().constData());
         std::fflush(stdout);
     }));
-    connections.push_back(engine.OnErrorCommand.Connect([&progress, &failed](const QString& text, TErrorType kind, const QString& cause) {
-        progress.Break();
-        error(OneLine(CommandErrorText(text, kind)));
-        if (!cause.isEmpty()) errorCause(OneLine(cause));
-        if (kind != etNoError) failed = true;
-    }));
+    connections.push_back(
+        engine.OnErrorCommand.Connect([&progress, &failed](const QString& text, TErrorType kind, const QString& cause) {
+            progress.Break();
+            error(OneLine(CommandErrorText(text, kind)));
+            if (!cause.isEmpty()) errorCause(OneLine(cause));
+            if (kind != etNoError) failed = true;
+        }));
     connections.push_back(engine.OnStartProgress.Connect([&progress](int maximum) { progress.Start(maximum); }));
     connections.push_back(engine.OnSetProgress.Connect([&progress](int position) { progress.Set(position); }));
     connections.push_back(engine.OnEndProgress.Connect([&progress] { progress.End(); }));
-    connections.push_back(session.OnIgnoredFailure.Connect([&progress, &failed](const QString& text, const QString& cause) {
-        error(OneLine(text));
-        if (!cause.isEmpty()) errorCause(OneLine(cause));
-        failed = true;
-    }));
+    connections.push_back(
+        session.OnIgnoredFailure.Connect([&progress, &failed](const QString& text, const QString& cause) {
+            error(OneLine(text));
+            if (!cause.isEmpty()) errorCause(OneLine(cause));
+            failed = true;
+        }));
     return connections;
 }
 

@@ -61,9 +61,11 @@ private:
         case TReplyMode::No: return TAnswer::No;
         case TReplyMode::Ask: break;
         }
-        QString prompt = caption + QLatin1Char('\n') + QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"))
-                                                                       .replace(QLatin1Char('\r'), QLatin1Char('\n'))
-                       + QLatin1Char('\n');
+        QString prompt = caption + QLatin1Char('\n')
+                         + QString(text)
+                               .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                               .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                         + QLatin1Char('\n');
         for (size_t i = 0; i < buttons.size(); ++i)
             prompt += QStringLiteral("  %1. %2").arg(i + 1).arg(PlainCaption(buttons[i]));
         std::fprintf(stderr, "%s\n", prompt.toUtf8().constData());
@@ -124,6 +126,7 @@ private:
 
 // The engine's messages on stdout, its errors (and their causes) on stderr; an error or a
 // swallowed failure sets `failed`. Heard while the connections are kept.
-[[nodiscard]] TConnections WireCommandOutput(TCommandSession& session, TCliProgress& progress, std::atomic<bool>& failed);
+[[nodiscard]] TConnections WireCommandOutput(TCommandSession& session, TCliProgress& progress,
+                                             std::atomic<bool>& failed);
 
 } // namespace kalvio::cli

@@ -35,7 +35,9 @@ QString statusText(int kind)
     case 3: return QStringLiteral("le fichier ne comprend que de l'audio");
     case 4: return QStringLiteral("ne semble pas être un fichier AVI correct");
     case 5: return QStringLiteral("ne semble pas être un fichier DV correct");
-    case 6: case 7: case 8: return QStringLiteral("aucun décodeur ne sait rendre la vidéo");
+    case 6:
+    case 7:
+    case 8: return QStringLiteral("aucun décodeur ne sait rendre la vidéo");
     default: return QStringLiteral("vidéo non disponible");
     }
 }
@@ -83,7 +85,8 @@ int runFrame(const QStringList& args)
                 haveAt = true;
             }
         } else if (a == QLatin1String("--bench-seeks")) {
-            if (i + 1 >= options.size() || !parseCount(options[i + 1], benchSeeks)) return usage(QStringLiteral("--bench-seeks attend un nombre"));
+            if (i + 1 >= options.size() || !parseCount(options[i + 1], benchSeeks))
+                return usage(QStringLiteral("--bench-seeks attend un nombre"));
             ++i;
             haveAt = true;
             output = QStringLiteral("-");
@@ -145,7 +148,9 @@ int runFrame(const QStringList& args)
     const bool seekOk = view.SeekFrame(at);
     if (!seekOk || view.Position() != int64_t(at)) {
         const QString why = view.LastError();
-        error(QStringLiteral("Impossible d'afficher la trame %1 de %2%3").arg(at).arg(path, why.isEmpty() ? QString() : QStringLiteral(" : ") + why));
+        error(QStringLiteral("Impossible d'afficher la trame %1 de %2%3")
+                  .arg(at)
+                  .arg(path, why.isEmpty() ? QString() : QStringLiteral(" : ") + why));
         return EXIT_FAILED;
     }
     const QImage picture = view.CurrentImage();

@@ -19,7 +19,8 @@ std::string isoDate(TDateTime value)
     DateTimeParts p;
     if (value == 0 || !DecodeDateTime(value, p)) return "null";
     char buf[32];
-    std::snprintf(buf, sizeof buf, "\"%04d-%02d-%02dT%02d:%02d:%02d\"", p.year, p.month, p.day, p.hour, p.minute, p.second);
+    std::snprintf(buf, sizeof buf, "\"%04d-%02d-%02dT%02d:%02d:%02d\"", p.year, p.month, p.day, p.hour, p.minute,
+                  p.second);
     return buf;
 }
 

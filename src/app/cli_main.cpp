@@ -18,10 +18,7 @@
 
 namespace kalvio::cli {
 
-void error(const QString& message)
-{
-    std::fprintf(stderr, "kalvio-cli: %s\n", wordText(message).toUtf8().constData());
-}
+void error(const QString& message) { std::fprintf(stderr, "kalvio-cli: %s\n", wordText(message).toUtf8().constData()); }
 
 QString commandLineWord(const char* bytes)
 {
@@ -69,10 +66,7 @@ QString unreadableFile(const QString& path)
     return QStringLiteral("Impossible de lire le fichier %1").arg(path);
 }
 
-void errorCause(const QString& cause)
-{
-    std::fprintf(stderr, "kalvio-cli: cause: %s\n", cause.toUtf8().constData());
-}
+void errorCause(const QString& cause) { std::fprintf(stderr, "kalvio-cli: cause: %s\n", cause.toUtf8().constData()); }
 
 // kalvio-cli's subcommands: name, how it runs, its usage line, and whether it needs the GUI
 // application (those that draw pictures or text with Qt's painter). Any other first word names
@@ -100,7 +94,8 @@ const TSubcommand kSubcommands[] = {
     {"info", runInfo, "[--no-prefs] [--set NOM=VALEUR]... info FICHIER...", false},
     {"list", runList, "[--no-prefs] [--set NOM=VALEUR]... list DOSSIER|PLAYLIST... [--sort CLE]", false},
     {"scenes", runScenes, "[--no-prefs] [--set NOM=VALEUR]... scenes FICHIER", false},
-    {"frame", runFrame, "[--no-prefs] [--set NOM=VALEUR]... frame FICHIER --at N [--overlay] [--deinterlace] -o IMAGE.png", true},
+    {"frame", runFrame,
+     "[--no-prefs] [--set NOM=VALEUR]... frame FICHIER --at N [--overlay] [--deinterlace] -o IMAGE.png", true},
     {"riffheader", runRiffHeader, "riffheader FICHIER [--rtf|--txt] [-o SORTIE]", false},
     // Actions are platform actions, which need the GUI application.
     {"script", runScript, "[--no-prefs] [--set NOM=VALEUR]... script FICHIER [--time-limit S] [--yes|--no]", true},
@@ -121,7 +116,9 @@ int usage(const QString& message)
         std::fprintf(stderr, "%s kalvio-cli %s\n", lead, c.usage);
         lead = "      ";
     }
-    std::fprintf(stderr, "%s kalvio-cli [--no-prefs] [--set NOM=VALEUR]... COMMANDE [--value V] [--yes|--no] FICHIER...\n", lead);
+    std::fprintf(stderr,
+                 "%s kalvio-cli [--no-prefs] [--set NOM=VALEUR]... COMMANDE [--value V] [--yes|--no] FICHIER...\n",
+                 lead);
     std::fprintf(stderr, "Après \"--\", chaque mot est un fichier, même s'il commence par \"-\" "
                          "(kalvio-cli info -- -clip.avi).\n");
     return EXIT_USAGE;
@@ -149,7 +146,10 @@ std::string jsonString(const std::string& utf8)
 
 std::string jsonString(const QString& text) { return jsonString(text.toStdString()); }
 
-std::string jsonBytes(const std::string& bytes) { return jsonString(QString::fromLatin1(bytes.data(), qsizetype(bytes.size()))); }
+std::string jsonBytes(const std::string& bytes)
+{
+    return jsonString(QString::fromLatin1(bytes.data(), qsizetype(bytes.size())));
+}
 
 // The settings the desktop program saved, read from the store it would use (Kalvio.ini beside
 // the executable, else the user's settings file); no store is switched, deleted or written.

@@ -61,7 +61,8 @@ int runRiffHeader(const QStringList& args)
         return EXIT_OK;
     }
     const QByteArray bytes = rich == 1 ? RiffReportRtf(markup) : (report.PlainText() + QLatin1Char('\n')).toUtf8();
-    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) || std::fflush(stdout) != 0) {
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
+        || std::fflush(stdout) != 0) {
         error(QStringLiteral("Impossible d'écrire le rapport"));
         return EXIT_FAILED;
     }

@@ -39,9 +39,10 @@ int runScenes(const QStringList& args)
         }
         for (const TSceneEntry& e : list.Entries) {
             const TSceneClass& s = *e.Scene;
-            std::printf("{\"number\":%d,\"start\":%d,\"end\":%d,\"title\":%s,\"subtitle\":%s,\"thumbnail_offset\":%d}\n",
-                        int(s.Number), int(s.StartFrame), int(s.EndFrame), jsonString(s.Title).c_str(),
-                        jsonString(s.Subtitle).c_str(), int(s.ThumbnailOffset));
+            std::printf(
+                "{\"number\":%d,\"start\":%d,\"end\":%d,\"title\":%s,\"subtitle\":%s,\"thumbnail_offset\":%d}\n",
+                int(s.Number), int(s.StartFrame), int(s.EndFrame), jsonString(s.Title).c_str(),
+                jsonString(s.Subtitle).c_str(), int(s.ThumbnailOffset));
         }
     }
     std::fflush(stdout);

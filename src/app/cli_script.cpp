@@ -31,7 +31,8 @@ QString CommandDeclaration(const TCommandAction& action)
     case TActionValue::None: return QStringLiteral("procedure %1;").arg(action.scriptName);
     case TActionValue::Float: return QStringLiteral("procedure %1(const aDouble:Double);").arg(action.scriptName);
     case TActionValue::Integer: return QStringLiteral("procedure %1(const aInteger:integer);").arg(action.scriptName);
-    case TActionValue::Text: return QStringLiteral("procedure %1(const aWidestring:widestring);").arg(action.scriptName);
+    case TActionValue::Text:
+        return QStringLiteral("procedure %1(const aWidestring:widestring);").arg(action.scriptName);
     }
     return {};
 }
@@ -158,8 +159,7 @@ int runScript(const QStringList& args)
     QElapsedTimer clock;
     clock.start();
     bool timedOut = false;
-    if (limit > 0)
-        engine.StopRequested = [&] { return timedOut = timedOut || clock.elapsed() > qint64(limit * 1000); };
+    if (limit > 0) engine.StopRequested = [&] { return timedOut = timedOut || clock.elapsed() > qint64(limit * 1000); };
     engine.OnCompile = [&](TBzScript& e) {
         settingActions.RegisterAllInScript(e);
         e.AddProcedure(QStringLiteral("procedure OpenFiles(ws:array of widestring);"),

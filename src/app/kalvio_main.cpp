@@ -18,7 +18,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Kalvio"));
     kalvio::InstallFrenchQtTranslation(app);
     // A bare desktop names no icon theme: the menus and the bar take Adwaita's icons then.
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) QIcon::setThemeName(QStringLiteral("Adwaita"));
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
     // The words left once Qt has taken its own options, from their bytes: a word that is not
     // UTF-8 would decode to a text naming no file, or another one.
     kalvio::TUIFormOptions options;

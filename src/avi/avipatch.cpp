@@ -26,10 +26,7 @@ constexpr int kMaxListDepth = 32;
 
 class Locator {
 public:
-    Locator(QFile& file, const TAviProgress& onProgress)
-        : f_(file), fileSize_(file.size()), onProgress_(onProgress)
-    {
-    }
+    Locator(QFile& file, const TAviProgress& onProgress) : f_(file), fileSize_(file.size()), onProgress_(onProgress) {}
 
     TAviFieldPositions run()
     {
@@ -168,8 +165,7 @@ bool failWith(const QString& why)
     return false;
 }
 
-constexpr QIODevice::OpenMode kPatchMode =
-    QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered;
+constexpr QIODevice::OpenMode kPatchMode = QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered;
 
 } // namespace
 
@@ -199,7 +195,8 @@ bool WriteAviCodec(const QString& path, uint32_t code, const TAviProgress& onPro
         const TAviFieldPositions p = LocateAviFields(path, onProgress);
         QFile file(path);
         if (!file.open(kPatchMode))
-            return failWith(QStringLiteral("%1 ne peut pas être ouvert en écriture : %2").arg(path, file.errorString()));
+            return failWith(
+                QStringLiteral("%1 ne peut pas être ouvert en écriture : %2").arg(path, file.errorString()));
         uint8_t b[4];
         riff::put32(b, code);
         QString why;
@@ -245,8 +242,7 @@ void WriteAviFrameRate(const QString& path, double fps, const TAviProgress& onPr
     riff::put32(b + 4, 1000000);
     QString why;
     if (!writeAt(file, p.scalePosition, b, 8, why))
-        throw std::runtime_error("cannot write the frame rate of "
-                                 + QFile::encodeName(path).toStdString() + ": "
+        throw std::runtime_error("cannot write the frame rate of " + QFile::encodeName(path).toStdString() + ": "
                                  + why.toStdString());
 }
 

@@ -27,7 +27,12 @@ struct Builder {
         b.insert(b.end(), id, id + 4);
         return b.size() - 4;
     }
-    void u32(uint32_t v) { uint8_t t[4]; put32(t, v); b.insert(b.end(), t, t + 4); }
+    void u32(uint32_t v)
+    {
+        uint8_t t[4];
+        put32(t, v);
+        b.insert(b.end(), t, t + 4);
+    }
     size_t beginList(const char* id, const char* type)
     {
         const size_t at = tag(id);
@@ -116,8 +121,7 @@ bool TAviWriter::open(const QString& path, const AviWriterOptions& options)
     failed_ = false;
     if (opt_.dvType != 1 && opt_.dvType != 2) return fail(QStringLiteral("Type DV inconnu"));
     if (opt_.dvType == 1) opt_.audio.clear();
-    if (opt_.dvType == 2 && (opt_.audio.size() > 2))
-        return fail(QStringLiteral("Au plus deux flux audio"));
+    if (opt_.dvType == 2 && (opt_.audio.size() > 2)) return fail(QStringLiteral("Au plus deux flux audio"));
     for (const auto& a : opt_.audio)
         if (a.sampleRate == 0 || a.channels == 0 || (a.bitsPerSample != 8 && a.bitsPerSample != 16))
             return fail(QStringLiteral("Format audio non pris en charge"));
@@ -187,8 +191,7 @@ bool TAviWriter::writeChunk(int stream, const uint8_t* data, size_t size)
     if (!writeBytes(head, 8) || !writeBytes(data, size) || ((size & 1) && !writeBytes(&pad, 1))) return false;
     st.riffEntries.push_back({uint64_t(headerPos + 8), uint32_t(size)});
     if (size > st.maxChunk) st.maxChunk = uint32_t(size);
-    if (firstRiff_)
-        idx1_.push_back({st.chunkId, AVIIF_KEYFRAME, uint32_t(headerPos - (moviPos_ + 8)), uint32_t(size)});
+    if (firstRiff_) idx1_.push_back({st.chunkId, AVIIF_KEYFRAME, uint32_t(headerPos - (moviPos_ + 8)), uint32_t(size)});
     return true;
 }
 
@@ -241,9 +244,9 @@ bool TAviWriter::writeStandardIndexes()
         std::memcpy(ix.data(), chunkName(int(s), "").insert(0, "ix").c_str(), 4);
         put32(ix.data() + 4, uint32_t(ix.size() - 8));
         uint8_t* h = ix.data() + 8;
-        put16(h, 2);        // longs per entry
-        h[2] = 0;           // sub type
-        h[3] = 1;           // index of chunks
+        put16(h, 2); // longs per entry
+        h[2] = 0;    // sub type
+        h[3] = 1;    // index of chunks
         put32(h + 4, uint32_t(n));
         put32(h + 8, st.chunkId);
         put64(h + 12, base);

@@ -20,11 +20,11 @@ struct AviAudioFormat {
 };
 
 struct AviWriterOptions {
-    int dvType = 1;   // 1 or 2
-    bool pal = true;  // 625/50 (25 frames/s) or 525/60 (29.97 frames/s)
-    std::vector<AviAudioFormat> audio;                       // type 2 only: one or two streams
-    std::vector<std::pair<std::string, std::string>> info;   // INFO chunks: id, text
-    uint64_t riffLimit = uint64_t(1) << 30;                  // bytes of one RIFF form
+    int dvType = 1;                                        // 1 or 2
+    bool pal = true;                                       // 625/50 (25 frames/s) or 525/60 (29.97 frames/s)
+    std::vector<AviAudioFormat> audio;                     // type 2 only: one or two streams
+    std::vector<std::pair<std::string, std::string>> info; // INFO chunks: id, text
+    uint64_t riffLimit = uint64_t(1) << 30;                // bytes of one RIFF form
 };
 
 class TAviWriter {
@@ -49,21 +49,30 @@ public:
     const QString& lastError() const { return error_; }
 
 private:
-    struct IndexEntry { uint64_t pos; uint32_t size; };
+    struct IndexEntry {
+        uint64_t pos;
+        uint32_t size;
+    };
     struct Stream {
-        uint32_t chunkId = 0;       // '00__', '00dc', '01wb' …
-        int64_t strhPos = 0;        // file offset of the strh data
+        uint32_t chunkId = 0; // '00__', '00dc', '01wb' …
+        int64_t strhPos = 0;  // file offset of the strh data
         int64_t strfPos = 0;
-        int64_t indxPos = 0;        // file offset of the indx data
-        uint32_t length = 0;        // frames, or audio samples
+        int64_t indxPos = 0; // file offset of the indx data
+        uint32_t length = 0; // frames, or audio samples
         uint32_t maxChunk = 0;
         uint32_t blockAlign = 1;
         std::vector<IndexEntry> riffEntries; // chunks of the current RIFF form
-        struct Super { uint64_t offset; uint32_t size; uint32_t duration; };
+        struct Super {
+            uint64_t offset;
+            uint32_t size;
+            uint32_t duration;
+        };
         std::vector<Super> superEntries;
-        uint32_t riffDuration = 0;  // ticks in the current RIFF form
+        uint32_t riffDuration = 0; // ticks in the current RIFF form
     };
-    struct Idx1Entry { uint32_t chunkId, flags, offset, size; };
+    struct Idx1Entry {
+        uint32_t chunkId, flags, offset, size;
+    };
 
     bool fail(const QString& message);
     bool writeBytes(const void* data, size_t size);
@@ -86,11 +95,11 @@ private:
     bool firstRiff_ = true;
     bool dvInfoDone_ = false;
     bool failed_ = false;
-    int64_t riffPos_ = 0;      // offset of the current RIFF header
-    int64_t moviPos_ = 0;      // offset of the current movi list header
+    int64_t riffPos_ = 0; // offset of the current RIFF header
+    int64_t moviPos_ = 0; // offset of the current movi list header
     int64_t firstMoviPos_ = 0;
     int64_t avihPos_ = 0, dmlhPos_ = 0; // offsets inside headerBytes_
-    std::vector<uint8_t> headerBytes_;   // the file's bytes up to the first movi list
+    std::vector<uint8_t> headerBytes_;  // the file's bytes up to the first movi list
     uint8_t dvInfo_[32] = {};
 };
 

@@ -76,7 +76,8 @@ bool TDVFrameReader::open(const QString& path)
     bool ok;
     if (fileSize_ >= 12 && std::memcmp(head, "RIFF", 4) == 0) {
         ok = parseAvi() && chooseSource();
-        if (!ok && error_.isEmpty()) error_ = QStringLiteral("Le fichier %1 n'est pas un fichier AVI DV lisible").arg(path);
+        if (!ok && error_.isEmpty())
+            error_ = QStringLiteral("Le fichier %1 n'est pas un fichier AVI DV lisible").arg(path);
     } else {
         // A raw DV stream: the header block of the first frame tells its system.
         ok = fileSize_ >= RAW_525 && (head[0] & 0xE0) == 0 && (head[3] & 0x3F) == 0x3F;
@@ -413,14 +414,12 @@ uint64_t TDVFrameReader::frameCountEstimate()
     seek(0);
     if (!any) return 0;
     switch (source_) {
-    case Source::RawDV:
-        return fileSize_ / rawFrameSize_;
+    case Source::RawDV: return fileSize_ / rawFrameSize_;
     case Source::OpenDML:
         for (const SuperEntry& e : super_) count += e.duration;
         if (count > 0) return count;
         break;
-    default:
-        break;
+    default: break;
     }
     // Each frame takes its data and an 8-byte chunk header; other streams' chunks make this
     // an upper bound.

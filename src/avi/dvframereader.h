@@ -47,8 +47,15 @@ public:
     uint64_t frameCountEstimate();
 
 private:
-    struct Form { uint64_t moviData; uint64_t moviEnd; }; // movi list body, after its type
-    struct SuperEntry { uint64_t offset; uint32_t size; uint32_t duration; };
+    struct Form {
+        uint64_t moviData;
+        uint64_t moviEnd;
+    }; // movi list body, after its type
+    struct SuperEntry {
+        uint64_t offset;
+        uint32_t size;
+        uint32_t duration;
+    };
 
     bool readAt(uint64_t offset, void* buffer, size_t bytes) const;
     bool parseAvi();
@@ -72,7 +79,7 @@ private:
 
     // AVI structure
     int videoStream_ = -1;
-    uint64_t indxData_ = 0;   // data of the video stream's indx chunk
+    uint64_t indxData_ = 0; // data of the video stream's indx chunk
     uint32_t indxSize_ = 0;
     uint64_t idx1Data_ = 0;
     uint32_t idx1Size_ = 0;
@@ -84,7 +91,7 @@ private:
     // Iteration state
     std::vector<DVFrameLocation> batch_;
     size_t batchPos_ = 0;
-    uint32_t nextNumber_ = 0;      // number of the frame next() answers
+    uint32_t nextNumber_ = 0; // number of the frame next() answers
     // OpenDML
     size_t superPos_ = 0;
     uint64_t ixEntries_ = 0, ixBase_ = 0;

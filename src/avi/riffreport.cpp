@@ -83,7 +83,10 @@ private:
     enum StreamType { Video = 0, Audio = 1, Interleaved = 2, Other = 3 };
 
     void Add(const QString& line) { report_.lines << line; }
-    void Banner(const QString& prefix, const QString& text) { Add(RiffReportBanner(prefix, QStringLiteral("-"), text)); }
+    void Banner(const QString& prefix, const QString& text)
+    {
+        Add(RiffReportBanner(prefix, QStringLiteral("-"), text));
+    }
 
     bool Cancelled()
     {
@@ -114,8 +117,9 @@ private:
         const uint32_t declared = le32(head + 4);
 
         if (topLevel && id != riff::fourcc("RIFF")) {
-            Add(QStringLiteral("<COLOR Red>>>>") + QStringLiteral(" Il y a %1 octets de déchets à la fin du fichier")
-                                                        .arg(Hex(uint64_t(size_ - headerPos), 8))
+            Add(QStringLiteral("<COLOR Red>>>>")
+                + QStringLiteral(" Il y a %1 octets de déchets à la fin du fichier")
+                      .arg(Hex(uint64_t(size_ - headerPos), 8))
                 + QStringLiteral("</COLOR>"));
             return 8;
         }
@@ -125,7 +129,8 @@ private:
         qint64 size = qint64(declared) + (declared & 1);
         if (size > Left()) {
             Add(QStringLiteral("<COLOR Red>") + indent + QStringLiteral(">>> Mauvaise longueur du chunk:"));
-            Add(indent + QStringLiteral(">>> ") + QStringLiteral("%1 au lieu de %2").arg(Hex(uint64_t(size), 8), Hex(uint64_t(Left()), 8))
+            Add(indent + QStringLiteral(">>> ")
+                + QStringLiteral("%1 au lieu de %2").arg(Hex(uint64_t(size), 8), Hex(uint64_t(Left()), 8))
                 + QStringLiteral("</COLOR>"));
             size = Left();
         }
@@ -172,9 +177,9 @@ private:
             if (!Read(h, 56)) return;
             const uint32_t type = le32(h);
             streamType_ = type == riff::fourcc("vids")   ? Video
-                        : type == riff::fourcc("auds") ? Audio
-                        : type == riff::fourcc("iavs") ? Interleaved
-                                                       : Other;
+                          : type == riff::fourcc("auds") ? Audio
+                          : type == riff::fourcc("iavs") ? Interleaved
+                                                         : Other;
             static const char* const kinds[] = {"(Vidéo)", "(Audio)", "(Entrelacé)", "(Inconnu)"};
             Add(QString());
             Banner(i, QString::fromUtf8(kinds[streamType_]));
@@ -236,10 +241,8 @@ private:
                 field("biYPelsPerMeter", Signed(int32_t(le32(b + 28))));
                 field("biClrUsed", Decimal(le32(b + 32)));
                 field("biClrImportant", Decimal(le32(b + 36)));
-                const QByteArray compression =
-                    QByteArray(reinterpret_cast<const char*>(b + 16), 4).toLower();
-                if (size - 40 >= 32
-                    && (compression == "dvsd" || compression == "dsvd" || compression == "csvd")) {
+                const QByteArray compression = QByteArray(reinterpret_cast<const char*>(b + 16), 4).toLower();
+                if (size - 40 >= 32 && (compression == "dvsd" || compression == "dsvd" || compression == "csvd")) {
                     if (!DVBlock(i)) return;
                 }
                 Banner(i, QStringLiteral("Fin du AVI Stream Format"));
@@ -302,12 +305,11 @@ private:
     {
         uint8_t d[32];
         if (!Read(d, 32)) return false;
-        static const char* const names[] = {"DVAAuxSrc", "DVAAuxCtl",  "DVAAuxSrc1",  "DVAAuxCtl1",
+        static const char* const names[] = {"DVAAuxSrc", "DVAAuxCtl", "DVAAuxSrc1",  "DVAAuxCtl1",
                                             "DVVAuxSrc", "DVVAuxCtl", "DVReserved0", "DVReserved1"};
         Add(QString());
         Banner(i, QStringLiteral("Début de DVInfo"));
-        for (int k = 0; k < 8; ++k)
-            Add(i + QLatin1String(names[k]) + QStringLiteral(" = ") + Hex(le32(d + 4 * k), 8));
+        for (int k = 0; k < 8; ++k) Add(i + QLatin1String(names[k]) + QStringLiteral(" = ") + Hex(le32(d + 4 * k), 8));
         Banner(i, QStringLiteral("Fin de DVINfo"));
         Add(QString());
         return true;
@@ -336,7 +338,8 @@ QString RiffReportBanner(const QString& prefix, const QString& fill, const QStri
 {
     const qsizetype n = std::max<qsizetype>(0, (50 - prefix.size() - text.size()) / 2);
     const QString side = fill.repeated(n);
-    return QStringLiteral("<B><COLOR Blue>") + prefix + side + MarkupEscape(text) + side + QStringLiteral("</COLOR></B>");
+    return QStringLiteral("<B><COLOR Blue>") + prefix + side + MarkupEscape(text) + side
+           + QStringLiteral("</COLOR></B>");
 }
 
 QString TRiffReport::Markup() const { return lines.join(QLatin1Char('\n')); }

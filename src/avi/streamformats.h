@@ -13,7 +13,7 @@ struct TVideoFormat {
     int64_t avgTimePerFrame = 0; // 100-ns units
     uint32_t bitRate = 0;
     int32_t width = 0, height = 0;
-    uint32_t compression = 0;    // four-character code
+    uint32_t compression = 0; // four-character code
     uint16_t bitCount = 0;
     uint32_t sizeImage = 0;
 };

@@ -28,7 +28,7 @@ const QString kRename = QStringLiteral("Rename");
 bool IsMissingMark(const QString& text)
 {
     return text.isEmpty() || text == QLatin1String("N/A") || text == QLatin1String("Erreur")
-        || text == QLatin1String("-");
+           || text == QLatin1String("-");
 }
 
 const TaviFichier* Avi(const TEntry* entry) { return dynamic_cast<const TaviFichier*>(entry); }
@@ -66,15 +66,14 @@ QString TimeShiftText(double days)
     // Beyond a few thousand years a shift has no meaning; the text stays printable.
     const long long s = std::isfinite(rounded) ? (long long)std::fmax(-1e15, std::fmin(1e15, rounded)) : 0;
     const long long d = s / 86400, h = (s / 3600) % 24, m = (s / 60) % 60, sec = s % 60;
-    if (d != 0 || m != 0 || sec != 0)
-        return QString::asprintf("%lld jours %.2lldh %.2lldm %.2llds", d, h, m, sec);
+    if (d != 0 || m != 0 || sec != 0) return QString::asprintf("%lld jours %.2lldh %.2lldm %.2llds", d, h, m, sec);
     return QString::asprintf("%lld heures", h);
 }
 
 QString DeleteConfirmationText(const QString& fileName)
 {
     const QString text = QStringLiteral("Voulez-vous vraiment supprimer le fichier ") + fileName
-                       + QStringLiteral(" ?\r\nSi oui, il sera envoyé à la corbeille.");
+                         + QStringLiteral(" ?\r\nSi oui, il sera envoyé à la corbeille.");
     if (text.size() <= 254) return text;
     return QStringLiteral("Voulez-vous vraiment supprimer ce fichier?\r\nSi oui, il sera envoyé à la corbeille.");
 }
@@ -83,10 +82,10 @@ QString DateFichierConfirmationText(const QString& fileName, TDateTime creation,
                                     TDateTime newDate)
 {
     const QString dates = QStringLiteral("Date de création actuelle: ") + ChangeTimeText(creation)
-                        + QStringLiteral("\r\nDate de modification actuelle:  ") + ChangeTimeText(modification)
-                        + QStringLiteral("\r\nNouvelle date : ") + ChangeTimeText(newDate);
-    const QString text =
-        QStringLiteral("Voulez-vous vraiment modifier les dates du fichier '") + fileName + QStringLiteral("'\r\n\r\n") + dates;
+                          + QStringLiteral("\r\nDate de modification actuelle:  ") + ChangeTimeText(modification)
+                          + QStringLiteral("\r\nNouvelle date : ") + ChangeTimeText(newDate);
+    const QString text = QStringLiteral("Voulez-vous vraiment modifier les dates du fichier '") + fileName
+                         + QStringLiteral("'\r\n\r\n") + dates;
     if (text.size() <= 254) return text;
     return QStringLiteral("Voulez-vous vraiment modifier les dates de ce fichier?\r\n\r\n") + dates;
 }
@@ -176,8 +175,8 @@ bool TdmAction::standardDestFileVerification(const QString&, TEntry*, const QStr
     return false;
 }
 
-void TdmAction::RenommerExecution(TEntry* entry, const QString& destination, const QStringList&,
-                                  TCommandEngine& engine, int)
+void TdmAction::RenommerExecution(TEntry* entry, const QString& destination, const QStringList&, TCommandEngine& engine,
+                                  int)
 {
     if (!entry) return;
     const QString source = entry->FullPath();
@@ -199,9 +198,9 @@ void TdmAction::RenommerExecution(TEntry* entry, const QString& destination, con
         switch (RenameNoReplace(from, to)) {
         case TRenameResult::Done: break;
         case TRenameResult::TargetExists:
-            engine.ReportError(QStringLiteral("Impossible de renommer %1 en %2 : un fichier de ce nom existe déjà.")
-                                   .arg(from, to),
-                               etError);
+            engine.ReportError(
+                QStringLiteral("Impossible de renommer %1 en %2 : un fichier de ce nom existe déjà.").arg(from, to),
+                etError);
             break;
         case TRenameResult::Failed:
             engine.ReportError(QStringLiteral("Impossible de renommer %1 en %2.").arg(from, to), etError);
@@ -214,16 +213,15 @@ void TdmAction::RenommerExecution(TEntry* entry, const QString& destination, con
 
 void TdmAction::SetUpRenames()
 {
-    const auto rename = [this](TRenameCmd& cmd, const QString& name, const QString& caption,
-                               const QString& scriptName, const QString& switchName) {
+    const auto rename = [this](TRenameCmd& cmd, const QString& name, const QString& caption, const QString& scriptName,
+                               const QString& switchName) {
         cmd.ShowProgress = false;
         cmd.Nombre = fnSelect;
         cmd.ErrorMessage = QStringLiteral("Erreur pendant le renommage de %s");
         cmd.OnFileVerification = &TdmAction::standardDestFileVerification;
         cmd.OnExecution = [this](TEntry* entry, const QString& destination, const QStringList& params,
-                                 TCommandEngine& engine, int pass) {
-            RenommerExecution(entry, destination, params, engine, pass);
-        };
+                                 TCommandEngine& engine,
+                                 int pass) { RenommerExecution(entry, destination, params, engine, pass); };
         Register(cmd, name, caption, kRename, scriptName, switchName);
     };
     // Name rules read the settings when the name is made, so that a change applies at once.

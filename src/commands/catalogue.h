@@ -176,8 +176,8 @@ public:
     // an existing file: a video that cannot move throws (the command's error message follows);
     // a companion that cannot move is reported as an error of the file and stays, while the
     // video keeps its new name.
-    void RenommerExecution(TEntry* entry, const QString& destination, const QStringList& params,
-                           TCommandEngine& engine, int pass);
+    void RenommerExecution(TEntry* entry, const QString& destination, const QStringList& params, TCommandEngine& engine,
+                           int pass);
 
 private:
     void Register(tCustomCmd& command, const QString& name, const QString& caption, const QString& category,

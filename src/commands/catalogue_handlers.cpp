@@ -37,8 +37,8 @@ uint32_t CodecCode(const QString& value)
 void TdmAction::SetUpInPlaceChanges()
 {
     // Each of them swallows its own failures: the entry is read again all the same.
-    const auto inPlace = [this](TFastcmd& cmd, const QString& name, const QString& caption,
-                                const QString& scriptName, const QString& switchName, TActionValue value) {
+    const auto inPlace = [this](TFastcmd& cmd, const QString& name, const QString& caption, const QString& scriptName,
+                                const QString& switchName, TActionValue value) {
         cmd.Nombre = fnSelect;
         cmd.UpdateDisplay = udFinal;
         cmd.UpdateFile = ufReload;
@@ -46,13 +46,13 @@ void TdmAction::SetUpInPlaceChanges()
         Register(cmd, name, caption, QString(), scriptName, switchName, value);
     };
 
-    inPlace(ModifierCodec, QStringLiteral("ModifierCodec"), QStringLiteral("Modifier le codec"), QStringLiteral("codec"),
-            QStringLiteral("k"), TActionValue::Text);
+    inPlace(ModifierCodec, QStringLiteral("ModifierCodec"), QStringLiteral("Modifier le codec"),
+            QStringLiteral("codec"), QStringLiteral("k"), TActionValue::Text);
     ModifierCodec.OnFileConFirmation = [](TEntry* entry, const QStringList& params, TCommandEngine&, int) {
         const TaviFichier* avi = Avi(entry);
         return QStringLiteral("Voulez-vous changer le codec \"") + (avi ? avi->Codec() : QString())
-             + QStringLiteral("\" de ") + (entry ? entry->FileName() : QString()) + QStringLiteral(" en \"")
-             + params.value(0) + QStringLiteral("\" ?");
+               + QStringLiteral("\" de ") + (entry ? entry->FileName() : QString()) + QStringLiteral(" en \"")
+               + params.value(0) + QStringLiteral("\" ?");
     };
     ModifierCodec.OnExecution = [this](TEntry* entry, const QStringList& params, TCommandEngine&, int) {
         if (!entry) return;
@@ -84,8 +84,8 @@ void TdmAction::SetUpInPlaceChanges()
     FrequenceVideo.OnFileConFirmation = [](TEntry* entry, const QStringList& params, TCommandEngine&, int) {
         const TaviFichier* avi = Avi(entry);
         return QStringLiteral("Voulez-vous changer la fréquence ") + FloatParameter(avi ? avi->FramesPerSecond() : 0)
-             + QStringLiteral(" de ") + (entry ? entry->FileName() : QString()) + QStringLiteral(" en ")
-             + DecimalText(params.value(0)) + QStringLiteral(" ?");
+               + QStringLiteral(" de ") + (entry ? entry->FileName() : QString()) + QStringLiteral(" en ")
+               + DecimalText(params.value(0)) + QStringLiteral(" ?");
     };
     FrequenceVideo.OnExecution = [this](TEntry* entry, const QStringList& params, TCommandEngine&, int) {
         if (!entry) return;
@@ -235,8 +235,9 @@ void TdmAction::SetUpPrograms()
         };
     };
 
-    withFile(DossierParent, fnSingle, [](const QString& path) { return ShellServices().ShowInExplorer(path); },
-             QStringLiteral("Impossible d'afficher %1 dans le gestionnaire de fichiers"));
+    withFile(
+        DossierParent, fnSingle, [](const QString& path) { return ShellServices().ShowInExplorer(path); },
+        QStringLiteral("Impossible d'afficher %1 dans le gestionnaire de fichiers"));
     DossierParent.Hint = QStringLiteral("Cliquez pour ouvrir le dossier contenant la vidéo actuelle");
     Register(DossierParent, QStringLiteral("DossierParent"), QStringLiteral("Dossier parent"), QString());
 
@@ -245,30 +246,33 @@ void TdmAction::SetUpPrograms()
                                           const QString& caption, const QString& scriptName,
                                           const QString& switchName) {
         withFile(
-            cmd, fnSelect,
-            [setting](const QString& path) { return ShellServices().StartProgram(setting(), {path}); },
+            cmd, fnSelect, [setting](const QString& path) { return ShellServices().StartProgram(setting(), {path}); },
             QStringLiteral("Impossible d'ouvrir %1 avec ") + name);
         Register(cmd, name, caption, QString(), scriptName, switchName);
         return setting;
     };
 
-    const auto f3 = program(OpenFichierF3, [] { return Settings().FichierF3(); }, QStringLiteral("OpenFichierF3"),
-                            QStringLiteral("Ouvrir avec..."), QStringLiteral("openf3"), QStringLiteral("f3"));
+    const auto f3 = program(
+        OpenFichierF3, [] { return Settings().FichierF3(); }, QStringLiteral("OpenFichierF3"),
+        QStringLiteral("Ouvrir avec..."), QStringLiteral("openf3"), QStringLiteral("f3"));
     OpenFichierF3.OnCommandCondition = [f3](TCommandEngine&) { return ProgramExists(f3()); };
-    const auto f4 = program(OpenFichierF4, [] { return Settings().FichierF4(); }, QStringLiteral("OpenFichierF4"),
-                            QStringLiteral("Ouvrir avec..."), QStringLiteral("openf4"), QStringLiteral("f4"));
+    const auto f4 = program(
+        OpenFichierF4, [] { return Settings().FichierF4(); }, QStringLiteral("OpenFichierF4"),
+        QStringLiteral("Ouvrir avec..."), QStringLiteral("openf4"), QStringLiteral("f4"));
     OpenFichierF4.OnCommandCondition = [f4](TCommandEngine&) { return ProgramExists(f4()); };
-    const auto clipvue = program(Clipvue, [] { return Settings().FichierClipvue(); }, QStringLiteral("Clipvue"),
-                                 QStringLiteral("Ouvrir avec Clipvue"), QStringLiteral("clipvue"), QStringLiteral("f2"));
+    const auto clipvue = program(
+        Clipvue, [] { return Settings().FichierClipvue(); }, QStringLiteral("Clipvue"),
+        QStringLiteral("Ouvrir avec Clipvue"), QStringLiteral("clipvue"), QStringLiteral("f2"));
     Clipvue.OnFileCondition = [clipvue](TEntry*, bool& visible, bool& enabled) {
         visible = true;
         enabled = ProgramExists(clipvue());
     };
 
-    withFile(DefaultPlayer, fnSingle, [](const QString& path) { return ShellServices().ShellOpen(path); },
-             QStringLiteral("Impossible d'ouvrir %1 avec le player par défaut"));
-    Register(DefaultPlayer, QStringLiteral("DefaultPlayer"), QStringLiteral("Lire dans le player par défaut"), QString(),
-             QStringLiteral("defaultplayer"), QStringLiteral("f5"));
+    withFile(
+        DefaultPlayer, fnSingle, [](const QString& path) { return ShellServices().ShellOpen(path); },
+        QStringLiteral("Impossible d'ouvrir %1 avec le player par défaut"));
+    Register(DefaultPlayer, QStringLiteral("DefaultPlayer"), QStringLiteral("Lire dans le player par défaut"),
+             QString(), QStringLiteral("defaultplayer"), QStringLiteral("f5"));
 
     const auto noFile = [this](tCustomCmd& cmd, std::function<bool()> open, const QString& failure) {
         cmd.Nombre = fnNone;
@@ -277,20 +281,23 @@ void TdmAction::SetUpPrograms()
             if (!open()) IgnoredFailure(failure);
         };
     };
-    noFile(VisitHomePage, [this] { return ShellServices().ShellOpen(HomePageUrl); },
-           QStringLiteral("Impossible d'ouvrir la page d'accueil"));
+    noFile(
+        VisitHomePage, [this] { return ShellServices().ShellOpen(HomePageUrl); },
+        QStringLiteral("Impossible d'ouvrir la page d'accueil"));
     Register(VisitHomePage, QStringLiteral("VisitHomePage"), QStringLiteral("Homepage"), QString());
     // The blog is written in French, the program's only language: it is always offered.
-    noFile(VisitBlog, [this] { return ShellServices().ShellOpen(BlogUrl); },
-           QStringLiteral("Impossible d'ouvrir le blog"));
+    noFile(
+        VisitBlog, [this] { return ShellServices().ShellOpen(BlogUrl); },
+        QStringLiteral("Impossible d'ouvrir le blog"));
     Register(VisitBlog, QStringLiteral("VisitBlog"), QStringLiteral("Visiter le blog"), QString(),
              QStringLiteral("blog"), QStringLiteral("bg"));
-    noFile(SendMail,
-           [this] {
-               return ShellServices().ComposeMail(MailAddress, QStringLiteral("A propos de Kalvio"),
-                                                  QStringLiteral("Bonjour Brezac,%0D%0A"));
-           },
-           QStringLiteral("Impossible d'ouvrir un nouveau mail"));
+    noFile(
+        SendMail,
+        [this] {
+            return ShellServices().ComposeMail(MailAddress, QStringLiteral("A propos de Kalvio"),
+                                               QStringLiteral("Bonjour Brezac,%0D%0A"));
+        },
+        QStringLiteral("Impossible d'ouvrir un nouveau mail"));
     Register(SendMail, QStringLiteral("SendMail"), QStringLiteral("E-mail"), QString());
 }
 

@@ -77,8 +77,8 @@ TScanGraph& TdmAction::ScanGraph()
 
 void TdmAction::SetUpScenes()
 {
-    const auto scanCmd = [this](TGraphCmd& cmd, const QString& name, const QString& caption,
-                                const QString& scriptName, const QString& switchName, TUpdateDisplay display) {
+    const auto scanCmd = [this](TGraphCmd& cmd, const QString& name, const QString& caption, const QString& scriptName,
+                                const QString& switchName, TUpdateDisplay display) {
         cmd.ShowProgress = true;
         cmd.Nombre = fnSelect;
         cmd.NbPasses = 0;
@@ -185,8 +185,8 @@ void TdmAction::SetUpScenes()
     CreerScnByIntervalle.UpdateDisplay = udEach;
     CreerScnByIntervalle.UpdateFile = ufReload;
     Register(CreerScnByIntervalle, QStringLiteral("CreerScnByIntervalle"),
-             QStringLiteral("Créer un fichier scn par intervalles"), kConversion,
-             QStringLiteral("createscnbyinterval"), QStringLiteral("ci"), TActionValue::Integer);
+             QStringLiteral("Créer un fichier scn par intervalles"), kConversion, QStringLiteral("createscnbyinterval"),
+             QStringLiteral("ci"), TActionValue::Integer);
     CreerScnByIntervalle.StartMessage = QStringLiteral("En train de créer un fichier scn par intervalles pour %s");
     CreerScnByIntervalle.ErrorMessage = QStringLiteral("Erreur pendant la création d'un fichier scn pour %s");
     CreerScnByIntervalle.OnDestination = [](TEntry* entry, const QStringList&, int) { return Beside(entry, ".scn"); };

@@ -71,10 +71,7 @@ TAnswer tCustomCmd::ConfirmFile(TEntry* entry, const QStringList& params, int pa
     return engine.AskConfirmation(text);
 }
 
-bool tCustomCmd::CheckCommand(TCommandEngine& engine)
-{
-    return OnCommandCondition ? OnCommandCondition(engine) : true;
-}
+bool tCustomCmd::CheckCommand(TCommandEngine& engine) { return OnCommandCondition ? OnCommandCondition(engine) : true; }
 
 bool tCustomCmd::ConfirmCommand(TCommandEngine& engine)
 {

@@ -44,7 +44,9 @@ QString CommandErrorText(const QString& text, TErrorType kind)
 
 TCommandEngine::TCommandEngine() : context_(std::make_unique<QObject>())
 {
-    makeEntry_ = [](const QString& path) -> std::unique_ptr<TEntry> { return std::make_unique<TAfficherFichier>(path); };
+    makeEntry_ = [](const QString& path) -> std::unique_ptr<TEntry> {
+        return std::make_unique<TAfficherFichier>(path);
+    };
 }
 
 TCommandEngine::~TCommandEngine()

@@ -108,9 +108,9 @@ public:
 
     // List updates on the current entry.
     void AddFile(const QString& path);     // into the destination list, when the file exists
-    void RemoveFile();                      // the current entry leaves the list
-    void ReloadFile();                      // the current entry is read again, in place
-    void ReplaceFile(const QString& path);  // the current file is deleted, `path` takes its place
+    void RemoveFile();                     // the current entry leaves the list
+    void ReloadFile();                     // the current entry is read again, in place
+    void ReplaceFile(const QString& path); // the current file is deleted, `path` takes its place
     // The current file moves to `path` (unless the handler moved it already) and its entry
     // follows. Throws ECommandError, the entry unchanged, when the file is still under its old
     // name: `path` was taken (a file is never replaced) or the move failed.

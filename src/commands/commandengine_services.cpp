@@ -134,8 +134,10 @@ void TCommandEngine::RenameFile(const QString& path)
         switch (RenameNoReplace(old, path)) {
         case TRenameResult::Done: break;
         case TRenameResult::TargetExists:
-            throw ECommandError(QStringLiteral("Impossible de renommer %1 en %2 : un fichier de ce nom existe déjà.").arg(old, path));
-        case TRenameResult::Failed: throw ECommandError(QStringLiteral("Impossible de renommer %1 en %2").arg(old, path));
+            throw ECommandError(
+                QStringLiteral("Impossible de renommer %1 en %2 : un fichier de ce nom existe déjà.").arg(old, path));
+        case TRenameResult::Failed:
+            throw ECommandError(QStringLiteral("Impossible de renommer %1 en %2").arg(old, path));
         }
     }
     RunOnMain([&] { current_ = SourceFichierListbox->RenameEntry(current_, path, makeEntry_); });

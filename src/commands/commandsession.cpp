@@ -65,7 +65,8 @@ void TCommandSession::ApplyPlaybackSettings(TEntry* entry)
     PlaybackModule();
     const TSettingValues settings = Settings().Values();
     Tdv_Superposer& overlay = view_->Superposer();
-    ApplyPlaybackIncrust(settings, Catalogue().IncrustAlignment, avi, avi->FramesPerSecond(), overlay, view_->Detector());
+    ApplyPlaybackIncrust(settings, Catalogue().IncrustAlignment, avi, avi->FramesPerSecond(), overlay,
+                         view_->Detector());
     // While the overlay is edited it shows all the time.
     overlay.SetActive(settings.DisplayInlay || view_->OverlayEditing());
     if (view_->OverlayEditing()) overlay.SetWhen(Tdv_Superposer::wAlways);

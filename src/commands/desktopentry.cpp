@@ -17,8 +17,8 @@ QString ApplicationsFolder() { return QStandardPaths::writableLocation(QStandard
 
 QString IconPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/icons/hicolor/scalable/apps/kalvio.svg");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/icons/hicolor/scalable/apps/kalvio.svg");
 }
 
 TDesktopEntryResult Failed(const QString& cause) { return {false, cause}; }
@@ -62,9 +62,12 @@ QString DesktopExecArgument(const QString& program)
     // The value's own escapes: a backslash doubled, a percent sign doubled (no field code).
     QString value;
     for (const QChar c : quoted) {
-        if (c == u'\\') value += QStringLiteral("\\\\");
-        else if (c == u'%') value += QStringLiteral("%%");
-        else value += c;
+        if (c == u'\\')
+            value += QStringLiteral("\\\\");
+        else if (c == u'%')
+            value += QStringLiteral("%%");
+        else
+            value += c;
     }
     return value;
 }

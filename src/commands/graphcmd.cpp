@@ -74,7 +74,9 @@ void TGraphCmd::ExecuteFile(TEntry* entry, const QStringList& params, int pass, 
             // The whole source was read through the file opened at the start: a source deleted
             // or replaced meanwhile is no longer what the user sees under that name.
             if (sourceFile.found && !(TFileIdentity::Of(source) == sourceFile))
-                throw ECommandError(QStringLiteral("Le fichier source %1 a été supprimé ou remplacé pendant la conversion").arg(source));
+                throw ECommandError(
+                    QStringLiteral("Le fichier source %1 a été supprimé ou remplacé pendant la conversion")
+                        .arg(source));
             if (!part.Commit(replace_)) throw ECommandError(part.Error() + QStringLiteral(" : ") + part.Cause());
         }
         UpdateList(engine, Destination);

@@ -33,8 +33,10 @@ TEntry* TEngineListAdapter::ReplaceEntry(TEntry* old, std::unique_ptr<TEntry> fr
 {
     TFichierPtr entry(fresh.release());
     const TFichierPtr previous = shared(old);
-    if (previous) list_.ReplaceEntry(previous, entry);
-    else list_.AddEntry(entry, true);
+    if (previous)
+        list_.ReplaceEntry(previous, entry);
+    else
+        list_.AddEntry(entry, true);
     return entry.get();
 }
 

@@ -27,23 +27,26 @@ QString CleanName(QString name)
 {
     for (QChar& c : name) {
         switch (c.unicode()) {
-        case '<': case '>': case '"': case '/': case '\\': case '|': c = QLatin1Char('_'); break;
+        case '<':
+        case '>':
+        case '"':
+        case '/':
+        case '\\':
+        case '|': c = QLatin1Char('_'); break;
         case ':': c = QLatin1Char('.'); break;
         default: break;
         }
     }
     // A name that would stand for the folder itself or its parent.
     if (name.isEmpty()) return QStringLiteral("_");
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        name.fill(QLatin1Char('_'));
+    if (name == QLatin1String(".") || name == QLatin1String("..")) name.fill(QLatin1Char('_'));
     return name;
 }
 
 // Replaces "%" followed by a code letter (any case) with what `value` gives for it. The texts put
 // in are never read again for codes. `value` answers false for a letter it does not know (the two
 // characters then stay) and may set `failed`.
-template <typename Value>
-QString ReplaceCodes(const QString& tmpl, Value value)
+template <typename Value> QString ReplaceCodes(const QString& tmpl, Value value)
 {
     QString out;
     out.reserve(tmpl.size() + 32);
@@ -72,15 +75,9 @@ QString PathExtension(const QString& path)
     return start < 0 ? QString() : path.mid(start);
 }
 
-QString PathFolder(const QString& path)
-{
-    return path.left(path.lastIndexOf(kSeparator) + 1);
-}
+QString PathFolder(const QString& path) { return path.left(path.lastIndexOf(kSeparator) + 1); }
 
-QString PathFileName(const QString& path)
-{
-    return path.mid(path.lastIndexOf(kSeparator) + 1);
-}
+QString PathFileName(const QString& path) { return path.mid(path.lastIndexOf(kSeparator) + 1); }
 
 QString PathBaseName(const QString& path)
 {
@@ -102,8 +99,7 @@ bool PathExists(const QString& path)
 
 // ---- destinations --------------------------------------------------------------------------
 
-QString ConversionDestination(const QString& source, const QString& suffix, bool sameFolder,
-                              const QString& saveFolder)
+QString ConversionDestination(const QString& source, const QString& suffix, bool sameFolder, const QString& saveFolder)
 {
     if (sameFolder) return ChangeExtension(source, suffix);
     QString folder = saveFolder.isEmpty() ? DocumentsFolder() : saveFolder;
@@ -136,8 +132,7 @@ QString TimeShiftSuffix(double days)
     if (hours != 0) text += QString::number(hours) + QLatin1Char('h');
     if (minutes != 0) text += QString::number(minutes) + QStringLiteral("mn");
     if (seconds != 0) text += QString::number(seconds) + QLatin1Char('s');
-    return QStringLiteral("_(") + (negative ? QLatin1Char('-') : QLatin1Char('+')) + text
-         + QStringLiteral(").avi");
+    return QStringLiteral("_(") + (negative ? QLatin1Char('-') : QLatin1Char('+')) + text + QStringLiteral(").avi");
 }
 
 QString UniquePath(const QString& path, const TPathExists& exists)
@@ -227,8 +222,7 @@ TNameTemplate RuleTemplate(TNameRule rule, const TSettingValues& s)
         return {s.DatecodeAvant ? QStringLiteral("%D_%F%E") : QStringLiteral("%F_%D%E"), s.FormatAjouterDatecode};
     case TNameRule::AjouterTimecode:
         return {s.TimecodeAvant ? QStringLiteral("%F_%T%E") : QStringLiteral("%T_%F%E"), QString()};
-    case TNameRule::Renommer:
-        return {s.TemplateRenommer, s.FormatRenommer};
+    case TNameRule::Renommer: return {s.TemplateRenommer, s.FormatRenommer};
     }
     return {};
 }
@@ -247,8 +241,8 @@ namespace {
 
 bool IsProgramSuffix(const QString& s)
 {
-    static const char* const kSuffixes[] = {"type2", "type1", "in", "ntsc", "pal", "16x9", "4x3",
-                                            "am", "pm", "dvtype2"};
+    static const char* const kSuffixes[] = {"type2", "type1", "in", "ntsc", "pal",
+                                            "16x9",  "4x3",   "am", "pm",   "dvtype2"};
     for (const char* suffix : kSuffixes)
         if (s == QLatin1String(suffix)) return true;
     return s.startsWith(QLatin1Char('(')) && s.endsWith(QLatin1Char(')'));
@@ -304,8 +298,7 @@ QString ShortenPath(const QString& path, const TPathExists& exists)
         p.stem.truncate(cut);
     }
     QString candidate = p.stem;
-    for (int n = 1; exists(candidate + p.extension); ++n)
-        candidate = p.stem + QLatin1Char('_') + QString::number(n);
+    for (int n = 1; exists(candidate + p.extension); ++n) candidate = p.stem + QLatin1Char('_') + QString::number(n);
     return candidate + p.extension;
 }
 
@@ -324,9 +317,6 @@ QString ShortenName(const TaviFichier& entry, const TPathExists& exists)
     return ShortenPath(entry.FullPath(), exists);
 }
 
-bool CanShortenName(const TaviFichier& entry)
-{
-    return CanShortenPath(entry.FullPath());
-}
+bool CanShortenName(const TaviFichier& entry) { return CanShortenPath(entry.FullPath()); }
 
 } // namespace kalvio

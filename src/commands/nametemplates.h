@@ -37,8 +37,7 @@ bool PathExists(const QString& path);
 // The file a conversion writes: the source with its extension changed to `suffix`, in the
 // source's folder when `sameFolder`, else in `saveFolder` ("/" added when it lacks one; the
 // documents folder when it is empty).
-QString ConversionDestination(const QString& source, const QString& suffix, bool sameFolder,
-                              const QString& saveFolder);
+QString ConversionDestination(const QString& source, const QString& suffix, bool sameFolder, const QString& saveFolder);
 // The same with the settings SameFolder and DossierSave.
 QString ConversionDestination(const QString& source, const QString& suffix);
 
@@ -52,16 +51,16 @@ QString UniquePath(const QString& path, const TPathExists& exists = PathExists);
 
 // What the template codes print of an entry.
 struct TNameFields {
-    QString folder;       // ends with "/"
-    QString baseName;     // %F
-    QString extension;    // %E, with its dot
+    QString folder;         // ends with "/"
+    QString baseName;       // %F
+    QString extension;      // %E, with its dot
     TDateTime datecode = 0; // %D, the display time shift already added
-    QString timecode;     // %T
-    QString codec;        // %C
-    QString picture;      // %I, followed by the aspect
+    QString timecode;       // %T
+    QString codec;          // %C
+    QString picture;        // %I, followed by the aspect
     QString aspect;
-    QString audio;        // %A
-    QString duration;     // %U
+    QString audio;    // %A
+    QString duration; // %U
 };
 
 TNameFields NameFields(const TaviFichier& entry);

@@ -26,7 +26,7 @@ TAnswer TRenameCmd::ConfirmFile(TEntry* entry, const QStringList& params, int pa
 {
     const QString destination = DestinationOf(entry, params, pass);
     QString text = QStringLiteral("Voulez-vous renommer ") + (entry ? entry->FileName() : QString())
-        + QStringLiteral(" en ") + destination + QStringLiteral(" ?");
+                   + QStringLiteral(" en ") + destination + QStringLiteral(" ?");
     if (engine.FileCount() >= 2)
         text += QStringLiteral("\r\nSi vous répondez \"Tous\", alors plus aucune confirmation ne sera demandée.");
     return engine.AskConfirmation(text);

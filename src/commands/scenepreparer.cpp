@@ -61,10 +61,7 @@ TScenePreparer::TScenePreparer(Tviewdm& view, TRunner runner)
     SetPrepareHook([this](TSceneClass& scene) { Prepare(scene); });
 }
 
-TScenePreparer::~TScenePreparer()
-{
-    SetPrepareHook(nullptr);
-}
+TScenePreparer::~TScenePreparer() { SetPrepareHook(nullptr); }
 
 void TScenePreparer::OnViewThread(const std::function<void()>& work)
 {
@@ -96,9 +93,9 @@ void TScenePreparer::PrepareHere(TSceneClass& scene)
         scene.DatecodeText = QStringLiteral("N/A");
     }
     scene.TimecodeText = hasRecord && record.timecodeValid
-                           ? SceneTimecodeText(int8_t(record.timecode.hours), record.timecode.minutes,
-                                               record.timecode.seconds, record.timecode.frames)
-                           : QStringLiteral("N/A");
+                             ? SceneTimecodeText(int8_t(record.timecode.hours), record.timecode.minutes,
+                                                 record.timecode.seconds, record.timecode.frames)
+                             : QStringLiteral("N/A");
     scene.ComputeStartEndTexts(fps);
 
     if (scene.ThumbnailOffset != 0) view_.SeekFrame(int64_t(scene.StartFrame) + scene.ThumbnailOffset);

@@ -27,10 +27,7 @@ IShellServices& DesktopServices()
     return services;
 }
 
-QString AbsolutePath(const QString& path)
-{
-    return QFileInfo(path).absoluteFilePath();
-}
+QString AbsolutePath(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
 
 } // namespace
 
@@ -61,7 +58,7 @@ bool TDesktopShellServices::OpenUrl(const QUrl& url)
     // never begins with "-", so it cannot pass for an option.
     const QString argument = url.toString(QUrl::FullyEncoded);
     return QProcess::startDetached(QStringLiteral("xdg-open"), {argument})
-        || QProcess::startDetached(QStringLiteral("gio"), {QStringLiteral("open"), argument});
+           || QProcess::startDetached(QStringLiteral("gio"), {QStringLiteral("open"), argument});
 }
 
 bool TDesktopShellServices::ShellOpen(const QString& target)
@@ -121,15 +118,9 @@ bool TRecordingShellServices::Record(const QString& operation, QStringList argum
     return answer;
 }
 
-bool TRecordingShellServices::RecycleFile(const QString& path)
-{
-    return Record(QStringLiteral("RecycleFile"), {path});
-}
+bool TRecordingShellServices::RecycleFile(const QString& path) { return Record(QStringLiteral("RecycleFile"), {path}); }
 
-bool TRecordingShellServices::ShellOpen(const QString& target)
-{
-    return Record(QStringLiteral("ShellOpen"), {target});
-}
+bool TRecordingShellServices::ShellOpen(const QString& target) { return Record(QStringLiteral("ShellOpen"), {target}); }
 
 bool TRecordingShellServices::ComposeMail(const QString& address, const QString& subject, const QString& body)
 {
@@ -174,10 +165,7 @@ IShellServices& ShellServices()
     return services ? *services : DesktopServices();
 }
 
-void SetShellServices(IShellServices* services)
-{
-    installed.store(services);
-}
+void SetShellServices(IShellServices* services) { installed.store(services); }
 
 QString DocumentsFolder()
 {
@@ -204,8 +192,8 @@ QUrl OpenTargetUrl(const QString& target)
 
 QUrl MailUrl(const QString& address, const QString& subject, const QString& body)
 {
-    return QUrl(QStringLiteral("mailto:") + address + QStringLiteral("?subject=") + subject
-                    + QStringLiteral("&body=") + body,
+    return QUrl(QStringLiteral("mailto:") + address + QStringLiteral("?subject=") + subject + QStringLiteral("&body=")
+                    + body,
                 QUrl::TolerantMode);
 }
 
@@ -289,8 +277,7 @@ int TrimmedToInt(const QString& text)
 
 bool ParseDecimal(const QString& text, double& value)
 {
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?([0-9]+([,.][0-9]*)?|[,.][0-9]+)([eE][+-]?[0-9]+)?$"));
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+([,.][0-9]*)?|[,.][0-9]+)([eE][+-]?[0-9]+)?$"));
     QString t = text.trimmed();
     if (!number.match(t).hasMatch()) return false;
     t.replace(QLatin1Char(','), QLatin1Char('.'));

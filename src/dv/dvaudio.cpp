@@ -10,7 +10,7 @@ namespace kalvio {
 namespace {
 
 constexpr int AUDIO_BLOCKS = 9;
-constexpr int DATA_START = 8;          // after the block identifier and the pack
+constexpr int DATA_START = 8; // after the block identifier and the pack
 constexpr int DATA_BYTES = DV_BLOCK_SIZE - DATA_START;
 constexpr int SOURCE_BLOCK[2] = {3, 0};  // AAUX source pack: even, odd sequences
 constexpr int CONTROL_BLOCK[2] = {4, 1}; // AAUX source control pack
@@ -53,10 +53,7 @@ const uint8_t* audioBlock(const uint8_t* frame, int sequence, int block)
     return frame + size_t(sequence) * DV_SEQUENCE_SIZE + DVAudioBlockOffset(block);
 }
 
-int16_t valueAt(const int16_t* pair, uint32_t index, uint32_t count)
-{
-    return pair && index < count ? pair[index] : 0;
-}
+int16_t valueAt(const int16_t* pair, uint32_t index, uint32_t count) { return pair && index < count ? pair[index] : 0; }
 
 } // namespace
 
@@ -147,9 +144,12 @@ bool WriteDVAudio(uint8_t* frame, int n, const TDVAudioBlock& audio)
         for (int b = 0; b < AUDIO_BLOCKS; ++b) {
             uint8_t* block = audioBlock(frame, s, b);
             uint8_t* pack = block + 3;
-            if (b == SOURCE_BLOCK[s % 2]) std::memcpy(pack, sourcePack, 5);
-            else if (b == CONTROL_BLOCK[s % 2]) std::memcpy(pack, controlPack, 5);
-            else if (pack[0] == DV_PACK_AAUX_SOURCE || pack[0] == DV_PACK_AAUX_SOURCE_CONTROL) std::memset(pack, 0xFF, 5);
+            if (b == SOURCE_BLOCK[s % 2])
+                std::memcpy(pack, sourcePack, 5);
+            else if (b == CONTROL_BLOCK[s % 2])
+                std::memcpy(pack, controlPack, 5);
+            else if (pack[0] == DV_PACK_AAUX_SOURCE || pack[0] == DV_PACK_AAUX_SOURCE_CONTROL)
+                std::memset(pack, 0xFF, 5);
             std::memset(block + DATA_START, 0, DATA_BYTES);
         }
 

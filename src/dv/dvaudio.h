@@ -46,8 +46,8 @@ bool WriteDVAudio(uint8_t* frame, int n, const TDVAudioBlock& audio);
 struct TDVAudioSamples {
     uint32_t sampleRate = 0;
     bool twelveBit = false;
-    uint32_t samples = 0;              // per channel
-    std::vector<int16_t> pair[2];      // interleaved left/right; the second in 12-bit mode
+    uint32_t samples = 0;         // per channel
+    std::vector<int16_t> pair[2]; // interleaved left/right; the second in 12-bit mode
 };
 
 // Reads the samples back by the frame's AAUX source pack. False when the pack is missing or

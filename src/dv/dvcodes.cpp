@@ -15,15 +15,11 @@ constexpr int FALLBACK_TIME_OFFSET = 463;
 // Byte of the first sequence whose low three bits select the aspect variant.
 constexpr int VARIANT_BYTE = 12;
 
-inline int bcd(uint8_t byte, uint8_t tensMask)
-{
-    return ((byte & tensMask) >> 4) * 10 + (byte & 0x0F);
-}
+inline int bcd(uint8_t byte, uint8_t tensMask) { return ((byte & tensMask) >> 4) * 10 + (byte & 0x0F); }
 
 // Calls f(pointer to pack) for every subcode then VAUX pack of one sequence, in search order,
 // until f answers true.
-template <typename F>
-bool forEachSubcodePack(uint8_t* seq, F&& f)
+template <typename F> bool forEachSubcodePack(uint8_t* seq, F&& f)
 {
     for (int b = 1; b <= 2; ++b)
         for (int k = 0; k < 6; ++k)
@@ -31,8 +27,7 @@ bool forEachSubcodePack(uint8_t* seq, F&& f)
     return false;
 }
 
-template <typename F>
-bool forEachVauxPack(uint8_t* seq, F&& f)
+template <typename F> bool forEachVauxPack(uint8_t* seq, F&& f)
 {
     for (int b = 3; b <= 5; ++b)
         for (int k = 0; k < 15; ++k)
@@ -185,11 +180,22 @@ void StampRecDateTime(uint8_t* frame, int n, const TDVRecDateTime& dt)
         bool dateNext = true;
         forEachSubcodePack(seq, [&](uint8_t* p) {
             switch (p[0]) {
-            case DV_PACK_REC_DATE: writeDate(p, dt); dateNext = false; break;
-            case DV_PACK_REC_TIME: writeTime(p, dt); dateNext = true; break;
+            case DV_PACK_REC_DATE:
+                writeDate(p, dt);
+                dateNext = false;
+                break;
+            case DV_PACK_REC_TIME:
+                writeTime(p, dt);
+                dateNext = true;
+                break;
             case DV_PACK_EMPTY:
-                if (dateNext) { writeDate(p, dt); p[0] = DV_PACK_REC_DATE; }
-                else { writeTime(p, dt); p[0] = DV_PACK_REC_TIME; }
+                if (dateNext) {
+                    writeDate(p, dt);
+                    p[0] = DV_PACK_REC_DATE;
+                } else {
+                    writeTime(p, dt);
+                    p[0] = DV_PACK_REC_TIME;
+                }
                 dateNext = !dateNext;
                 break;
             default: break;
@@ -197,8 +203,10 @@ void StampRecDateTime(uint8_t* frame, int n, const TDVRecDateTime& dt)
             return false;
         });
         forEachVauxPack(seq, [&](uint8_t* p) {
-            if (p[0] == DV_PACK_REC_DATE) writeDate(p, dt);
-            else if (p[0] == DV_PACK_REC_TIME) writeTime(p, dt);
+            if (p[0] == DV_PACK_REC_DATE)
+                writeDate(p, dt);
+            else if (p[0] == DV_PACK_REC_TIME)
+                writeTime(p, dt);
             return false;
         });
     }

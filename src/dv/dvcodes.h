@@ -12,8 +12,8 @@ namespace kalvio {
 
 constexpr int DV_SEQUENCE_SIZE = 12000;
 constexpr int DV_BLOCK_SIZE = 80;
-constexpr int DV_FRAME_SIZE_525 = 120000; // 10 sequences, 29.97 frames/s
-constexpr int DV_FRAME_SIZE_625 = 144000; // 12 sequences, 25 frames/s
+constexpr int DV_FRAME_SIZE_525 = 120000;         // 10 sequences, 29.97 frames/s
+constexpr int DV_FRAME_SIZE_625 = 144000;         // 12 sequences, 25 frames/s
 constexpr int64_t DV_FRAME_DURATION_525 = 333667; // 100-ns units
 constexpr int64_t DV_FRAME_DURATION_625 = 400000;
 
@@ -50,10 +50,7 @@ constexpr int DVSubcodePackOffset(int block /*1..2*/, int syncBlock /*0..5*/)
 {
     return DV_BLOCK_SIZE * block + 6 + 8 * syncBlock;
 }
-constexpr int DVVauxPackOffset(int block /*3..5*/, int pack /*0..14*/)
-{
-    return DV_BLOCK_SIZE * block + 3 + 5 * pack;
-}
+constexpr int DVVauxPackOffset(int block /*3..5*/, int pack /*0..14*/) { return DV_BLOCK_SIZE * block + 3 + 5 * pack; }
 constexpr int DVAudioBlockOffset(int k /*0..8*/) { return 480 + 1280 * k; }
 
 bool FindPack(const uint8_t* frame, uint8_t id, int n, uint8_t pack[5]);

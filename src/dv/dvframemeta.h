@@ -8,7 +8,7 @@ namespace kalvio {
 struct DVFrameMeta {
     bool hasRecDateTime = false; // date and time packs found
     TDVRecDateTime recDateTime;
-    bool hasDatecode = false;    // …and they make a real calendar date
+    bool hasDatecode = false; // …and they make a real calendar date
     TDateTime datecode = 0;
     bool hasTimecode = false;
     TDVTimecode timecode;

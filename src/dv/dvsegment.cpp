@@ -34,18 +34,16 @@ struct TVlcEntry {
     uint8_t length; // without the sign bit of a non-zero amplitude
 };
 constexpr TVlcEntry VLC_TABLE[] = {
-    {0, 1, 2},   {0, 2, 3},   {-1, -1, 4}, {1, 1, 4},   {0, 3, 4},   {0, 4, 4},   {2, 1, 5},   {1, 2, 5},
-    {0, 5, 5},   {0, 6, 5},   {3, 1, 6},   {4, 1, 6},   {0, 7, 6},   {0, 8, 6},   {5, 1, 7},   {6, 1, 7},
-    {2, 2, 7},   {1, 3, 7},   {1, 4, 7},   {0, 9, 7},   {0, 10, 7},  {0, 11, 7},  {7, 1, 8},   {8, 1, 8},
-    {9, 1, 8},   {10, 1, 8},  {3, 2, 8},   {4, 2, 8},   {2, 3, 8},   {1, 5, 8},   {1, 6, 8},   {1, 7, 8},
-    {0, 12, 8},  {0, 13, 8},  {0, 14, 8},  {0, 15, 8},  {0, 16, 8},  {0, 17, 8},  {11, 1, 9},  {12, 1, 9},
-    {13, 1, 9},  {14, 1, 9},  {5, 2, 9},   {6, 2, 9},   {3, 3, 9},   {4, 3, 9},   {2, 4, 9},   {2, 5, 9},
-    {1, 8, 9},   {0, 18, 9},  {0, 19, 9},  {0, 20, 9},  {0, 21, 9},  {0, 22, 9},  {5, 3, 10},  {3, 4, 10},
-    {3, 5, 10},  {2, 6, 10},  {1, 9, 10},  {1, 10, 10}, {1, 11, 10}, {0, 0, 11},  {1, 0, 11},  {6, 3, 11},
-    {4, 4, 11},  {3, 6, 11},  {1, 12, 11}, {1, 13, 11}, {1, 14, 11}, {2, 0, 12},  {3, 0, 12},  {4, 0, 12},
-    {5, 0, 12},  {7, 2, 12},  {8, 2, 12},  {9, 2, 12},  {10, 2, 12}, {7, 3, 12},  {8, 3, 12},  {4, 5, 12},
-    {3, 7, 12},  {2, 7, 12},  {2, 8, 12},  {2, 9, 12},  {2, 10, 12}, {2, 11, 12}, {1, 15, 12}, {1, 16, 12},
-    {1, 17, 12},
+    {0, 1, 2},  {0, 2, 3},  {-1, -1, 4}, {1, 1, 4},   {0, 3, 4},   {0, 4, 4},   {2, 1, 5},   {1, 2, 5},   {0, 5, 5},
+    {0, 6, 5},  {3, 1, 6},  {4, 1, 6},   {0, 7, 6},   {0, 8, 6},   {5, 1, 7},   {6, 1, 7},   {2, 2, 7},   {1, 3, 7},
+    {1, 4, 7},  {0, 9, 7},  {0, 10, 7},  {0, 11, 7},  {7, 1, 8},   {8, 1, 8},   {9, 1, 8},   {10, 1, 8},  {3, 2, 8},
+    {4, 2, 8},  {2, 3, 8},  {1, 5, 8},   {1, 6, 8},   {1, 7, 8},   {0, 12, 8},  {0, 13, 8},  {0, 14, 8},  {0, 15, 8},
+    {0, 16, 8}, {0, 17, 8}, {11, 1, 9},  {12, 1, 9},  {13, 1, 9},  {14, 1, 9},  {5, 2, 9},   {6, 2, 9},   {3, 3, 9},
+    {4, 3, 9},  {2, 4, 9},  {2, 5, 9},   {1, 8, 9},   {0, 18, 9},  {0, 19, 9},  {0, 20, 9},  {0, 21, 9},  {0, 22, 9},
+    {5, 3, 10}, {3, 4, 10}, {3, 5, 10},  {2, 6, 10},  {1, 9, 10},  {1, 10, 10}, {1, 11, 10}, {0, 0, 11},  {1, 0, 11},
+    {6, 3, 11}, {4, 4, 11}, {3, 6, 11},  {1, 12, 11}, {1, 13, 11}, {1, 14, 11}, {2, 0, 12},  {3, 0, 12},  {4, 0, 12},
+    {5, 0, 12}, {7, 2, 12}, {8, 2, 12},  {9, 2, 12},  {10, 2, 12}, {7, 3, 12},  {8, 3, 12},  {4, 5, 12},  {3, 7, 12},
+    {2, 7, 12}, {2, 8, 12}, {2, 9, 12},  {2, 10, 12}, {2, 11, 12}, {1, 15, 12}, {1, 16, 12}, {1, 17, 12},
 };
 // After the table: 13-bit codes for a run of n + 1 zeros (n = 0..63), then 15-bit codes (plus
 // sign) for amplitudes 0..255 without a run.
@@ -65,7 +63,7 @@ struct TVlcTables {
 
     TVlcTables()
     {
-        TCode zeros[MAX_RUN + 1];   // run of n + 1 zeros
+        TCode zeros[MAX_RUN + 1];     // run of n + 1 zeros
         TCode shortPair[16][24] = {}; // entries of the table with a non-zero amplitude
         uint32_t code = 0;
         int length = 0;
@@ -82,9 +80,12 @@ struct TVlcTables {
         };
         for (const TVlcEntry& e : VLC_TABLE) {
             const TCode c = next(e.length);
-            if (e.run < 0) eob = c;
-            else if (e.amp == 0) zeros[e.run] = c;
-            else shortPair[e.run][e.amp] = c;
+            if (e.run < 0)
+                eob = c;
+            else if (e.amp == 0)
+                zeros[e.run] = c;
+            else
+                shortPair[e.run][e.amp] = c;
         }
         for (int n = 0; n <= MAX_RUN; ++n) {
             const TCode c = next(13);
@@ -99,7 +100,9 @@ struct TVlcTables {
                     c = shortPair[run][amp];
                 } else {
                     c = (amp < 24 && shortPair[0][amp].length) ? shortPair[0][amp] : escape[amp];
-                    if (run > 0) c = TCode{(zeros[run - 1].bits << c.length) | c.bits, uint8_t(zeros[run - 1].length + c.length)};
+                    if (run > 0)
+                        c = TCode{(zeros[run - 1].bits << c.length) | c.bits,
+                                  uint8_t(zeros[run - 1].length + c.length)};
                 }
                 pair[run][amp] = TCode{c.bits << 1, uint8_t(c.length + 1)};
             }
@@ -142,8 +145,14 @@ struct TDctTables {
                 transposed[n][k] = basis[k][n] =
                     float((k == 0 ? std::sqrt(1.0 / 8) : std::sqrt(2.0 / 8)) * std::cos((2 * n + 1) * k * pi / 16));
         auto cs = [&](int k) { return std::cos(k * pi / 16); };
-        const double w[8] = {1.0, cs(4) / (4 * cs(7) * cs(2)), cs(4) / (2 * cs(6)), 1 / (2 * cs(5)), 7.0 / 8, cs(4) / cs(3),
-                             cs(4) / cs(2), cs(4) / cs(1)};
+        const double w[8] = {1.0,
+                             cs(4) / (4 * cs(7) * cs(2)),
+                             cs(4) / (2 * cs(6)),
+                             1 / (2 * cs(5)),
+                             7.0 / 8,
+                             cs(4) / cs(3),
+                             cs(4) / cs(2),
+                             cs(4) / cs(1)};
         for (int i = 0; i < 64; ++i) {
             const int row = ZIGZAG[i] / 8, col = ZIGZAG[i] % 8;
             weight[i] = float(w[row] * w[col] / 2);
@@ -153,7 +162,8 @@ struct TDctTables {
         }
         for (int k = 0; k < 4; ++k)
             for (int n = 0; n < 4; ++n)
-                basis4[k][n] = float((k == 0 ? 0.5 : std::sqrt(0.5)) * std::cos((2 * n + 1) * k * pi / 8) / std::sqrt(2.0));
+                basis4[k][n] =
+                    float((k == 0 ? 0.5 : std::sqrt(0.5)) * std::cos((2 * n + 1) * k * pi / 8) / std::sqrt(2.0));
     }
 };
 
@@ -165,10 +175,10 @@ const TDctTables& Dct()
 
 // One 8×8 block ready for quantisation.
 struct TBlock {
-    int dc = 0;          // 9-bit signed
-    int cls = 2;         // class number
-    bool field = false;  // 2-4-8 DCT
-    float ac[64] = {};   // weighted magnitudes, zigzag order, [0] unused
+    int dc = 0;         // 9-bit signed
+    int cls = 2;        // class number
+    bool field = false; // 2-4-8 DCT
+    float ac[64] = {};  // weighted magnitudes, zigzag order, [0] unused
     bool negative[64] = {};
     // The coefficients that are not zero with the finest steps, in zigzag order, and their
     // quantised magnitudes: only they can be coded.
@@ -183,9 +193,11 @@ bool FieldDct(const uint8_t* pixels, int stride)
 {
     int frame = 0, field = 0;
     for (int y = 0; y + 1 < 8; ++y)
-        for (int x = 0; x < 8; ++x) frame += std::abs(pixels[ptrdiff_t(y) * stride + x] - pixels[ptrdiff_t(y + 1) * stride + x]);
+        for (int x = 0; x < 8; ++x)
+            frame += std::abs(pixels[ptrdiff_t(y) * stride + x] - pixels[ptrdiff_t(y + 1) * stride + x]);
     for (int y = 0; y + 2 < 8; ++y)
-        for (int x = 0; x < 8; ++x) field += std::abs(pixels[ptrdiff_t(y) * stride + x] - pixels[ptrdiff_t(y + 2) * stride + x]);
+        for (int x = 0; x < 8; ++x)
+            field += std::abs(pixels[ptrdiff_t(y) * stride + x] - pixels[ptrdiff_t(y + 2) * stride + x]);
     return frame - 400 > 0 && frame - 400 > field;
 }
 
@@ -283,7 +295,7 @@ struct TBits {
     {
         const int byte = k >> 3;
         const uint32_t word = (uint32_t(data[byte]) << 24) | (uint32_t(data[byte + 1]) << 16)
-            | (uint32_t(data[byte + 2]) << 8) | uint32_t(data[byte + 3]);
+                              | (uint32_t(data[byte + 2]) << 8) | uint32_t(data[byte + 3]);
         return (word << (k & 7)) >> (32 - n);
     }
 };
@@ -362,7 +374,8 @@ void Distribute(const TBits (&codes)[DV_MACROBLOCKS_PER_SEGMENT][BLOCKS_PER_MB],
             }
 }
 
-constexpr int SEGMENT_AC_BITS = DV_MACROBLOCKS_PER_SEGMENT * (4 * (14 * 8 - BLOCK_HEADER_BITS) + 2 * (10 * 8 - BLOCK_HEADER_BITS));
+constexpr int SEGMENT_AC_BITS =
+    DV_MACROBLOCKS_PER_SEGMENT * (4 * (14 * 8 - BLOCK_HEADER_BITS) + 2 * (10 * 8 - BLOCK_HEADER_BITS));
 
 } // namespace
 
@@ -398,7 +411,8 @@ size_t DVSegmentOffset(int sequence, int segment)
 {
     // Every audio block of a sequence is followed by fifteen video blocks: three segments.
     const int block = 1 + (segment % 3) * DV_MACROBLOCKS_PER_SEGMENT;
-    return size_t(sequence) * DV_SEQUENCE_SIZE + size_t(DVAudioBlockOffset(segment / 3)) + size_t(block) * DV_BLOCK_SIZE;
+    return size_t(sequence) * DV_SEQUENCE_SIZE + size_t(DVAudioBlockOffset(segment / 3))
+           + size_t(block) * DV_BLOCK_SIZE;
 }
 
 bool DVPatchableFrame(const uint8_t* frame, size_t size, TDVVideoSystem& system)
@@ -427,9 +441,11 @@ void EncodeDVSegment(TDVVideoSystem system, const TDVPicture& picture, int seque
         const uint8_t* planes[2] = {picture.v, picture.u};
         for (int c = 0; c < 2; ++c) {
             if (system == TDVVideoSystem::Pal420) {
-                PrepareBlock(planes[c] + ptrdiff_t(mb.y / 2) * picture.cStride + mb.x / 2, picture.cStride, blocks[m][4 + c]);
+                PrepareBlock(planes[c] + ptrdiff_t(mb.y / 2) * picture.cStride + mb.x / 2, picture.cStride,
+                             blocks[m][4 + c]);
             } else if (mb.width == 32) {
-                PrepareBlock(planes[c] + ptrdiff_t(mb.y) * picture.cStride + mb.x / 4, picture.cStride, blocks[m][4 + c]);
+                PrepareBlock(planes[c] + ptrdiff_t(mb.y) * picture.cStride + mb.x / 4, picture.cStride,
+                             blocks[m][4 + c]);
             } else {
                 // The 4 × 16 chroma of a 16 × 16 macroblock: the upper eight lines on the left of
                 // the block, the lower eight on the right.

@@ -8,8 +8,21 @@
 namespace kalvio {
 
 enum class TActionCategory {
-    Permanent, Open, Multi, Mono, Liste, Tri, Naviguer, Scenes, Renommer, Interface, Incrust, Formats, DV,
-    Dossiers, Internal,
+    Permanent,
+    Open,
+    Multi,
+    Mono,
+    Liste,
+    Tri,
+    Naviguer,
+    Scenes,
+    Renommer,
+    Interface,
+    Incrust,
+    Formats,
+    DV,
+    Dossiers,
+    Internal,
 };
 
 // The category's name as the help window and the scripts' documentation show it ("multi").

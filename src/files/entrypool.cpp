@@ -34,8 +34,7 @@ TFichierPtr TFichierList::Build(const TFichierClass& entryClass, const QString& 
     TFichierPtr entry = entryClass(path);
     if (!entry) return nullptr;
     // The file may have gone between the test and the directory search.
-    if (const auto* record = dynamic_cast<const TSRFichier*>(entry.get()); record && !record->Found())
-        return nullptr;
+    if (const auto* record = dynamic_cast<const TSRFichier*>(entry.get()); record && !record->Found()) return nullptr;
     return entry;
 }
 

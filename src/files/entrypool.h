@@ -19,8 +19,7 @@ using TFichierPtr = std::shared_ptr<TAbstractListFichier>;
 // An entry class: builds the entry of a full path.
 using TFichierClass = std::function<TFichierPtr(const QString& path)>;
 
-template <class T>
-TFichierClass FichierClassOf()
+template <class T> TFichierClass FichierClassOf()
 {
     return [](const QString& path) -> TFichierPtr { return std::make_shared<T>(path); };
 }

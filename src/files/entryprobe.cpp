@@ -39,9 +39,6 @@ void SetFileProbe(IFileProbe* probe)
     installed = probe;
 }
 
-IFileProbe& FileProbe()
-{
-    return installed ? *installed : NoProbe();
-}
+IFileProbe& FileProbe() { return installed ? *installed : NoProbe(); }
 
 } // namespace kalvio

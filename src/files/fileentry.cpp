@@ -61,10 +61,7 @@ TaviFichier::TaviFichier(const QString& path) : TSRFichier(path)
     if (Found()) BuildVideo();
 }
 
-TaviFichier::TaviFichier(const QString& folder, const QFileInfo& record) : TSRFichier(folder, record)
-{
-    BuildVideo();
-}
+TaviFichier::TaviFichier(const QString& folder, const QFileInfo& record) : TSRFichier(folder, record) { BuildVideo(); }
 
 void TaviFichier::BuildVideo()
 {
@@ -177,7 +174,7 @@ void TaviFichier::TakeAudio(const TProbeResults& r)
     channelText_ = ChannelCountText(a.channels);
     audioText_ += channelText_;
     audioFormatText_ = AudioFormatName(a.formatTag) + QLatin1Char(' ') + QString::number(a.avgBytesPerSec)
-                     + QStringLiteral(" octets/s");
+                       + QStringLiteral(" octets/s");
     audioDurationText_ = framesPerSecond_ != 0
                              ? FrameDurationText(RoundToInt64(kUnitsPerSecondF / framesPerSecond_), r.audioDuration)
                              : MsDurationText(r.audioDuration);
@@ -229,8 +226,8 @@ void TaviFichier::TakeDV(const TProbeResults& r)
 
     if (r.firstTimecodeValid) {
         const TDVTimecode& t = r.firstTimecode;
-        timecodeText_ = QString::asprintf("%.2d.%.2d.%.2d.%.2d", int(int8_t(t.hours)), int(t.minutes),
-                                          int(t.seconds), int(t.frames));
+        timecodeText_ = QString::asprintf("%.2d.%.2d.%.2d.%.2d", int(int8_t(t.hours)), int(t.minutes), int(t.seconds),
+                                          int(t.frames));
     } else {
         timecodeText_ = kNotAvailable;
     }

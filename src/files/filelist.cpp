@@ -281,10 +281,7 @@ void TAbstractFichierListBox::SelectAllOrCurrent(bool all)
     ReportCounts();
 }
 
-void TAbstractFichierListBox::SelectEntry(const TAbstractListFichier* entry)
-{
-    SetSelected(IndexOf(entry), true);
-}
+void TAbstractFichierListBox::SelectEntry(const TAbstractListFichier* entry) { SetSelected(IndexOf(entry), true); }
 
 void TAbstractFichierListBox::Activate(int index)
 {

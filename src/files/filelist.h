@@ -150,12 +150,12 @@ public:
     TFichierPtr AddPath(const QString& path);
 
     // ---- scanning jobs: each stops the running one first ----
-    void OpenPaths(const QStringList& paths);  // each path alone: a file path finds that file
-    void OpenFolder(const QString& folder);     // the whole tree
+    void OpenPaths(const QStringList& paths); // each path alone: a file path finds that file
+    void OpenFolder(const QString& folder);   // the whole tree
     void OpenPreferredFolder();
     void OpenPlaylist(const QString& file);
-    void OpenPreferredPlaylist();               // nothing when that file does not exist
-    void OpenAllDrives();                       // every mounted disk
+    void OpenPreferredPlaylist(); // nothing when that file does not exist
+    void OpenAllDrives();         // every mounted disk
     // The file list of clipboard data (text/uri-list), each path searched recursively.
     void PasteFiles(const QMimeData* data);
     void PasteFiles(const QStringList& paths);

@@ -124,8 +124,7 @@ void TFolderScan::Walk(const QString& folder)
             struct stat own;
             if (::lstat(path.constData(), &own) != 0) continue;
             if (S_ISDIR(own.st_mode)) {
-                if (StayOnFileSystem
-                    && (own.st_dev != rootDevice || MountPoints.contains(QFile::decodeName(path))))
+                if (StayOnFileSystem && (own.st_dev != rootDevice || MountPoints.contains(QFile::decodeName(path))))
                     continue;
                 if (seen_.insert({uint64_t(own.st_dev), uint64_t(own.st_ino)}).second) subfolders.push_back(path);
             } else if (IsRegularOrLinkToOne(path, own)) {

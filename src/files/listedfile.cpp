@@ -43,8 +43,7 @@ TDateTime ToDateTime(const QDateTime& time)
     const QDate d = local.date();
     const QTime t = local.time();
     TDateTime value = 0;
-    if (!TryEncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec(), value))
-        return 0;
+    if (!TryEncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec(), value)) return 0;
     return value;
 }
 
@@ -99,7 +98,7 @@ void TSRFichier::Build(const QString& folder, const QFileInfo& record)
     creationTime_ = birth.isValid() ? ToDateTime(birth) : lastWriteTime_;
     readOnly_ = !(record.permissions() & QFileDevice::WriteOwner);
     attributes_ = (readOnly_ ? faReadOnly : 0) | (record.fileName().startsWith(QLatin1Char('.')) ? faHidden : 0)
-                | (record.isDir() ? faDirectory : 0);
+                  | (record.isDir() ? faDirectory : 0);
     sizeKey_ = QString::asprintf("%016X%016X", sizeHigh_, sizeLow_) + PathKey();
     dateKey_ = FormatDateTimeOr(kSortKeyDate, lastWriteTime_, QString()) + PathKey();
 }

@@ -34,13 +34,13 @@ public:
     virtual QString SortText(const TSortIndex& index) const;
 
     const QString& FullPath() const { return fullPath_; }
-    const QString& FileName() const { return fileName_; }   // with its extension
-    const QString& Extension() const { return extension_; } // lower case, with its dot; may be empty
-    const QString& Folder() const { return folder_; }       // ends with "/"; may be empty
-    const QString& BaseName() const { return baseName_; }   // file name without its extension
-    const QString& AlphaKey() const { return alphaKey_; }   // lower case of file name + full path
+    const QString& FileName() const { return fileName_; }         // with its extension
+    const QString& Extension() const { return extension_; }       // lower case, with its dot; may be empty
+    const QString& Folder() const { return folder_; }             // ends with "/"; may be empty
+    const QString& BaseName() const { return baseName_; }         // file name without its extension
+    const QString& AlphaKey() const { return alphaKey_; }         // lower case of file name + full path
     const QString& ExtensionKey() const { return extensionKey_; } // lower case of extension + full path
-    const QString& PathKey() const { return pathKey_; }     // lower case of the full path
+    const QString& PathKey() const { return pathKey_; }           // lower case of the full path
 
 protected:
     void SetPath(const QString& path);
@@ -51,8 +51,8 @@ private:
 };
 
 // Attribute bits of a directory entry.
-constexpr uint32_t faReadOnly = 0x01;  // the owner may not write the file
-constexpr uint32_t faHidden = 0x02;    // a name beginning with "."
+constexpr uint32_t faReadOnly = 0x01; // the owner may not write the file
+constexpr uint32_t faHidden = 0x02;   // a name beginning with "."
 constexpr uint32_t faDirectory = 0x10;
 
 class TSRFichier : public TAbstractListFichier {

@@ -57,14 +57,14 @@ QStringList ReadPlaylist(const QString& file, bool* ok)
     return PlaylistLines(DecodeBomText(bytes));
 }
 
-QString PlaylistText(const QStringList& paths, const QString& title, const QString& slogan,
-                     const TSortIndex& sortIndex, TDateTime written)
+QString PlaylistText(const QStringList& paths, const QString& title, const QString& slogan, const TSortIndex& sortIndex,
+                     TDateTime written)
 {
     const QString eol = QStringLiteral("\r\n");
     QString text;
-    for (const QString& line : {kRule, QStringLiteral("#"), QStringLiteral("#   ") + title, QStringLiteral("#"), kRule,
-                                QStringLiteral("#"), QStringLiteral("#   ") + slogan, QStringLiteral("#"), kRule,
-                                QString()})
+    for (const QString& line :
+         {kRule, QStringLiteral("#"), QStringLiteral("#   ") + title, QStringLiteral("#"), kRule, QStringLiteral("#"),
+          QStringLiteral("#   ") + slogan, QStringLiteral("#"), kRule, QString()})
         text += line + eol;
     for (const QString& path : paths) text += QStringLiteral("     ") + path + eol;
     text += eol;

@@ -22,8 +22,8 @@ QStringList ReadPlaylist(const QString& file, bool* ok = nullptr);
 // The text of a playlist of these paths, as written: a header with the title and the slogan,
 // one line of five spaces and the path per file, a footer with the count, the sort order's
 // description and the date written; CR LF after every line.
-QString PlaylistText(const QStringList& paths, const QString& title, const QString& slogan,
-                     const TSortIndex& sortIndex, TDateTime written);
+QString PlaylistText(const QStringList& paths, const QString& title, const QString& slogan, const TSortIndex& sortIndex,
+                     TDateTime written);
 // That text as UTF-16LE with its byte-order mark.
 QByteArray EncodePlaylist(const QString& text);
 // Writes the bytes under that name, whole or not at all (a temporary file in the same folder,

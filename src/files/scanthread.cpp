@@ -92,7 +92,8 @@ void TThreadOpen::CallMain(const std::function<void()>& call)
     callDone_ = false;
     lock.unlock();
     changed_.notify_all(); // a main thread waiting in WaitIdle runs it
-    QMetaObject::invokeMethod(mainContext_.get(), [this] { RunPendingCall(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        mainContext_.get(), [this] { RunPendingCall(); }, Qt::QueuedConnection);
     lock.lock();
     changed_.wait(lock, [this] { return callDone_; });
 }
@@ -182,9 +183,7 @@ void TThreadOpen::RunJob(const Job& job)
                 SearchTree(path);
         }
         break;
-    case TOpenJob::AllDrives:
-        SearchDrives();
-        break;
+    case TOpenJob::AllDrives: SearchDrives(); break;
     }
 }
 

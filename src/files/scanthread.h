@@ -35,7 +35,7 @@ public:
     virtual ~IOpenHost() = default;
     virtual bool TestExtension(const QString& extension) = 0; // lower case, with its dot
     virtual void OpenStart() = 0;
-    virtual void FolderFound(const QString& folder) = 0;      // ends with "/"
+    virtual void FolderFound(const QString& folder) = 0; // ends with "/"
     // How to build the entry of a file about to be handed over: an empty class when none is to
     // be built (the file is listed or pooled already). The scanning thread then builds it.
     virtual TFichierClass EntryClassFor(const QString& path) = 0;

@@ -29,7 +29,6 @@ QString WithSeparator(const QString& folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-
 // ---- text to value -------------------------------------------------------------------------
 
 bool ParseBoolean(const QString& text, bool& out)
@@ -177,11 +176,9 @@ const std::vector<TSettingEntry>& SettingTable()
 {
     using namespace settingranges;
     static const std::vector<TSettingEntry> table = {
-#define KALVIO_SETTING_ENTRY(field, type, script, range, action)                                        \
-    {QStringLiteral(script),                                                                       \
-     [](TSettings& s, const QString& text, QString* error) {                                       \
-         return SetFromText<type>(QStringLiteral(script), range, &TSettings::Set##field, s, text,  \
-                                  error);                                                          \
+#define KALVIO_SETTING_ENTRY(field, type, script, range, action)                                                       \
+    {QStringLiteral(script), [](TSettings& s, const QString& text, QString* error) {                                   \
+         return SetFromText<type>(QStringLiteral(script), range, &TSettings::Set##field, s, text, error);              \
      }},
         KALVIO_SETTINGS(KALVIO_SETTING_ENTRY)
 #undef KALVIO_SETTING_ENTRY
@@ -244,20 +241,20 @@ TSettingValues DefaultSettingValues()
 
 TSettings::TSettings() : values_(DefaultSettingValues()) {}
 
-#define KALVIO_SETTING_DEFINITIONS(field, type, script, range, action)                                   \
-    type TSettings::field() const                                                                  \
-    {                                                                                              \
-        std::lock_guard lock(mutex_);                                                              \
-        return values_.field;                                                                      \
-    }                                                                                              \
-    bool TSettings::Set##field(const type& value)                                                  \
-    {                                                                                              \
-        using namespace settingranges;                                                             \
-        type v = value;                                                                            \
-        if (!ApplyRange(range, v)) return false;                                                   \
-        std::lock_guard lock(mutex_);                                                              \
-        values_.field = v;                                                                         \
-        return true;                                                                               \
+#define KALVIO_SETTING_DEFINITIONS(field, type, script, range, action)                                                 \
+    type TSettings::field() const                                                                                      \
+    {                                                                                                                  \
+        std::lock_guard lock(mutex_);                                                                                  \
+        return values_.field;                                                                                          \
+    }                                                                                                                  \
+    bool TSettings::Set##field(const type& value)                                                                      \
+    {                                                                                                                  \
+        using namespace settingranges;                                                                                 \
+        type v = value;                                                                                                \
+        if (!ApplyRange(range, v)) return false;                                                                       \
+        std::lock_guard lock(mutex_);                                                                                  \
+        values_.field = v;                                                                                             \
+        return true;                                                                                                   \
     }
 KALVIO_SETTINGS(KALVIO_SETTING_DEFINITIONS)
 #undef KALVIO_SETTING_DEFINITIONS
@@ -295,10 +292,14 @@ namespace {
 // Whether an action of that kind holds a value of that type.
 template <class T> constexpr bool KindHolds(TSettingKind kind)
 {
-    if constexpr (std::is_same_v<T, bool>) return kind == TSettingKind::Check || kind == TSettingKind::Boolean;
-    else if constexpr (std::is_same_v<T, int>) return kind == TSettingKind::Integer;
-    else if constexpr (std::is_same_v<T, QString>) return kind == TSettingKind::Text;
-    else return std::is_same_v<T, TIncrustFont> && kind == TSettingKind::Font;
+    if constexpr (std::is_same_v<T, bool>)
+        return kind == TSettingKind::Check || kind == TSettingKind::Boolean;
+    else if constexpr (std::is_same_v<T, int>)
+        return kind == TSettingKind::Integer;
+    else if constexpr (std::is_same_v<T, QString>)
+        return kind == TSettingKind::Text;
+    else
+        return std::is_same_v<T, TIncrustFont> && kind == TSettingKind::Font;
 }
 
 } // namespace
@@ -306,12 +307,12 @@ template <class T> constexpr bool KindHolds(TSettingKind kind)
 const std::vector<TSettingRow>& SettingRows()
 {
     static const std::vector<TSettingRow> rows = {
-#define KALVIO_SETTING_ROW(field, type, script, range, action)                                     \
-    [] {                                                                                           \
-        constexpr TSettingAction declared = action;                                                \
-        static_assert(KindHolds<type>(declared.kind), "the action's kind does not hold the setting's type"); \
-        return TSettingRow{QStringLiteral(script), declared,                                       \
-                           TSettingField<type>{&TSettings::field, &TSettings::Set##field, &TSettingValues::field}}; \
+#define KALVIO_SETTING_ROW(field, type, script, range, action)                                                         \
+    [] {                                                                                                               \
+        constexpr TSettingAction declared = action;                                                                    \
+        static_assert(KindHolds<type>(declared.kind), "the action's kind does not hold the setting's type");           \
+        return TSettingRow{QStringLiteral(script), declared,                                                           \
+                           TSettingField<type>{&TSettings::field, &TSettings::Set##field, &TSettingValues::field}};    \
     }(),
         KALVIO_SETTINGS(KALVIO_SETTING_ROW)
 #undef KALVIO_SETTING_ROW

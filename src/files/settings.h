@@ -25,10 +25,7 @@ struct TIncrustFont {
 
     bool operator==(const TIncrustFont&) const = default;
     // The colour as 0x00RRGGBB.
-    uint32_t rgb() const
-    {
-        return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
-    }
+    uint32_t rgb() const { return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF); }
 };
 
 // What an integer setting does with a value outside its range.
@@ -48,7 +45,7 @@ constexpr TSettingRange Clamp(int min, int max) { return {TSettingRange::Clamp, 
 enum class TSettingKind { Check, Boolean, Integer, Text, Font };
 
 struct TSettingAction {
-    const char* id;          // the action's id, also its object name: "caListeGauche"
+    const char* id; // the action's id, also its object name: "caListeGauche"
     TSettingKind kind;
     TActionCategory category;
     const char* switchName = "";
@@ -62,100 +59,114 @@ struct TSettingAction {
 
 // Every setting, once: its field, type, script name, range (integers only) and action. The order
 // is the order in which the preferences load them.
-#define KALVIO_SETTINGS(X)                                                                         \
-    X(SelectionnerOuverts, bool, "selectwhenopen", Free,                                           \
-      (TSettingAction{.id = "caSelectionnerOuverts", .kind = TSettingKind::Check,                  \
-                      .category = TActionCategory::Permanent, .switchName = "so",                  \
-                      .caption = "Ne pas sélectionner les fichiers ouverts",                       \
-                      .uncheckedCaption = "Sélectionner le fichiers ouverts"}))                    \
-    X(ListeGauche, bool, "mirror", Free,                                                           \
-      (TSettingAction{.id = "caListeGauche", .kind = TSettingKind::Check,                          \
-                      .category = TActionCategory::Interface, .switchName = "ww",                  \
-                      .key = Qt::ALT | Qt::Key_W, .caption = "Mettre Liste à Droite",               \
-                      .uncheckedCaption = "Mettre Liste à Gauche"}))                               \
-    X(Deinterlace, bool, "deinterlace", Free,                                                      \
-      (TSettingAction{.id = "caDeinterlace", .kind = TSettingKind::Check,                          \
-                      .category = TActionCategory::Mono, .switchName = "di",                       \
-                      .key = Qt::CTRL | Qt::Key_F12, .caption = "Arrêter de désentrelacer",         \
-                      .uncheckedCaption = "Désentrelacer",                                         \
-                      .hint = "Ciquez pour arrêter le désentrelacement",                           \
-                      .uncheckedHint = "Cliquez pour désentrelacer la vidéo"}))                    \
-    X(Vue, int, "Vue", Refuse(0, 3),                                                               \
-      (TSettingAction{.id = "iaVue", .kind = TSettingKind::Integer,                                \
-                      .category = TActionCategory::Interface, .switchName = "vu",                  \
-                      .caption = "Vue"}))                                                          \
-    X(WindowSize, int, "WindowSize", Free,                                                         \
-      (TSettingAction{.id = "iaWindowSize", .kind = TSettingKind::Integer,                         \
-                      .category = TActionCategory::Interface}))                                    \
-    X(SendTo, bool, "SendTo", Free,                                                                \
-      (TSettingAction{.id = "caSendTo", .kind = TSettingKind::Check,                               \
-                      .category = TActionCategory::Permanent, .caption = "Activer SendTo",         \
-                      .uncheckedCaption = "Désactiver SendTo"}))                                   \
-    X(SameFolder, bool, "SameFolder", Free,                                                        \
-      (TSettingAction{.id = "caSameFolder", .kind = TSettingKind::Check,                           \
-                      .category = TActionCategory::Dossiers, .switchName = "sf"}))                 \
-    X(DossierSave, QString, "DossierSave", Free, (TEXT_SETTING("waDossierSave", Dossiers)))        \
-    X(DossierOuvrir, QString, "DossierOuvrir", Free, (TEXT_SETTING("waDossierOuvrir", Dossiers)))  \
-    X(DossierFavori, QString, "DossierFavori", Free, (TEXT_SETTING("waDossierFavori", Dossiers)))  \
-    X(DossierPlayList, QString, "DossierPlayList", Free,                                           \
-      (TEXT_SETTING("waDossierPlayList", Dossiers)))                                               \
-    X(FichierClipvue, QString, "FichierClipvue", Free,                                             \
-      (TEXT_SETTING("waFichierClipvue", Dossiers)))                                                \
-    X(FichierF3, QString, "FichierF3", Free, (TEXT_SETTING("waFichierF3", Dossiers)))              \
-    X(FichierF4, QString, "FichierF4", Free, (TEXT_SETTING("waFichierF4", Dossiers)))              \
-    X(SortIndexId, QString, "SortIndexId", Free, (TEXT_SETTING("waSortIndexId", Tri)))             \
-    X(Volume, int, "Volume", Clamp(0, 10000), (INTEGER_SETTING("iaVolume", Mono)))                 \
-    X(AdvancedDecalage, bool, "AdvancedDecalage", Free,                                            \
-      (TSettingAction{.id = "caAdvancedDecalage", .kind = TSettingKind::Check,                     \
-                      .category = TActionCategory::Mono}))                                         \
-    X(IncrustPerso1, QString, "IncrustPerso1", Free, (TEXT_SETTING("waPerso1", Incrust)))          \
-    X(IncrustPerso2, QString, "IncrustPerso2", Free, (TEXT_SETTING("waperso2", Incrust)))          \
-    X(FormatDatecode1, QString, "FormatDatecode1", Free, (TEXT_SETTING("waFormatdatecode1", Incrust))) \
-    X(FormatDatecode2, QString, "FormatDatecode2", Free, (TEXT_SETTING("waFormatDatecode2", Incrust))) \
-    X(WhatIncrust, int, "WhatIncrust", Refuse(0, 2), (INTEGER_SETTING("iaWhatIncrust", Incrust)))  \
-    X(IncrustFont, TIncrustFont, "IncrustFont", Free,                                              \
-      (TSettingAction{.id = "faIncrustFont", .kind = TSettingKind::Font,                           \
-                      .category = TActionCategory::Incrust}))                                      \
-    X(WhenIncrust, int, "WhenIncrust", Refuse(0, 3), (INTEGER_SETTING("iaWhenIncrust", Incrust)))  \
-    X(DureeIncrustation, int, "DureeIncrustation", Free,                                           \
-      (INTEGER_SETTING("iaDureeIncrustation", Incrust)))                                           \
-    X(BorderSize, int, "BorderSize", Refuse(0, 5), (INTEGER_SETTING("iaBorderSize", Incrust)))     \
-    X(DisplayInlay, bool, "displayinlay", Free,                                                    \
-      (TSettingAction{.id = "caAfficherIncrustation", .kind = TSettingKind::Check,                 \
-                      .category = TActionCategory::Incrust, .switchName = "di",                    \
-                      .key = Qt::ALT | Qt::Key_I, .caption = "Masquer l'incrustation",              \
-                      .uncheckedCaption = "Afficher l'incrustation"}))                             \
-    X(IncrustY, int, "IncrustY", Clamp(0, 1000), (INTEGER_SETTING("iaIncrustY", Incrust)))         \
-    X(IncrustX, int, "IncrustX", Clamp(0, 1000), (INTEGER_SETTING("iaIncrustX", Incrust)))         \
-    X(FormatAfficherDatecode, QString, "FormatAfficherDatecode", Free,                             \
-      (TEXT_SETTING("waFormatAfficherDatecode", Formats)))                                         \
-    X(FormatAjouterDatecode, QString, "FormatAjouterDatecode", Free,                               \
-      (TEXT_SETTING("waFormatAjouterDatecode", Formats)))                                          \
-    X(FormatRenommer, QString, "FormatRenommer", Free, (TEXT_SETTING("waFormatRenommer", Formats))) \
-    X(TemplateRenommer, QString, "TemplateRenommer", Free,                                         \
-      (TEXT_SETTING("waTemplateRenommer", Formats)))                                               \
-    X(DatecodeAvant, bool, "DatecodeAvant", Free,                                                  \
-      (TSettingAction{.id = "baDatecodeAvant", .kind = TSettingKind::Boolean,                      \
-                      .category = TActionCategory::Formats}))                                      \
-    X(TimecodeAvant, bool, "TimecodeAvant", Free,                                                  \
-      (TSettingAction{.id = "baTimecodeAvant", .kind = TSettingKind::Boolean,                      \
-                      .category = TActionCategory::Formats}))                                      \
-    X(FrequenceDV, int, "FrequenceDV", Refuse(0, 2), (INTEGER_SETTING("iaFrequenceDV", DV)))       \
-    X(Intervalle, int, "Intervalle", Free, (INTEGER_SETTING("iaIntervalle", DV)))                  \
-    X(StandardDV, int, "StandardDV", Refuse(0, 1), (INTEGER_SETTING("iaStandardDV", DV)))          \
-    X(FormatDuree, int, "FormatDuree", Refuse(0, 2), (INTEGER_SETTING("iaFormatDuree", DV)))       \
-    /* applied at load too, so that the saved picture ratio is the one used after a restart */     \
-    X(RatioDV, int, "RatioDV", Refuse(0, 1), (INTEGER_SETTING("iaRatioDV", DV)))                   \
-    /* the mute state shows its caption after a restart; the sound is on until it is applied */    \
-    X(Muted, bool, "mute", Free,                                                                   \
-      (TSettingAction{.id = "caMute", .kind = TSettingKind::Check, .category = TActionCategory::Mono, \
-                      .switchName = "m", .key = Qt::CTRL | Qt::Key_M, .caption = "Remettre le son",  \
-                      .uncheckedCaption = "Couper le son", .hint = "Cliquez pour remettre le son",  \
-                      .uncheckedHint = "Cliquez pour couper le son", .applyAtLoad = false}))
+#define KALVIO_SETTINGS(X)                                                                                             \
+    X(SelectionnerOuverts, bool, "selectwhenopen", Free,                                                               \
+      (TSettingAction{.id = "caSelectionnerOuverts",                                                                   \
+                      .kind = TSettingKind::Check,                                                                     \
+                      .category = TActionCategory::Permanent,                                                          \
+                      .switchName = "so",                                                                              \
+                      .caption = "Ne pas sélectionner les fichiers ouverts",                                           \
+                      .uncheckedCaption = "Sélectionner le fichiers ouverts"}))                                        \
+    X(ListeGauche, bool, "mirror", Free,                                                                               \
+      (TSettingAction{.id = "caListeGauche",                                                                           \
+                      .kind = TSettingKind::Check,                                                                     \
+                      .category = TActionCategory::Interface,                                                          \
+                      .switchName = "ww",                                                                              \
+                      .key = Qt::ALT | Qt::Key_W,                                                                      \
+                      .caption = "Mettre Liste à Droite",                                                              \
+                      .uncheckedCaption = "Mettre Liste à Gauche"}))                                                   \
+    X(Deinterlace, bool, "deinterlace", Free,                                                                          \
+      (TSettingAction{.id = "caDeinterlace",                                                                           \
+                      .kind = TSettingKind::Check,                                                                     \
+                      .category = TActionCategory::Mono,                                                               \
+                      .switchName = "di",                                                                              \
+                      .key = Qt::CTRL | Qt::Key_F12,                                                                   \
+                      .caption = "Arrêter de désentrelacer",                                                           \
+                      .uncheckedCaption = "Désentrelacer",                                                             \
+                      .hint = "Ciquez pour arrêter le désentrelacement",                                               \
+                      .uncheckedHint = "Cliquez pour désentrelacer la vidéo"}))                                        \
+    X(Vue, int, "Vue", Refuse(0, 3),                                                                                   \
+      (TSettingAction{.id = "iaVue",                                                                                   \
+                      .kind = TSettingKind::Integer,                                                                   \
+                      .category = TActionCategory::Interface,                                                          \
+                      .switchName = "vu",                                                                              \
+                      .caption = "Vue"}))                                                                              \
+    X(WindowSize, int, "WindowSize", Free,                                                                             \
+      (TSettingAction{.id = "iaWindowSize", .kind = TSettingKind::Integer, .category = TActionCategory::Interface}))   \
+    X(SendTo, bool, "SendTo", Free,                                                                                    \
+      (TSettingAction{.id = "caSendTo",                                                                                \
+                      .kind = TSettingKind::Check,                                                                     \
+                      .category = TActionCategory::Permanent,                                                          \
+                      .caption = "Activer SendTo",                                                                     \
+                      .uncheckedCaption = "Désactiver SendTo"}))                                                       \
+    X(SameFolder, bool, "SameFolder", Free,                                                                            \
+      (TSettingAction{.id = "caSameFolder",                                                                            \
+                      .kind = TSettingKind::Check,                                                                     \
+                      .category = TActionCategory::Dossiers,                                                           \
+                      .switchName = "sf"}))                                                                            \
+    X(DossierSave, QString, "DossierSave", Free, (TEXT_SETTING("waDossierSave", Dossiers)))                            \
+    X(DossierOuvrir, QString, "DossierOuvrir", Free, (TEXT_SETTING("waDossierOuvrir", Dossiers)))                      \
+    X(DossierFavori, QString, "DossierFavori", Free, (TEXT_SETTING("waDossierFavori", Dossiers)))                      \
+    X(DossierPlayList, QString, "DossierPlayList", Free, (TEXT_SETTING("waDossierPlayList", Dossiers)))                \
+    X(FichierClipvue, QString, "FichierClipvue", Free, (TEXT_SETTING("waFichierClipvue", Dossiers)))                   \
+    X(FichierF3, QString, "FichierF3", Free, (TEXT_SETTING("waFichierF3", Dossiers)))                                  \
+    X(FichierF4, QString, "FichierF4", Free, (TEXT_SETTING("waFichierF4", Dossiers)))                                  \
+    X(SortIndexId, QString, "SortIndexId", Free, (TEXT_SETTING("waSortIndexId", Tri)))                                 \
+    X(Volume, int, "Volume", Clamp(0, 10000), (INTEGER_SETTING("iaVolume", Mono)))                                     \
+    X(AdvancedDecalage, bool, "AdvancedDecalage", Free,                                                                \
+      (TSettingAction{.id = "caAdvancedDecalage", .kind = TSettingKind::Check, .category = TActionCategory::Mono}))    \
+    X(IncrustPerso1, QString, "IncrustPerso1", Free, (TEXT_SETTING("waPerso1", Incrust)))                              \
+    X(IncrustPerso2, QString, "IncrustPerso2", Free, (TEXT_SETTING("waperso2", Incrust)))                              \
+    X(FormatDatecode1, QString, "FormatDatecode1", Free, (TEXT_SETTING("waFormatdatecode1", Incrust)))                 \
+    X(FormatDatecode2, QString, "FormatDatecode2", Free, (TEXT_SETTING("waFormatDatecode2", Incrust)))                 \
+    X(WhatIncrust, int, "WhatIncrust", Refuse(0, 2), (INTEGER_SETTING("iaWhatIncrust", Incrust)))                      \
+    X(IncrustFont, TIncrustFont, "IncrustFont", Free,                                                                  \
+      (TSettingAction{.id = "faIncrustFont", .kind = TSettingKind::Font, .category = TActionCategory::Incrust}))       \
+    X(WhenIncrust, int, "WhenIncrust", Refuse(0, 3), (INTEGER_SETTING("iaWhenIncrust", Incrust)))                      \
+    X(DureeIncrustation, int, "DureeIncrustation", Free, (INTEGER_SETTING("iaDureeIncrustation", Incrust)))            \
+    X(BorderSize, int, "BorderSize", Refuse(0, 5), (INTEGER_SETTING("iaBorderSize", Incrust)))                         \
+    X(DisplayInlay, bool, "displayinlay", Free,                                                                        \
+      (TSettingAction{.id = "caAfficherIncrustation",                                                                  \
+                      .kind = TSettingKind::Check,                                                                     \
+                      .category = TActionCategory::Incrust,                                                            \
+                      .switchName = "di",                                                                              \
+                      .key = Qt::ALT | Qt::Key_I,                                                                      \
+                      .caption = "Masquer l'incrustation",                                                             \
+                      .uncheckedCaption = "Afficher l'incrustation"}))                                                 \
+    X(IncrustY, int, "IncrustY", Clamp(0, 1000), (INTEGER_SETTING("iaIncrustY", Incrust)))                             \
+    X(IncrustX, int, "IncrustX", Clamp(0, 1000), (INTEGER_SETTING("iaIncrustX", Incrust)))                             \
+    X(FormatAfficherDatecode, QString, "FormatAfficherDatecode", Free,                                                 \
+      (TEXT_SETTING("waFormatAfficherDatecode", Formats)))                                                             \
+    X(FormatAjouterDatecode, QString, "FormatAjouterDatecode", Free,                                                   \
+      (TEXT_SETTING("waFormatAjouterDatecode", Formats)))                                                              \
+    X(FormatRenommer, QString, "FormatRenommer", Free, (TEXT_SETTING("waFormatRenommer", Formats)))                    \
+    X(TemplateRenommer, QString, "TemplateRenommer", Free, (TEXT_SETTING("waTemplateRenommer", Formats)))              \
+    X(DatecodeAvant, bool, "DatecodeAvant", Free,                                                                      \
+      (TSettingAction{.id = "baDatecodeAvant", .kind = TSettingKind::Boolean, .category = TActionCategory::Formats}))  \
+    X(TimecodeAvant, bool, "TimecodeAvant", Free,                                                                      \
+      (TSettingAction{.id = "baTimecodeAvant", .kind = TSettingKind::Boolean, .category = TActionCategory::Formats}))  \
+    X(FrequenceDV, int, "FrequenceDV", Refuse(0, 2), (INTEGER_SETTING("iaFrequenceDV", DV)))                           \
+    X(Intervalle, int, "Intervalle", Free, (INTEGER_SETTING("iaIntervalle", DV)))                                      \
+    X(StandardDV, int, "StandardDV", Refuse(0, 1), (INTEGER_SETTING("iaStandardDV", DV)))                              \
+    X(FormatDuree, int, "FormatDuree", Refuse(0, 2), (INTEGER_SETTING("iaFormatDuree", DV)))                           \
+    /* applied at load too, so that the saved picture ratio is the one used after a restart */                         \
+    X(RatioDV, int, "RatioDV", Refuse(0, 1), (INTEGER_SETTING("iaRatioDV", DV)))                                       \
+    /* the mute state shows its caption after a restart; the sound is on until it is applied */                        \
+    X(Muted, bool, "mute", Free,                                                                                       \
+      (TSettingAction{.id = "caMute",                                                                                  \
+                      .kind = TSettingKind::Check,                                                                     \
+                      .category = TActionCategory::Mono,                                                               \
+                      .switchName = "m",                                                                               \
+                      .key = Qt::CTRL | Qt::Key_M,                                                                     \
+                      .caption = "Remettre le son",                                                                    \
+                      .uncheckedCaption = "Couper le son",                                                             \
+                      .hint = "Cliquez pour remettre le son",                                                          \
+                      .uncheckedHint = "Cliquez pour couper le son",                                                   \
+                      .applyAtLoad = false}))
 
-#define TEXT_SETTING(id_, category_)                                                               \
+#define TEXT_SETTING(id_, category_)                                                                                   \
     TSettingAction { .id = id_, .kind = TSettingKind::Text, .category = TActionCategory::category_ }
-#define INTEGER_SETTING(id_, category_)                                                            \
+#define INTEGER_SETTING(id_, category_)                                                                                \
     TSettingAction { .id = id_, .kind = TSettingKind::Integer, .category = TActionCategory::category_ }
 
 // A plain copy of every setting.
@@ -181,8 +192,8 @@ public:
     // Typed getters (a copy taken under the lock) and setters. An integer setter answers false
     // and changes nothing for a value its setting refuses; a clamping one stores the nearest
     // value of its range.
-#define KALVIO_SETTING_ACCESSORS(field, type, script, range, action)                                     \
-    type field() const;                                                                            \
+#define KALVIO_SETTING_ACCESSORS(field, type, script, range, action)                                                   \
+    type field() const;                                                                                                \
     bool Set##field(const type& value);
     KALVIO_SETTINGS(KALVIO_SETTING_ACCESSORS)
 #undef KALVIO_SETTING_ACCESSORS

@@ -63,8 +63,10 @@ void TCustomAbstractAction::SetHint(const QString& hint)
 void TCustomAbstractAction::SetShortCut(const QKeySequence& key)
 {
     QList<QKeySequence> keys = shortcuts();
-    if (keys.isEmpty()) keys << key;
-    else keys[0] = key;
+    if (keys.isEmpty())
+        keys << key;
+    else
+        keys[0] = key;
     setShortcuts(keys);
 }
 

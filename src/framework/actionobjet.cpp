@@ -26,7 +26,8 @@ QString TActionObjet::SortKey(const TSortIndex& index) const
 {
     // An action gone since is sorted as one without shortcut or switch.
     auto orZzz = [](const QString& text) { return text.isEmpty() ? QStringLiteral("zzz") : text; };
-    if (index.key == QLatin1String("raccourci")) return orZzz(action_ ? ShortcutText(*action_) : QString()) + AlphaKey();
+    if (index.key == QLatin1String("raccourci"))
+        return orZzz(action_ ? ShortcutText(*action_) : QString()) + AlphaKey();
     if (index.key == QLatin1String("switch")) return orZzz(action_ ? action_->Switch() : QString()) + AlphaKey();
     return TAbstractListObjet::SortKey(index);
 }

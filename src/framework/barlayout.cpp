@@ -9,7 +9,8 @@ std::vector<int> BarOrder(const std::vector<TBarChild>& children)
 {
     std::vector<int> order(children.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return children[size_t(a)].left < children[size_t(b)].left; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return children[size_t(a)].left < children[size_t(b)].left; });
     return order;
 }
 
@@ -28,8 +29,10 @@ TBarLayout LayoutBar(int barWidth, const TBarOptions& options, const std::vector
         widths[i] = child.width;
         if (!child.visible) continue;
         total += child.width + options.ButtonSpacing;
-        if (child.separator) ++separators;
-        else fixed += child.width + options.ButtonSpacing;
+        if (child.separator)
+            ++separators;
+        else
+            fixed += child.width + options.ButtonSpacing;
     }
 
     // The separators, visible or not, share what the other children leave; a bar too narrow
@@ -46,8 +49,10 @@ TBarLayout LayoutBar(int barWidth, const TBarOptions& options, const std::vector
     // The total counts both margins: a right-aligned row ends two margins short of the edge, a
     // centred one is centred with its margins.
     int position = options.ButtonMargin;
-    if (options.Alignment == TBarAlignment::Right) position = barWidth - total;
-    else if (options.Alignment == TBarAlignment::Centre) position = (barWidth - total) / 2;
+    if (options.Alignment == TBarAlignment::Right)
+        position = barWidth - total;
+    else if (options.Alignment == TBarAlignment::Centre)
+        position = (barWidth - total) / 2;
 
     for (int index : layout.order) {
         TBarPlace& place = layout.places[size_t(index)];
@@ -61,7 +66,8 @@ TBarLayout LayoutBar(int barWidth, const TBarOptions& options, const std::vector
         }
     }
 
-    if (options.Autosize) layout.size = QSize(position + options.ButtonMargin, 2 * options.ButtonTop + options.ButtonHeight);
+    if (options.Autosize)
+        layout.size = QSize(position + options.ButtonMargin, 2 * options.ButtonTop + options.ButtonHeight);
     return layout;
 }
 

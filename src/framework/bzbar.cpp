@@ -54,7 +54,8 @@ void TBzBar::LayoutButtons()
     std::vector<TBarChild> children;
     children.reserve(size_t(controls_.size()));
     for (QWidget* control : std::as_const(controls_))
-        children.push_back({control->x(), control->width(), !control->isHidden(), dynamic_cast<TBzSeparator*>(control) != nullptr});
+        children.push_back(
+            {control->x(), control->width(), !control->isHidden(), dynamic_cast<TBzSeparator*>(control) != nullptr});
     const TBarLayout layout = LayoutBar(width(), options_, children);
 
     const QList<QWidget*> listed = controls_;
@@ -63,8 +64,10 @@ void TBzBar::LayoutButtons()
         QWidget* control = listed[index];
         controls_.append(control);
         const TBarPlace& place = layout.places[size_t(index)];
-        if (place.visible) control->setGeometry(place.rect);
-        else control->setGeometry(place.rect.left(), control->y(), place.rect.width(), control->height());
+        if (place.visible)
+            control->setGeometry(place.rect);
+        else
+            control->setGeometry(place.rect.left(), control->y(), place.rect.width(), control->height());
     }
     if (layout.size) resize(*layout.size);
     laying_ = false;
@@ -100,7 +103,8 @@ bool TBzBar::event(QEvent* event)
         // A child being destroyed is no longer a widget by the time it leaves: it is found by
         // its address alone.
         QObject* child = static_cast<QChildEvent*>(event)->child();
-        const auto at = std::find_if(controls_.begin(), controls_.end(), [child](QWidget* c) { return static_cast<QObject*>(c) == child; });
+        const auto at = std::find_if(controls_.begin(), controls_.end(),
+                                     [child](QWidget* c) { return static_cast<QObject*>(c) == child; });
         if (at != controls_.end()) {
             controls_.erase(at);
             child->removeEventFilter(this);

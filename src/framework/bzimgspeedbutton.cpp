@@ -60,8 +60,10 @@ void TBzImgSpeedButton::FollowAction()
     if (!ownHint_.isEmpty()) setToolTip(ownHint_);
     if (!action) return;
     // A button without a parent is a window of its own: it is not opened for the action.
-    if (!shown_ || !action->isVisible()) setHidden(true);
-    else if (isHidden() && parentWidget()) setHidden(false);
+    if (!shown_ || !action->isVisible())
+        setHidden(true);
+    else if (isHidden() && parentWidget())
+        setHidden(false);
 }
 
 void TBzImgSpeedButton::actionEvent(QActionEvent* event)

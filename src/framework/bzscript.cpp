@@ -18,8 +18,9 @@ struct TScriptEngineState {
 
 QStringList NewScriptTemplate()
 {
-    return {QStringLiteral("//Ecrivez un script entre begin et end."), QStringLiteral("//N'oubliez pas de finir chaque commande par ;"),
-            QStringLiteral("begin"), QString(), QStringLiteral("end.")};
+    return {QStringLiteral("//Ecrivez un script entre begin et end."),
+            QStringLiteral("//N'oubliez pas de finir chaque commande par ;"), QStringLiteral("begin"), QString(),
+            QStringLiteral("end.")};
 }
 
 TBzScript::TBzScript(QObject* parent) : QObject(parent), d(std::make_unique<TScriptEngineState>())
@@ -51,7 +52,8 @@ bool TBzScript::Compile()
     } catch (const EScriptSyntax& e) {
         Messages << QStringLiteral("[Erreur] (%1:%2): %3").arg(e.line).arg(e.column).arg(e.message);
     }
-    Messages << (d->program ? QStringLiteral("*** Compilation succeeded ***") : QStringLiteral("### Compilation Failed"));
+    Messages << (d->program ? QStringLiteral("*** Compilation succeeded ***")
+                            : QStringLiteral("### Compilation Failed"));
     return d->program != nullptr;
 }
 
@@ -79,8 +81,10 @@ bool TBzScript::Execute()
     }
     d->running = false;
     searchNames.clear();
-    if (error.isEmpty()) Messages << QStringLiteral("*** Exécution réussie ***");
-    else Messages << QStringLiteral("### Erreur pendant l'exécution: ") + error;
+    if (error.isEmpty())
+        Messages << QStringLiteral("*** Exécution réussie ***");
+    else
+        Messages << QStringLiteral("### Erreur pendant l'exécution: ") + error;
     return error.isEmpty();
 }
 

@@ -43,7 +43,10 @@ void TBzSwitch::ParseSwitch(const QStringList& parameters)
     for (const QString& p : parameters) {
         TActionEx ex;
         const QChar first = p.isEmpty() ? QChar() : p[0];
-        ex.kind = first == u'+' ? TActionEx::Set : first == u'-' ? TActionEx::Clear : first == u'/' ? TActionEx::Apply : TActionEx::Plain;
+        ex.kind = first == u'+'   ? TActionEx::Set
+                  : first == u'-' ? TActionEx::Clear
+                  : first == u'/' ? TActionEx::Apply
+                                  : TActionEx::Plain;
         // "/" alone stays the empty switch (the default action with no value).
         if (ex.kind == TActionEx::Apply && p.size() > 1 && (p.indexOf(QLatin1Char('/'), 1) > 0 || QFileInfo::exists(p)))
             ex.kind = TActionEx::Plain;

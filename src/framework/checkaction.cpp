@@ -9,12 +9,10 @@
 namespace kalvio {
 
 // The platform action is checkable only to show the mark; the state is checked_.
-TCheckAction::TCheckAction(QObject* owner) : TCustomAbstractAction(owner)
-{
-    setCheckable(true);
-}
+TCheckAction::TCheckAction(QObject* owner) : TCustomAbstractAction(owner) { setCheckable(true); }
 
-TCheckAction::TCheckAction(const QString& internalId, TCustomBzActionList* list) : TCustomAbstractAction(internalId, list)
+TCheckAction::TCheckAction(const QString& internalId, TCustomBzActionList* list)
+    : TCustomAbstractAction(internalId, list)
 {
     setCheckable(true);
 }
@@ -33,7 +31,8 @@ void TCheckAction::SetChecked(bool checked)
     checked_ = checked;
     bool recording = false;
     if (ScriptName() != QLatin1String("Script"))
-        recording = Record(QStringLiteral("set") + ScriptName() + (checked ? QStringLiteral("(True);") : QStringLiteral("(False);")));
+        recording = Record(QStringLiteral("set") + ScriptName()
+                           + (checked ? QStringLiteral("(True);") : QStringLiteral("(False);")));
     TMacroScope scope(recording);
     Apply();
 }
@@ -82,7 +81,8 @@ bool TCheckAction::RegisterInScript(TScriptProcedures& engine)
     if (!engine.AddProcedure(QStringLiteral("procedure set%1(const aBoolean:Boolean);").arg(ScriptName()),
                              [this](const QVariantList& a) { SetChecked(a.value(0).toBool()); }))
         return false;
-    return engine.AddProcedure(QStringLiteral("procedure %1;").arg(ScriptName()), [this](const QVariantList&) { Toggle(); });
+    return engine.AddProcedure(QStringLiteral("procedure %1;").arg(ScriptName()),
+                               [this](const QVariantList&) { Toggle(); });
 }
 
 // The platform has flipped its mark before telling; the mark goes back to the state before the
@@ -100,7 +100,8 @@ void TCheckAction::ExecuteAction()
 
 QString TCheckAction::GetScriptDeclaration()
 {
-    return QStringLiteral("procedure set%1(const %2:Boolean);\r\nprocedure %1;").arg(ScriptName(), VariablesOr(QStringLiteral("fisTrue")));
+    return QStringLiteral("procedure set%1(const %2:Boolean);\r\nprocedure %1;")
+        .arg(ScriptName(), VariablesOr(QStringLiteral("fisTrue")));
 }
 
 QString TCheckAction::GetSwitchSyntax() { return QStringLiteral("/%1 +%1 -%1").arg(Switch()); }

@@ -33,7 +33,8 @@ private:
 
 namespace {
 
-const QString kSaveQuestion = QStringLiteral("Voulez-vous sauver le fichier ouvert ?\r\nSinon, toutes les modifications seront perdues");
+const QString kSaveQuestion =
+    QStringLiteral("Voulez-vous sauver le fichier ouvert ?\r\nSinon, toutes les modifications seront perdues");
 const QString kOverwriteQuestion = QStringLiteral("Voulez-vous écraser le fichier existant:\r\n%1 ?");
 const QString kSaveError = QStringLiteral("Impossible d'enregistrer le fichier :\r\n%1");
 
@@ -63,15 +64,19 @@ struct TActionText {
 const TActionText kActionTexts[] = {
     {"naNewFile", "Nouveau...", "Ouvrir un nouveau fichier", "NewFile", "Ctrl+N", 8, false, false},
     {"waOpenFile", "Ouvrir...", "Ouvrir un fichier", "OpenFile", "Ctrl+O", 10, true, false},
-    {"waCurrentFileName", "Fichier Courant", "Fichier courant actuellement ouvert", "CurrentFileName", "", -1, true, true},
-    {"baOpenLastFile", "Fichier précédent", "Ouvrir le fichier précédent au démarrage", "OpenLastFile", "", -1, true, true},
+    {"waCurrentFileName", "Fichier Courant", "Fichier courant actuellement ouvert", "CurrentFileName", "", -1, true,
+     true},
+    {"baOpenLastFile", "Fichier précédent", "Ouvrir le fichier précédent au démarrage", "OpenLastFile", "", -1, true,
+     true},
     {"waInitialDir", "Dossier initial", "Si vous changez ce dossier, alors les fichiers à ouvrir y seront recherchés",
      "InitialDir", "", -1, true, true},
     {"naPasteFile", "Coller", "Coller un fichier", "PasteFile", "Ctrl+V", 5, false, false},
     {"naSaveFile", "Enregistrer", "Enregistrer le fichier courant", "SaveFile", "Ctrl+S", 6, false, false},
-    {"waSaveFileAs", "Enregistrer sous...", "Nommer et Enregistrer le fichier courant", "SaveFileAs", "Ctrl+Shift+S", 6, false, false},
+    {"waSaveFileAs", "Enregistrer sous...", "Nommer et Enregistrer le fichier courant", "SaveFileAs", "Ctrl+Shift+S", 6,
+     false, false},
     {"naCloseFile", "Fermer", "Fermer le fichier sélectionné", "CloseFile", "Ctrl+F", 11, false, false},
-    {"naParentFolder", "Dossier parent", "Ouvrir le dossier parent du fichier sélectionné", "ParentFolder", "F9", 7, false, false},
+    {"naParentFolder", "Dossier parent", "Ouvrir le dossier parent du fichier sélectionné", "ParentFolder", "F9", 7,
+     false, false},
 };
 
 } // namespace
@@ -173,8 +178,10 @@ void TFichierMan::BindActions()
         if (!files.isEmpty()) OpenFile(files.first());
     };
     saveFile_->InternalApply = [this] {
-        if (state_ == TFileState::New) saveFileAs_->ExecuteAction();
-        else SaveFile();
+        if (state_ == TFileState::New)
+            saveFileAs_->ExecuteAction();
+        else
+            SaveFile();
     };
     saveFileAs_->InternalPrepare = [this](QString& path) { return PrepareSaveAs(path); };
     saveFileAs_->InternalApply = [this](const QString& path) { SaveFileAs(path); };
@@ -214,8 +221,10 @@ void TFichierMan::ApplyCurrentName(const QString& value)
         // A script, a switch or a replayed macro names another document: it is opened (or the
         // document closed) the way the user would, never just renamed, so that a later save
         // cannot write this content over another file.
-        if (value.isEmpty()) CloseFile();
-        else OpenFile(value);
+        if (value.isEmpty())
+            CloseFile();
+        else
+            OpenFile(value);
     }
     currentName_->StoreValue(currentPath_);
 }
@@ -226,8 +235,10 @@ void TFichierMan::ApplyOpenLastFile(bool on)
     const QString last = std::exchange(lastFile_, QString());
     // A document being edited is never replaced by this setting.
     if (!on || state_ != TFileState::None) return;
-    if (IsFile(last)) OpenFile(last);
-    else NewFile();
+    if (IsFile(last))
+        OpenFile(last);
+    else
+        NewFile();
 }
 
 bool TFichierMan::CloseFile()
@@ -236,7 +247,7 @@ bool TFichierMan::CloseFile()
     if (modified_) {
         switch (ui_.Confirm(kSaveQuestion, {TAnswer::Yes, TAnswer::No, TAnswer::Cancel})) {
         case TAnswer::Yes:
-            saveFile_->ExecuteAction(); // Save As for a new document
+            saveFile_->ExecuteAction();                                // Save As for a new document
             if (modified_ || state_ != TFileState::Open) return false; // not saved: keep it
             break;
         case TAnswer::No: break;
@@ -315,7 +326,8 @@ bool TFichierMan::PrepareSaveAs(QString& path)
     if (!OnSaveFile || state_ == TFileState::None) return false;
     TFileDialogRequest request;
     request.title = QStringLiteral("Sélectionner le fichier cible");
-    request.defaultSuffix = defaultExtension_.startsWith(QLatin1Char('.')) ? defaultExtension_.mid(1) : defaultExtension_;
+    request.defaultSuffix =
+        defaultExtension_.startsWith(QLatin1Char('.')) ? defaultExtension_.mid(1) : defaultExtension_;
     request.fileName = NextFreeName(currentPath_);
     request.folder = QFileInfo(request.fileName).absolutePath();
     request.filters = DialogFilters();

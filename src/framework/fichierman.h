@@ -44,7 +44,7 @@ public:
     std::function<void()> OnNewFile;
     // Read (write) the document from (to) the path; false when that could not be done. Without
     // OnSaveFile nothing can be saved.
-    std::function<bool(const QString& path)> OnOpenFile, OnSaveFile;
+    std::function<bool(const QString&path)> OnOpenFile, OnSaveFile;
     std::function<void(const QString& path)> OnCloseFile;
     // The file could not be opened: it is missing, or OnOpenFile failed. The result is unused.
     std::function<bool(const QString& path)> OnErrorOpenFile;

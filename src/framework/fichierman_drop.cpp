@@ -82,7 +82,8 @@ bool TFichierMan::eventFilter(QObject* watched, QEvent* event)
         drop->acceptProposedAction();
         // Opened once the drop is over: the questions before closing the document must not
         // keep the program the file came from waiting.
-        QMetaObject::invokeMethod(this, [this, files] { DropFiles(files); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, files] { DropFiles(files); }, Qt::QueuedConnection);
         return true;
     }
     default: break;
@@ -94,8 +95,10 @@ void TFichierMan::ShowParentFolder()
 {
     if (state_ == TFileState::None) return;
     const QFileInfo file(currentPath_);
-    if (file.isFile()) ui_.ShowInFolder(file.absoluteFilePath());
-    else if (QFileInfo(file.absolutePath()).isDir()) ui_.ShowInFolder(file.absolutePath()); // not saved yet
+    if (file.isFile())
+        ui_.ShowInFolder(file.absoluteFilePath());
+    else if (QFileInfo(file.absolutePath()).isDir())
+        ui_.ShowInFolder(file.absolutePath()); // not saved yet
 }
 
 } // namespace kalvio

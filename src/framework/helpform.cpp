@@ -59,10 +59,7 @@ TLinkEdit* MakeField(QWidget* parent, const char* objectName, const QString& acc
 }
 
 // The height of that many lines of the field's font, with its frame.
-int LinesHeight(const QWidget* field, double lines)
-{
-    return int(field->fontMetrics().lineSpacing() * lines) + 2 * 6;
-}
+int LinesHeight(const QWidget* field, double lines) { return int(field->fontMetrics().lineSpacing() * lines) + 2 * 6; }
 
 } // namespace
 
@@ -76,7 +73,8 @@ THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { ShowDetails(CurrentBox()); });
 
     const QPalette base = palette();
-    name_ = MakeField(this, "helpName", QStringLiteral("Nom et raccourci"), QColor(0x00, 0x00, 0xFF), QColor(0xC0, 0xDC, 0xC0));
+    name_ = MakeField(this, "helpName", QStringLiteral("Nom et raccourci"), QColor(0x00, 0x00, 0xFF),
+                      QColor(0xC0, 0xDC, 0xC0));
     QFont nameFont = name_->font();
     nameFont.setFamily(QStringLiteral("Arial"));
     nameFont.setPixelSize(23);
@@ -84,7 +82,8 @@ THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window)
     name_->setFont(nameFont);
     name_->setFixedHeight(LinesHeight(name_, 1.3));
 
-    hint_ = MakeField(this, "helpHint", QStringLiteral("Aide"), base.color(QPalette::ToolTipText), base.color(QPalette::ToolTipBase));
+    hint_ = MakeField(this, "helpHint", QStringLiteral("Aide"), base.color(QPalette::ToolTipText),
+                      base.color(QPalette::ToolTipBase));
     hint_->setFixedHeight(LinesHeight(hint_, 3));
 
     declaration_ = new QTextBrowser(this);
@@ -98,7 +97,8 @@ THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window)
     switch_ = MakeField(this, "helpSwitch", QStringLiteral("Switch"), Qt::black, QColor(0xC0, 0xC0, 0xC0));
     switch_->setFixedHeight(LinesHeight(switch_, 2));
 
-    comments_ = MakeField(this, "helpComments", QStringLiteral("Commentaires"), base.color(QPalette::Text), base.color(QPalette::Base));
+    comments_ = MakeField(this, "helpComments", QStringLiteral("Commentaires"), base.color(QPalette::Text),
+                          base.color(QPalette::Base));
     QFont commentsFont = comments_->font();
     commentsFont.setItalic(true);
     comments_->setFont(commentsFont);
@@ -149,7 +149,8 @@ TObjetListBox* THelpForm::MakeBox(const QString& groupName)
     connect(box, &QWidget::customContextMenuRequested, this,
             [this, box](const QPoint& at) { sortMenu_->popup(box->viewport()->mapToGlobal(at)); });
     connect(box, &QListWidget::itemClicked, this, [this, box] { ShowDetails(box); });
-    connect(box, &QListWidget::itemDoubleClicked, this, [this, box](QListWidgetItem* item) { RunObjet(box, box->row(item)); });
+    connect(box, &QListWidget::itemDoubleClicked, this,
+            [this, box](QListWidgetItem* item) { RunObjet(box, box->row(item)); });
     box->OnActiveChange = [this, box](TAbstractListObjet*) { ShowDetails(box); };
     box->installEventFilter(this);
     tabs_->addTab(box, groupName);
@@ -180,13 +181,13 @@ void THelpForm::ShowDetails(TObjetListBox* box)
         declaration_->clear();
         return;
     }
-    name_->SetRichText(action->ScriptName() + QStringLiteral("    <size 12><color Black>") + ShortcutText(*action) +
-                       QStringLiteral("</color></size>"));
+    name_->SetRichText(action->ScriptName() + QStringLiteral("    <size 12><color Black>") + ShortcutText(*action)
+                       + QStringLiteral("</color></size>"));
     hint_->SetRichText(action->Hint());
     declaration_->setPlainText(action->GetScriptDeclaration().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     const QString syntax = action->Switch().isEmpty() ? QStringLiteral("N/A") : action->GetSwitchSyntax();
-    switch_->SetRichText(QStringLiteral("<i>Switch:    </i><B><color Navy><size 10>") + syntax +
-                         QStringLiteral("</size></color></B>"));
+    switch_->SetRichText(QStringLiteral("<i>Switch:    </i><B><color Navy><size 10>") + syntax
+                         + QStringLiteral("</size></color></B>"));
     comments_->SetRichText(action->Comments().join(QStringLiteral("\r\n")));
 }
 

@@ -152,7 +152,8 @@ bool TIniPreferencesMan::GetKeyNames(QStringList& names)
 {
     const QString prefix = path_.isEmpty() ? QStringLiteral("[") : QLatin1Char('[') + path_ + QLatin1Char('\\');
     for (const QString& line : lines_) {
-        if (line.size() > prefix.size() + 1 && line.startsWith(prefix, Qt::CaseInsensitive) && line.endsWith(QLatin1Char(']')))
+        if (line.size() > prefix.size() + 1 && line.startsWith(prefix, Qt::CaseInsensitive)
+            && line.endsWith(QLatin1Char(']')))
             names << line.mid(prefix.size(), line.size() - prefix.size() - 1);
     }
     return true;
@@ -211,13 +212,19 @@ bool TIniPreferencesMan::ReadBool(const QString& name, bool& value)
 {
     QString text;
     if (!ReadString(name, text)) return false;
-    if (text == QLatin1String("True")) value = true;
-    else if (text == QLatin1String("False")) value = false;
-    else return false;
+    if (text == QLatin1String("True"))
+        value = true;
+    else if (text == QLatin1String("False"))
+        value = false;
+    else
+        return false;
     return true;
 }
 
-bool TIniPreferencesMan::WriteInteger(const QString& name, int value) { return WriteString(name, QString::number(value)); }
+bool TIniPreferencesMan::WriteInteger(const QString& name, int value)
+{
+    return WriteString(name, QString::number(value));
+}
 
 // A value that is no number reads as 0.
 bool TIniPreferencesMan::ReadInteger(const QString& name, int& value)
@@ -230,7 +237,10 @@ bool TIniPreferencesMan::ReadInteger(const QString& name, int& value)
     return true;
 }
 
-bool TIniPreferencesMan::WriteFloat(const QString& name, double value) { return WriteString(name, IniFloatText(value)); }
+bool TIniPreferencesMan::WriteFloat(const QString& name, double value)
+{
+    return WriteString(name, IniFloatText(value));
+}
 
 // A value that is no number reads as 0.
 bool TIniPreferencesMan::ReadFloat(const QString& name, double& value)

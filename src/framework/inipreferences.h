@@ -60,7 +60,7 @@ private:
 };
 
 // The texts of the INI format's simple values.
-QString IniFloatText(double value);                 // 29.97 → "29,97", 1e20 → "1E20"
+QString IniFloatText(double value); // 29.97 → "29,97", 1e20 → "1E20"
 bool ParseIniFloat(const QString& text, double& value);
 // The lines of a text: CR, LF and CR LF end a line; a last line end adds no empty line.
 QStringList SplitIniLines(const QString& text);

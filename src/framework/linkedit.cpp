@@ -53,7 +53,8 @@ void TLinkEdit::SetRichText(const QString& markup)
     size_t paragraph = 0;
     auto alignBlock = [&](QTextCursor& c) {
         QTextBlockFormat block = c.blockFormat();
-        block.setAlignment(ToAlignment(paragraph < document_.paragraphs.size() ? document_.paragraphs[paragraph] : TMarkupAlign::Default));
+        block.setAlignment(ToAlignment(paragraph < document_.paragraphs.size() ? document_.paragraphs[paragraph]
+                                                                               : TMarkupAlign::Default));
         c.setBlockFormat(block);
     };
     alignBlock(cursor);
@@ -61,7 +62,8 @@ void TLinkEdit::SetRichText(const QString& markup)
         QTextCharFormat f;
         QFont runFont = base;
         if (!run.format.font.isEmpty()) runFont.setFamily(run.format.font);
-        if (run.format.size) runFont.setPointSize(std::max(1, *run.format.size == 0 ? base.pointSize() : *run.format.size));
+        if (run.format.size)
+            runFont.setPointSize(std::max(1, *run.format.size == 0 ? base.pointSize() : *run.format.size));
         runFont.setBold(run.format.bold);
         runFont.setItalic(run.format.italic);
         runFont.setUnderline(run.format.underline);
@@ -127,7 +129,8 @@ TMarkupLink TLinkEdit::LinkAtPoint(const QPoint& viewportPoint) const
         right.setPosition(position + 1);
         const QRect a = cursorRect(left), b = cursorRect(right);
         const int x0 = std::min(a.left(), b.left()), x1 = std::max(a.left(), b.left());
-        if (viewportPoint.x() >= x0 && viewportPoint.x() <= x1 && viewportPoint.y() >= a.top() && viewportPoint.y() <= a.bottom())
+        if (viewportPoint.x() >= x0 && viewportPoint.x() <= x1 && viewportPoint.y() >= a.top()
+            && viewportPoint.y() <= a.bottom())
             return LinkAt(PlainPosition(position));
     }
     return {};
@@ -137,7 +140,9 @@ void TLinkEdit::mouseMoveEvent(QMouseEvent* event)
 {
     QTextBrowser::mouseMoveEvent(event);
     const TMarkupLink link = LinkAtPoint(event->position().toPoint());
-    const auto& hint = link.kind == TMarkupLinkKind::Url ? OnUrlHint : link.kind == TMarkupLinkKind::Mail ? OnMailHint : OnCustomLinkHint;
+    const auto& hint = link.kind == TMarkupLinkKind::Url    ? OnUrlHint
+                       : link.kind == TMarkupLinkKind::Mail ? OnMailHint
+                                                            : OnCustomLinkHint;
     if (link.kind == TMarkupLinkKind::None) {
         viewport()->setCursor(UseInternalCursor ? Qt::ArrowCursor : Qt::IBeamCursor);
         setToolTip(QString());

@@ -24,8 +24,8 @@ public:
     bool UseInternalCursor = false; // a hand over links, an arrow elsewhere
 
     // Hint events: the target, and the hint text to show.
-    std::function<void(const QString& target, QString& hint)> OnUrlHint, OnMailHint, OnCustomLinkHint;
-    std::function<void(const QString& target)> OnUrlClick, OnMailClick, OnCustomLinkClick;
+    std::function<void(const QString&target, QString&hint)> OnUrlHint, OnMailHint, OnCustomLinkHint;
+    std::function<void(const QString&target)> OnUrlClick, OnMailClick, OnCustomLinkClick;
 
     // The link at a position of the shown text, counted as the markup counts it (a line break
     // is two characters); kind None when there is none.
@@ -43,8 +43,8 @@ protected:
 private:
     QString richText_;
     TMarkupDocument document_;
-    std::vector<int> toDocument_;       // per plain position
-    std::vector<qsizetype> toPlain_;    // per document position
+    std::vector<int> toDocument_;    // per plain position
+    std::vector<qsizetype> toPlain_; // per document position
 };
 
 } // namespace kalvio

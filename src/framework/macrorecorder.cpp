@@ -21,8 +21,8 @@ void TMacroRecorder::Start(const QDateTime& now)
     TDateTime date = 0, time = 0;
     TryEncodeDate(now.date().year(), now.date().month(), now.date().day(), date);
     TryEncodeTime(now.time().hour(), now.time().minute(), now.time().second(), 0, time);
-    lines_ << QStringLiteral("//Macro enregistrée le ") + FormatDateTimeOr(fr::LongDateFormat(), date, QString()) + QStringLiteral(" à ") +
-                  FormatDateTimeOr(fr::LongTimeFormat(), time, QString());
+    lines_ << QStringLiteral("//Macro enregistrée le ") + FormatDateTimeOr(fr::LongDateFormat(), date, QString())
+                  + QStringLiteral(" à ") + FormatDateTimeOr(fr::LongTimeFormat(), time, QString());
     lines_ << QString() << QStringLiteral("begin");
 }
 

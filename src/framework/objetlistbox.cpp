@@ -28,7 +28,8 @@ bool IsNavigationKey(int key)
 
 } // namespace
 
-TObjetListBox::TObjetListBox(QWidget* parent) : QListWidget(parent), sortIndex_(SortIndexByName(QStringLiteral("alpha")))
+TObjetListBox::TObjetListBox(QWidget* parent)
+    : QListWidget(parent), sortIndex_(SortIndexByName(QStringLiteral("alpha")))
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(this, &QListWidget::itemSelectionChanged, this, [this] { RefreshCounts(); });
@@ -137,8 +138,10 @@ void TObjetListBox::DeleteSelected()
     }
     quiet_ = wasQuiet;
     if (lowest < 0) return;
-    if (Count() > 0) SelectIndex(std::max(lowest - 1, 0));
-    else SetActive(nullptr);
+    if (Count() > 0)
+        SelectIndex(std::max(lowest - 1, 0));
+    else
+        SetActive(nullptr);
     RefreshCounts();
 }
 

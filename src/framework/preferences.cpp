@@ -28,7 +28,8 @@ constexpr int kFontPixelsPerInch = 96;
 
 TPreferencesPlaces TPreferencesPlaces::Default()
 {
-    return {QCoreApplication::applicationDirPath(), QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)};
+    return {QCoreApplication::applicationDirPath(),
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)};
 }
 
 QString ProductTitle() { return QStringLiteral("Kalvio %1.%2.%3 fr").arg(8).arg(1).arg(0); }
@@ -36,14 +37,21 @@ QString ProductTitle() { return QStringLiteral("Kalvio %1.%2.%3 fr").arg(8).arg(
 QString PreferencesVersionText() { return ProductTitle() + QStringLiteral(" de ") + TBrezacPreferences::kMaker; }
 
 TBrezacPreferences::TBrezacPreferences(const QString& titre, const QString& version, const TPreferencesPlaces& places)
-    : titre_(titre), version_(version), places_(places), backEnd_(std::make_unique<TNonePreferencesMan>()),
-      clock_([] { return QDateTime::currentDateTime(); }), exePath_(QCoreApplication::applicationFilePath())
+    : titre_(titre),
+      version_(version),
+      places_(places),
+      backEnd_(std::make_unique<TNonePreferencesMan>()),
+      clock_([] { return QDateTime::currentDateTime(); }),
+      exePath_(QCoreApplication::applicationFilePath())
 {
 }
 
 TBrezacPreferences::~TBrezacPreferences() = default;
 
-QString TBrezacPreferences::IniFile() const { return WithSlash(places_.programFolder) + titre_ + QStringLiteral(".ini"); }
+QString TBrezacPreferences::IniFile() const
+{
+    return WithSlash(places_.programFolder) + titre_ + QStringLiteral(".ini");
+}
 
 QString TBrezacPreferences::RegistryFile() const
 {
@@ -168,10 +176,22 @@ double TBrezacPreferences::ReadFloat(const QString& name, double def)
     return mode_ != spNone && backEnd_->ReadFloat(name, v) ? v : def;
 }
 
-bool TBrezacPreferences::WriteBool(const QString& name, bool value) { return mode_ != spNone && backEnd_->WriteBool(name, value); }
-bool TBrezacPreferences::WriteInteger(const QString& name, int value) { return mode_ != spNone && backEnd_->WriteInteger(name, value); }
-bool TBrezacPreferences::WriteString(const QString& name, const QString& value) { return mode_ != spNone && backEnd_->WriteString(name, value); }
-bool TBrezacPreferences::WriteFloat(const QString& name, double value) { return mode_ != spNone && backEnd_->WriteFloat(name, value); }
+bool TBrezacPreferences::WriteBool(const QString& name, bool value)
+{
+    return mode_ != spNone && backEnd_->WriteBool(name, value);
+}
+bool TBrezacPreferences::WriteInteger(const QString& name, int value)
+{
+    return mode_ != spNone && backEnd_->WriteInteger(name, value);
+}
+bool TBrezacPreferences::WriteString(const QString& name, const QString& value)
+{
+    return mode_ != spNone && backEnd_->WriteString(name, value);
+}
+bool TBrezacPreferences::WriteFloat(const QString& name, double value)
+{
+    return mode_ != spNone && backEnd_->WriteFloat(name, value);
+}
 
 bool TBrezacPreferences::WriteStamp(const QString& versionText)
 {
@@ -201,7 +221,8 @@ bool TBrezacPreferences::WriteStrings(const QString& name, const QStringList& li
     ClearKey(name);
     if (!backEnd_->OpenKey(name, true)) return false;
     bool ok = true;
-    for (qsizetype i = 0; i < list.size() && ok; ++i) ok = backEnd_->WriteString(QStringLiteral("String%1").arg(i), list[i]);
+    for (qsizetype i = 0; i < list.size() && ok; ++i)
+        ok = backEnd_->WriteString(QStringLiteral("String%1").arg(i), list[i]);
     backEnd_->CloseKey();
     return ok;
 }
@@ -230,10 +251,10 @@ bool TBrezacPreferences::ReadStrings(const QString& name, const QStringList& def
 bool TBrezacPreferences::WriteRect(const QString& name, const TBzRect& rect)
 {
     if (mode_ == spNone || !backEnd_->OpenKey(name, true)) return false;
-    const bool ok = backEnd_->WriteInteger(QStringLiteral("Left"), rect.left) &&
-                    backEnd_->WriteInteger(QStringLiteral("Top"), rect.top) &&
-                    backEnd_->WriteInteger(QStringLiteral("Right"), rect.right) &&
-                    backEnd_->WriteInteger(QStringLiteral("Bottom"), rect.bottom);
+    const bool ok = backEnd_->WriteInteger(QStringLiteral("Left"), rect.left)
+                    && backEnd_->WriteInteger(QStringLiteral("Top"), rect.top)
+                    && backEnd_->WriteInteger(QStringLiteral("Right"), rect.right)
+                    && backEnd_->WriteInteger(QStringLiteral("Bottom"), rect.bottom);
     backEnd_->CloseKey();
     return ok;
 }
@@ -243,9 +264,10 @@ bool TBrezacPreferences::ReadRect(const QString& name, const TBzRect& def, TBzRe
     TBzRect r;
     bool ok = mode_ != spNone && backEnd_->OpenKey(name, false);
     if (ok) {
-        ok = backEnd_->ReadInteger(QStringLiteral("Top"), r.top) && backEnd_->ReadInteger(QStringLiteral("Left"), r.left) &&
-             backEnd_->ReadInteger(QStringLiteral("Right"), r.right) &&
-             backEnd_->ReadInteger(QStringLiteral("Bottom"), r.bottom);
+        ok = backEnd_->ReadInteger(QStringLiteral("Top"), r.top)
+             && backEnd_->ReadInteger(QStringLiteral("Left"), r.left)
+             && backEnd_->ReadInteger(QStringLiteral("Right"), r.right)
+             && backEnd_->ReadInteger(QStringLiteral("Bottom"), r.bottom);
         backEnd_->CloseKey();
     }
     out = ok ? r : def;
@@ -256,13 +278,15 @@ bool TBrezacPreferences::WriteFont(const QString& name, const TIncrustFont& font
 {
     if (mode_ == spNone || !backEnd_->OpenKey(name, true)) return false;
     TPreferencesMan& b = *backEnd_;
-    const bool ok = b.WriteInteger(QStringLiteral("Charset"), kFontCharset) &&
-                    b.WriteInteger(QStringLiteral("Color"), int(font.color)) && b.WriteString(QStringLiteral("Name"), font.name) &&
-                    b.WriteInteger(QStringLiteral("Pitch"), kFontPitch) &&
-                    b.WriteInteger(QStringLiteral("PixelsperInch"), kFontPixelsPerInch) &&
-                    b.WriteInteger(QStringLiteral("Size"), font.size) && b.WriteBool(QStringLiteral("Bold"), font.bold) &&
-                    b.WriteBool(QStringLiteral("Italic"), font.italic) && b.WriteBool(QStringLiteral("StrikeOut"), font.strikeOut) &&
-                    b.WriteBool(QStringLiteral("Underline"), font.underline);
+    const bool ok =
+        b.WriteInteger(QStringLiteral("Charset"), kFontCharset)
+        && b.WriteInteger(QStringLiteral("Color"), int(font.color)) && b.WriteString(QStringLiteral("Name"), font.name)
+        && b.WriteInteger(QStringLiteral("Pitch"), kFontPitch)
+        && b.WriteInteger(QStringLiteral("PixelsperInch"), kFontPixelsPerInch)
+        && b.WriteInteger(QStringLiteral("Size"), font.size) && b.WriteBool(QStringLiteral("Bold"), font.bold)
+        && b.WriteBool(QStringLiteral("Italic"), font.italic)
+        && b.WriteBool(QStringLiteral("StrikeOut"), font.strikeOut)
+        && b.WriteBool(QStringLiteral("Underline"), font.underline);
     b.CloseKey();
     return ok;
 }
@@ -275,11 +299,12 @@ bool TBrezacPreferences::ReadFont(const QString& name, const TIncrustFont& def, 
         TPreferencesMan& b = *backEnd_;
         int charset = 0, color = 0, pitch = 0, ppi = 0;
         f.bold = f.italic = f.strikeOut = f.underline = false;
-        ok = b.ReadInteger(QStringLiteral("Charset"), charset) && b.ReadInteger(QStringLiteral("Color"), color) &&
-             b.ReadString(QStringLiteral("Name"), f.name) && b.ReadInteger(QStringLiteral("Pitch"), pitch) &&
-             b.ReadInteger(QStringLiteral("PixelsperInch"), ppi) && b.ReadInteger(QStringLiteral("Size"), f.size) &&
-             b.ReadBool(QStringLiteral("Bold"), f.bold) && b.ReadBool(QStringLiteral("Italic"), f.italic) &&
-             b.ReadBool(QStringLiteral("StrikeOut"), f.strikeOut) && b.ReadBool(QStringLiteral("Underline"), f.underline);
+        ok = b.ReadInteger(QStringLiteral("Charset"), charset) && b.ReadInteger(QStringLiteral("Color"), color)
+             && b.ReadString(QStringLiteral("Name"), f.name) && b.ReadInteger(QStringLiteral("Pitch"), pitch)
+             && b.ReadInteger(QStringLiteral("PixelsperInch"), ppi) && b.ReadInteger(QStringLiteral("Size"), f.size)
+             && b.ReadBool(QStringLiteral("Bold"), f.bold) && b.ReadBool(QStringLiteral("Italic"), f.italic)
+             && b.ReadBool(QStringLiteral("StrikeOut"), f.strikeOut)
+             && b.ReadBool(QStringLiteral("Underline"), f.underline);
         f.color = uint32_t(color) & 0xFFFFFF;
         b.CloseKey();
     }

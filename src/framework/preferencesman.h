@@ -33,10 +33,7 @@ public:
 
 protected:
     // The path of `name` under the current key.
-    QString ChildPath(const QString& name) const
-    {
-        return path_.isEmpty() ? name : path_ + QLatin1Char('\\') + name;
-    }
+    QString ChildPath(const QString& name) const { return path_.isEmpty() ? name : path_ + QLatin1Char('\\') + name; }
     // The path of the current key's parent (the root for a top-level key).
     QString ParentPath() const
     {

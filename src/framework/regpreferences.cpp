@@ -54,7 +54,10 @@ bool NaturalLess(const QString& a, const QString& b)
     return a.size() - i < b.size() - j;
 }
 
-QString Join(const QString& group, const QString& name) { return group.isEmpty() ? name : group + QLatin1Char('/') + name; }
+QString Join(const QString& group, const QString& name)
+{
+    return group.isEmpty() ? name : group + QLatin1Char('/') + name;
+}
 
 } // namespace
 
@@ -84,8 +87,8 @@ bool TRegPreferencesMan::Flush()
 
 bool TRegPreferencesMan::Usable(const QString& name) const
 {
-    return open_ && !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-           name != KeyMarker();
+    return open_ && !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && name != KeyMarker();
 }
 
 bool TRegPreferencesMan::ResolveGroup(const QString& path, QString& group) const
@@ -179,9 +182,12 @@ bool TRegPreferencesMan::ReadText(const QString& name, QString& text) const
     if (stored.isEmpty()) return false;
     const QVariant v = settings_->value(Key(stored));
     // An unquoted value with commas, written by hand, comes back as a list.
-    if (v.typeId() == QMetaType::QStringList) text = v.toStringList().join(QStringLiteral(", "));
-    else if (v.canConvert<QString>()) text = v.toString();
-    else return false;
+    if (v.typeId() == QMetaType::QStringList)
+        text = v.toStringList().join(QStringLiteral(", "));
+    else if (v.canConvert<QString>())
+        text = v.toString();
+    else
+        return false;
     return true;
 }
 
@@ -206,7 +212,10 @@ bool TRegPreferencesMan::ReadBool(const QString& name, bool& value)
     return true;
 }
 
-bool TRegPreferencesMan::WriteInteger(const QString& name, int value) { return WriteString(name, QString::number(value)); }
+bool TRegPreferencesMan::WriteInteger(const QString& name, int value)
+{
+    return WriteString(name, QString::number(value));
+}
 
 bool TRegPreferencesMan::ReadInteger(const QString& name, int& value)
 {

@@ -27,11 +27,11 @@ struct TScriptStmt {
     Kind kind = Empty;
     int line = 0, column = 0;
     std::vector<std::unique_ptr<TScriptStmt>> body; // Compound, Repeat
-    TScriptExprPtr target; // Assign, For (the loop variable)
-    TScriptExprPtr value;  // Assign, Call, For (the start)
-    TScriptExprPtr cond;   // If, While, Repeat, For (the end)
-    std::unique_ptr<TScriptStmt> then, other; // If; While and For: the body in then
-    bool down = false;     // For … downto
+    TScriptExprPtr target;                          // Assign, For (the loop variable)
+    TScriptExprPtr value;                           // Assign, Call, For (the start)
+    TScriptExprPtr cond;                            // If, While, Repeat, For (the end)
+    std::unique_ptr<TScriptStmt> then, other;       // If; While and For: the body in then
+    bool down = false;                              // For … downto
 };
 using TScriptStmtPtr = std::unique_ptr<TScriptStmt>;
 
@@ -43,7 +43,7 @@ struct TScriptVarDecl {
 
 struct TScriptProgram {
     std::vector<TScriptVarDecl> vars;
-    std::vector<std::pair<QString, TScriptExprPtr>> consts; // in declaration order
+    std::vector<std::pair<QString, TScriptExprPtr>> consts;   // in declaration order
     std::vector<std::pair<QString, TScriptValue>> enumValues; // the names of the enumerations declared
     TScriptStmtPtr main;
 };

@@ -23,11 +23,16 @@ public:
                 return tokens;
             }
             const QChar c = s_[i_];
-            if (c.isLetter() || c == u'_') Identifier(t);
-            else if (c.isDigit()) Number(t);
-            else if (c == u'$') Hex(t);
-            else if (c == u'\'' || c == u'#') Text(t);
-            else Symbol(t);
+            if (c.isLetter() || c == u'_')
+                Identifier(t);
+            else if (c.isDigit())
+                Number(t);
+            else if (c == u'$')
+                Hex(t);
+            else if (c == u'\'' || c == u'#')
+                Text(t);
+            else
+                Symbol(t);
             tokens.push_back(t);
         }
     }
@@ -36,7 +41,10 @@ private:
     int Column() const { return int(i_ - lineStart_) + 1; }
     QChar At(qsizetype k) const { return k < s_.size() ? s_[k] : QChar(); }
 
-    [[noreturn]] void Fail(const QString& message, int line, int column) const { throw EScriptSyntax(message, line, column); }
+    [[noreturn]] void Fail(const QString& message, int line, int column) const
+    {
+        throw EScriptSyntax(message, line, column);
+    }
 
     void NewLine()
     {
@@ -93,8 +101,8 @@ private:
             ++i_;
             while (At(i_).isDigit()) ++i_;
         }
-        if ((At(i_) == u'e' || At(i_) == u'E') &&
-            (At(i_ + 1).isDigit() || ((At(i_ + 1) == u'+' || At(i_ + 1) == u'-') && At(i_ + 2).isDigit()))) {
+        if ((At(i_) == u'e' || At(i_) == u'E')
+            && (At(i_ + 1).isDigit() || ((At(i_ + 1) == u'+' || At(i_ + 1) == u'-') && At(i_ + 2).isDigit()))) {
             real = true;
             i_ += 2;
             while (At(i_).isDigit()) ++i_;

@@ -20,7 +20,10 @@ struct TScriptToken {
 
     bool Is(const char* symbol) const { return kind == Symbol && text == QLatin1String(symbol); }
     // A word of the language (identifiers compared without letter case).
-    bool IsWord(const char* word) const { return kind == Identifier && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
+    bool IsWord(const char* word) const
+    {
+        return kind == Identifier && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
 };
 
 // A fault in the source, with where it is.

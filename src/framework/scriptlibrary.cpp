@@ -21,7 +21,10 @@ namespace kalvio {
 
 namespace {
 
-QString WithSlash(const QString& folder) { return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'); }
+QString WithSlash(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
 
 QString NextFound(TBzScript& engine)
 {
@@ -91,28 +94,35 @@ bool ScriptRenameFile(const QString& from, const QString& to)
 void RegisterScriptLibrary(TBzScript& engine)
 {
     TBzScript* e = &engine;
-    engine.AddFunction(QStringLiteral("function findfirst(dossier:widestring;masque:widestring):widestring;"), [e](const QVariantList& a) {
-        e->searchFolder = WithSlash(a.value(0).toString());
-        e->searchNames = Search(e->searchFolder, a.value(1).toString());
-        return QVariant(NextFound(*e));
-    });
-    engine.AddFunction(QStringLiteral("function findnext:widestring;"), [e](const QVariantList&) { return QVariant(NextFound(*e)); });
+    engine.AddFunction(QStringLiteral("function findfirst(dossier:widestring;masque:widestring):widestring;"),
+                       [e](const QVariantList& a) {
+                           e->searchFolder = WithSlash(a.value(0).toString());
+                           e->searchNames = Search(e->searchFolder, a.value(1).toString());
+                           return QVariant(NextFound(*e));
+                       });
+    engine.AddFunction(QStringLiteral("function findnext:widestring;"),
+                       [e](const QVariantList&) { return QVariant(NextFound(*e)); });
     engine.AddProcedure(QStringLiteral("procedure findclose;"), [e](const QVariantList&) { e->searchNames.clear(); });
     engine.AddProcedure(QStringLiteral("procedure showmessage(z:string);"), [e](const QVariantList& a) {
         if (e->OnShowMessage) e->OnShowMessage(a.value(0).toString());
     });
-    engine.AddProcedure(QStringLiteral("procedure sleep(milli:Cardinal);"), [e](const QVariantList& a) { Sleep(*e, a.value(0).toLongLong()); });
-    engine.AddProcedure(QStringLiteral("procedure processmessages;"), [](const QVariantList&) { QCoreApplication::processEvents(); });
+    engine.AddProcedure(QStringLiteral("procedure sleep(milli:Cardinal);"),
+                        [e](const QVariantList& a) { Sleep(*e, a.value(0).toLongLong()); });
+    engine.AddProcedure(QStringLiteral("procedure processmessages;"),
+                        [](const QVariantList&) { QCoreApplication::processEvents(); });
     engine.AddProcedure(QStringLiteral("procedure forcedirectories(dir:widestring);"),
                         [](const QVariantList& a) { QDir().mkpath(a.value(0).toString()); });
     engine.AddFunction(QStringLiteral("function changefileext(fichier:widestring;ext:widestring):widestring;"),
-                       [](const QVariantList& a) { return QVariant(ScriptChangeFileExt(a.value(0).toString(), a.value(1).toString())); });
-    engine.AddFunction(QStringLiteral("function deletefiletorecyclebin(fichier:widestring):Boolean;"), [](const QVariantList& a) {
-        QFile file(a.value(0).toString());
-        if (!file.exists()) return QVariant(false);
-        file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
-        return QVariant(file.moveToTrash());
-    });
+                       [](const QVariantList& a) {
+                           return QVariant(ScriptChangeFileExt(a.value(0).toString(), a.value(1).toString()));
+                       });
+    engine.AddFunction(QStringLiteral("function deletefiletorecyclebin(fichier:widestring):Boolean;"),
+                       [](const QVariantList& a) {
+                           QFile file(a.value(0).toString());
+                           if (!file.exists()) return QVariant(false);
+                           file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+                           return QVariant(file.moveToTrash());
+                       });
     engine.AddProcedure(QStringLiteral("procedure renamefile(oldfile,newname:widestring);"),
                         [](const QVariantList& a) { ScriptRenameFile(a.value(0).toString(), a.value(1).toString()); });
     engine.AddFunction(QStringLiteral("function extractfilename(fichier:widestring):widestring;"),
@@ -123,14 +133,15 @@ void RegisterScriptLibrary(TBzScript& engine)
                        [](const QVariantList& a) { return QVariant(ScriptExtractFileExt(a.value(0).toString())); });
 
     const std::pair<const char*, int> colours[] = {
-        {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF}, {"clBlack", 0x000000},
-        {"clMaroon", 0x000080},     {"clGreen", 0x008000},   {"clOlive", 0x008080}, {"clNavy", 0x800000},
-        {"clPurple", 0x800080},     {"clTeal", 0x808000},    {"clGray", 0x808080},  {"clSilver", 0xC0C0C0},
+        {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF},  {"clBlack", 0x000000},
+        {"clMaroon", 0x000080},     {"clGreen", 0x008000},   {"clOlive", 0x008080},  {"clNavy", 0x800000},
+        {"clPurple", 0x800080},     {"clTeal", 0x808000},    {"clGray", 0x808080},   {"clSilver", 0xC0C0C0},
         {"clRed", 0x0000FF},        {"clLime", 0x00FF00},    {"clYellow", 0x00FFFF}, {"clBlue", 0xFF0000},
-        {"clFuchsia", 0xFF00FF},    {"clAqua", 0xFFFF00},    {"clWhite", 0xFFFFFF}, {"clLtGray", 0xC0C0C0},
+        {"clFuchsia", 0xFF00FF},    {"clAqua", 0xFFFF00},    {"clWhite", 0xFFFFFF},  {"clLtGray", 0xC0C0C0},
         {"clDkGray", 0x808080},
     };
-    for (const auto& [name, value] : colours) engine.AddConstant(QString::fromLatin1(name), QStringLiteral("Integer"), value);
+    for (const auto& [name, value] : colours)
+        engine.AddConstant(QString::fromLatin1(name), QStringLiteral("Integer"), value);
     engine.AddConstant(QStringLiteral("SecsPerDay"), QStringLiteral("Longint"), 86400);
     engine.AddConstant(QStringLiteral("MSecPerDay"), QStringLiteral("Longint"), 86400000);
 
@@ -160,15 +171,18 @@ void RegisterScriptLibrary(TBzScript& engine)
         {"TComboBoxStyle", "(csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable)"},
         {"TCheckBoxState", "(cbUnchecked, cbChecked, cbGrayed)"},
         {"TListBoxStyle", "(lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable)"},
-        {"TScrollCode", "(scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll)"},
-        {"TEOwnerDrawState", "(odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive, "
-                             "odNoAccel, odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit)"},
+        {"TScrollCode",
+         "(scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll)"},
+        {"TEOwnerDrawState",
+         "(odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive, "
+         "odNoAccel, odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit)"},
         {"TTextLayout", "( tlTop, tlCenter, tlBottom )"},
         {"TOwnerDrawState", "set of TEOwnerDrawState"},
         {"TSHORTCUT", "WORD"},
         {"TSavePreferences", "(spRegistre,spPortable,spNone)"},
     };
-    for (const auto& [name, definition] : types) engine.AddType(QString::fromLatin1(name), QString::fromLatin1(definition));
+    for (const auto& [name, definition] : types)
+        engine.AddType(QString::fromLatin1(name), QString::fromLatin1(definition));
 }
 
 } // namespace kalvio

@@ -14,9 +14,9 @@ constexpr int kMaxDepth = 200;
 const QSet<QString>& ReservedWords()
 {
     static const QSet<QString> words = {
-        "and", "array", "begin", "case", "const", "div", "do", "downto", "else", "end", "for", "function", "if", "mod",
-        "not", "of", "or", "procedure", "program", "record", "repeat", "set", "shl", "shr", "then", "to", "type", "until",
-        "uses", "var", "while", "with", "xor"};
+        "and",      "array", "begin", "case", "const", "div",   "do",        "downto",  "else",   "end",    "for",
+        "function", "if",    "mod",   "not",  "of",    "or",    "procedure", "program", "record", "repeat", "set",
+        "shl",      "shr",   "then",  "to",   "type",  "until", "uses",      "var",     "while",  "with",   "xor"};
     return words;
 }
 
@@ -88,15 +88,18 @@ public:
     TScriptSignature Declaration()
     {
         TScriptSignature sig;
-        if (Word("function")) sig.isFunction = true;
-        else if (!Word("procedure")) Fail(QStringLiteral("« procedure » ou « function » attendu"));
+        if (Word("function"))
+            sig.isFunction = true;
+        else if (!Word("procedure"))
+            Fail(QStringLiteral("« procedure » ou « function » attendu"));
         Next();
         sig.name = Name();
         if (Accept("(")) {
             if (!Accept(")")) {
                 do {
                     bool byRef = false;
-                    if (Word("const")) Next();
+                    if (Word("const"))
+                        Next();
                     else if (Word("var") || Word("out")) {
                         Next();
                         byRef = true;
@@ -146,7 +149,10 @@ private:
         Next();
         return true;
     }
-    static bool Reserved(const TScriptToken& t) { return t.kind == TScriptToken::Identifier && ReservedWords().contains(t.text.toLower()); }
+    static bool Reserved(const TScriptToken& t)
+    {
+        return t.kind == TScriptToken::Identifier && ReservedWords().contains(t.text.toLower());
+    }
     static QString Shown(const TScriptToken& t)
     {
         switch (t.kind) {
@@ -158,7 +164,8 @@ private:
     [[noreturn]] void Fail(const QString& message) const { throw EScriptSyntax(message, Peek().line, Peek().column); }
     void Expect(const char* symbol)
     {
-        if (!Accept(symbol)) Fail(QStringLiteral("« %1 » attendu au lieu de %2").arg(QLatin1String(symbol), Shown(Peek())));
+        if (!Accept(symbol))
+            Fail(QStringLiteral("« %1 » attendu au lieu de %2").arg(QLatin1String(symbol), Shown(Peek())));
     }
     void ExpectWord(const char* w)
     {
@@ -167,12 +174,14 @@ private:
     }
     void ExpectEnd()
     {
-        if (Peek().kind != TScriptToken::End) Fail(QStringLiteral("fin de déclaration attendue au lieu de %1").arg(Shown(Peek())));
+        if (Peek().kind != TScriptToken::End)
+            Fail(QStringLiteral("fin de déclaration attendue au lieu de %1").arg(Shown(Peek())));
     }
     QString Name()
     {
         const TScriptToken& t = Peek();
-        if (t.kind != TScriptToken::Identifier || Reserved(t)) Fail(QStringLiteral("identificateur attendu au lieu de %1").arg(Shown(t)));
+        if (t.kind != TScriptToken::Identifier || Reserved(t))
+            Fail(QStringLiteral("identificateur attendu au lieu de %1").arg(Shown(t)));
         return Next().text;
     }
 
@@ -235,8 +244,10 @@ private:
                 const TScriptTypePtr ft = Type(declaring);
                 for (const QString& n : names) r.fields.emplace_back(n, ft);
                 r.values = AddValues(r.values, MultiplyValues(quint64(names.size()), ft->values));
-                if (r.values > kMaxScriptValues) Fail(QStringLiteral("enregistrement trop grand : plus de %1 valeurs").arg(kMaxScriptValues));
-                if (!Accept(";") && !Word("end")) Fail(QStringLiteral("« ; » attendu au lieu de %1").arg(Shown(Peek())));
+                if (r.values > kMaxScriptValues)
+                    Fail(QStringLiteral("enregistrement trop grand : plus de %1 valeurs").arg(kMaxScriptValues));
+                if (!Accept(";") && !Word("end"))
+                    Fail(QStringLiteral("« ; » attendu au lieu de %1").arg(Shown(Peek())));
             }
             Next();
             r.values = std::max<quint64>(r.values, 1); // a record without fields is still one value
@@ -261,7 +272,8 @@ private:
             a.element = Type(declaring);
             if (a.kind == TScriptType::Array) {
                 a.values = MultiplyValues(quint64(a.high) - quint64(a.low) + 1, a.element->values);
-                if (a.values > kMaxScriptValues) Fail(QStringLiteral("tableau trop grand : plus de %1 valeurs").arg(kMaxScriptValues));
+                if (a.values > kMaxScriptValues)
+                    Fail(QStringLiteral("tableau trop grand : plus de %1 valeurs").arg(kMaxScriptValues));
             }
             return Make(a);
         }
@@ -286,7 +298,8 @@ private:
         }
         Expect(":");
         const TScriptTypePtr type = Type(true);
-        if (type->kind == TScriptType::OpenArray) Fail(QStringLiteral("un tableau ouvert n'est permis qu'en paramètre"));
+        if (type->kind == TScriptType::OpenArray)
+            Fail(QStringLiteral("un tableau ouvert n'est permis qu'en paramètre"));
         Expect(";");
         variableValues_ = AddValues(variableValues_, MultiplyValues(quint64(names.size()), type->values));
         if (variableValues_ > kMaxScriptValues)
@@ -361,8 +374,10 @@ private:
             s->target = NameExpr();
             Expect(":=");
             s->value = Expression();
-            if (Word("downto")) s->down = true;
-            else if (!Word("to")) Fail(QStringLiteral("« to » ou « downto » attendu au lieu de %1").arg(Shown(Peek())));
+            if (Word("downto"))
+                s->down = true;
+            else if (!Word("to"))
+                Fail(QStringLiteral("« to » ou « downto » attendu au lieu de %1").arg(Shown(Peek())));
             Next();
             s->cond = Expression();
             ExpectWord("do");
@@ -389,7 +404,8 @@ private:
             return s;
         }
         // An empty statement: before "end", "until", "else", ";".
-        if (t.Is(";") || t.IsWord("end") || t.IsWord("until") || t.IsWord("else")) return NewStmt(TScriptStmt::Empty, t);
+        if (t.Is(";") || t.IsWord("end") || t.IsWord("until") || t.IsWord("else"))
+            return NewStmt(TScriptStmt::Empty, t);
         Fail(QStringLiteral("instruction attendue au lieu de %1").arg(Shown(t)));
     }
 
@@ -578,7 +594,8 @@ TScriptSignature ParseScriptDeclaration(const QString& header, const TScriptType
     return TParser(header, types).Declaration();
 }
 
-TScriptTypePtr ParseScriptType(const QString& text, const TScriptTypes& types, std::vector<std::pair<QString, TScriptValue>>* enumValues)
+TScriptTypePtr ParseScriptType(const QString& text, const TScriptTypes& types,
+                               std::vector<std::pair<QString, TScriptValue>>* enumValues)
 {
     TParser parser(text, types);
     TScriptTypePtr type = parser.WholeType();
@@ -597,8 +614,8 @@ TScriptTypes BaseScriptTypes()
             types.insert(t.name.toLower(), Make(t));
         }
     };
-    add(TScriptType::Integer, {"Integer", "LongInt", "Cardinal", "LongWord", "Word", "Byte", "SmallInt", "ShortInt", "Int64",
-                               "TColor", "DWORD"});
+    add(TScriptType::Integer, {"Integer", "LongInt", "Cardinal", "LongWord", "Word", "Byte", "SmallInt", "ShortInt",
+                               "Int64", "TColor", "DWORD"});
     add(TScriptType::Float, {"Double", "Extended", "Real", "Single", "Currency", "TDateTime"});
     add(TScriptType::Boolean, {"Boolean"});
     add(TScriptType::String, {"string", "widestring", "AnsiString", "UnicodeString", "Char", "WideChar"});

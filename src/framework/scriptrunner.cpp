@@ -36,7 +36,10 @@ struct TScriptRunner::TImpl {
 
     TImpl(const TScriptProgram& p, const TScriptEnvironment& e) : program(p), env(e) {}
 
-    [[noreturn]] static void Fail(const QString& message, int line, int column) { throw EScriptRuntime(message, line, column); }
+    [[noreturn]] static void Fail(const QString& message, int line, int column)
+    {
+        throw EScriptRuntime(message, line, column);
+    }
     [[noreturn]] static void Fail(const QString& message, const TScriptExpr& at) { Fail(message, at.line, at.column); }
 
     void CheckStop(int line, int column) const
@@ -46,7 +49,8 @@ struct TScriptRunner::TImpl {
 
     // ---- conversions ---------------------------------------------------------------------
 
-    [[noreturn]] static void Mismatch(const TScriptType& wanted, const TValue& given, const TScriptExpr& at, const QString& what = {})
+    [[noreturn]] static void Mismatch(const TScriptType& wanted, const TValue& given, const TScriptExpr& at,
+                                      const QString& what = {})
     {
         Fail(QStringLiteral("types incompatibles%1 : %2 attendu, %3 donné")
                  .arg(what.isEmpty() ? QString() : QLatin1Char(' ') + what, wanted.Describe(), given.Describe()),
@@ -78,7 +82,9 @@ struct TScriptRunner::TImpl {
             }
             break;
         case TScriptType::Record:
-            if (v.kind == TValue::List && v.type && (v.type == type || (!type->name.isEmpty() && v.type->name == type->name))) return v;
+            if (v.kind == TValue::List && v.type
+                && (v.type == type || (!type->name.isEmpty() && v.type->name == type->name)))
+                return v;
             break;
         case TScriptType::Set:
         case TScriptType::OpenArray: {
@@ -170,7 +176,8 @@ struct TScriptRunner::TImpl {
         if (auto it = env.routines.find(key); it != env.routines.end()) return CallHost(*it, e, wantResult);
         TValue result;
         if (Builtin(key, e, result, wantResult)) return result;
-        if (wantResult && e.kind == TScriptExpr::Name) Fail(QStringLiteral("identificateur inconnu : %1").arg(e.name), e);
+        if (wantResult && e.kind == TScriptExpr::Name)
+            Fail(QStringLiteral("identificateur inconnu : %1").arg(e.name), e);
         Fail(QStringLiteral("procédure inconnue : %1").arg(e.name), e);
     }
 
@@ -183,7 +190,8 @@ struct TScriptRunner::TImpl {
                      .arg(sig.params.size())
                      .arg(e.args.size()),
                  e);
-        if (wantResult && !sig.isFunction) Fail(QStringLiteral("%1 est une procédure et ne donne pas de valeur").arg(sig.name), e);
+        if (wantResult && !sig.isFunction)
+            Fail(QStringLiteral("%1 est une procédure et ne donne pas de valeur").arg(sig.name), e);
         QVariantList args;
         for (size_t k = 0; k < sig.params.size(); ++k) {
             const TValue v = Convert(Evaluate(*e.args[k]), sig.params[k].type, *e.args[k],
@@ -197,12 +205,14 @@ struct TScriptRunner::TImpl {
     void Arity(const TScriptExpr& e, size_t low, size_t high) const
     {
         if (e.args.size() < low || e.args.size() > high)
-            Fail(QStringLiteral("nombre d'arguments incorrect pour %1 : %2 donné(s)").arg(e.name).arg(e.args.size()), e);
+            Fail(QStringLiteral("nombre d'arguments incorrect pour %1 : %2 donné(s)").arg(e.name).arg(e.args.size()),
+                 e);
     }
     qint64 IntArg(const TScriptExpr& e, size_t k)
     {
         const TValue v = Evaluate(*e.args[k]);
-        if (v.kind != TValue::Int) Mismatch(TScriptType{}, v, *e.args[k], QStringLiteral("pour l'argument %1 de %2").arg(k + 1).arg(e.name));
+        if (v.kind != TValue::Int)
+            Mismatch(TScriptType{}, v, *e.args[k], QStringLiteral("pour l'argument %1 de %2").arg(k + 1).arg(e.name));
         return v.i;
     }
     QString TextArg(const TScriptExpr& e, size_t k)
@@ -220,7 +230,8 @@ struct TScriptRunner::TImpl {
     bool Builtin(const QString& name, const TScriptExpr& e, TValue& result, bool wantResult)
     {
         auto function = [&](bool isFunction) {
-            if (!isFunction && wantResult) Fail(QStringLiteral("%1 est une procédure et ne donne pas de valeur").arg(e.name), e);
+            if (!isFunction && wantResult)
+                Fail(QStringLiteral("%1 est une procédure et ne donne pas de valeur").arg(e.name), e);
         };
         if (name == QLatin1String("inc") || name == QLatin1String("dec")) {
             function(false);
@@ -229,7 +240,8 @@ struct TScriptRunner::TImpl {
             auto [ref, type] = Reference(*e.args[0]);
             if (ref->kind != TValue::Int) Mismatch(TScriptType{}, *ref, *e.args[0]);
             qint64 out = 0;
-            if (name == QLatin1String("inc") ? __builtin_add_overflow(ref->i, step, &out) : __builtin_sub_overflow(ref->i, step, &out))
+            if (name == QLatin1String("inc") ? __builtin_add_overflow(ref->i, step, &out)
+                                             : __builtin_sub_overflow(ref->i, step, &out))
                 Fail(QStringLiteral("dépassement de capacité"), e);
             ref->i = out;
             return true;
@@ -237,9 +249,12 @@ struct TScriptRunner::TImpl {
         if (name == QLatin1String("length")) {
             Arity(e, 1, 1);
             const TValue v = Evaluate(*e.args[0]);
-            if (v.kind == TValue::Str) result = TValue::Integer(v.s.size());
-            else if (v.kind == TValue::List) result = TValue::Integer(qint64(v.items.size()));
-            else Fail(QStringLiteral("Length attend une chaîne ou un tableau"), e);
+            if (v.kind == TValue::Str)
+                result = TValue::Integer(v.s.size());
+            else if (v.kind == TValue::List)
+                result = TValue::Integer(qint64(v.items.size()));
+            else
+                Fail(QStringLiteral("Length attend une chaîne ou un tableau"), e);
             return true;
         }
         if (name == QLatin1String("copy")) {
@@ -282,16 +297,22 @@ struct TScriptRunner::TImpl {
         if (name == QLatin1String("uppercase") || name == QLatin1String("lowercase") || name == QLatin1String("trim")) {
             Arity(e, 1, 1);
             const QString s = TextArg(e, 0);
-            result = TValue::Text(name == QLatin1String("trim") ? s.trimmed() : name == QLatin1String("uppercase") ? s.toUpper() : s.toLower());
+            result = TValue::Text(name == QLatin1String("trim")        ? s.trimmed()
+                                  : name == QLatin1String("uppercase") ? s.toUpper()
+                                                                       : s.toLower());
             return true;
         }
         if (name == QLatin1String("ord")) {
             Arity(e, 1, 1);
             const TValue v = Evaluate(*e.args[0]);
-            if (v.kind == TValue::Int) result = TValue::Integer(v.i);
-            else if (v.kind == TValue::Bool) result = TValue::Integer(v.b ? 1 : 0);
-            else if (v.kind == TValue::Str && v.s.size() == 1) result = TValue::Integer(v.s[0].unicode());
-            else Fail(QStringLiteral("Ord attend un ordinal ou un caractère"), e);
+            if (v.kind == TValue::Int)
+                result = TValue::Integer(v.i);
+            else if (v.kind == TValue::Bool)
+                result = TValue::Integer(v.b ? 1 : 0);
+            else if (v.kind == TValue::Str && v.s.size() == 1)
+                result = TValue::Integer(v.s[0].unicode());
+            else
+                Fail(QStringLiteral("Ord attend un ordinal ou un caractère"), e);
             return true;
         }
         if (name == QLatin1String("chr")) {
@@ -353,7 +374,9 @@ struct TScriptRunner::TImpl {
             if (op == QLatin1String("and") && !a.b) return TValue::Boolean(false);
             if (op == QLatin1String("or") && a.b) return TValue::Boolean(true);
             const TValue b = Evaluate(*e.args[1]);
-            if (b.kind != TValue::Bool) Fail(QStringLiteral("opérateur « %1 » impossible entre %2 et %3").arg(op, a.Describe(), b.Describe()), e);
+            if (b.kind != TValue::Bool)
+                Fail(QStringLiteral("opérateur « %1 » impossible entre %2 et %3").arg(op, a.Describe(), b.Describe()),
+                     e);
             return b;
         }
         const TValue b = Evaluate(*e.args[1]);
@@ -373,7 +396,7 @@ struct TScriptRunner::TImpl {
             bool comparable = false;
             const int c = Compare(a, b, comparable);
             if (!comparable) return impossible();
-            const bool results[] = {c == 0, c != 0, c < 0, c > 0, c <= 0, c >= 0};
+            const bool results[] = {c == 0, c != 0, c<0, c> 0, c <= 0, c >= 0};
             return TValue::Boolean(results[r]);
         }
         if (op == QLatin1String("+") && a.kind == TValue::Str && b.kind == TValue::Str) {
@@ -381,7 +404,8 @@ struct TScriptRunner::TImpl {
                 Fail(QStringLiteral("texte trop long : plus de %1 caractères").arg(kMaxScriptText), e);
             return TValue::Text(a.s + b.s);
         }
-        if (a.kind == TValue::Bool && b.kind == TValue::Bool && op == QLatin1String("xor")) return TValue::Boolean(a.b != b.b);
+        if (a.kind == TValue::Bool && b.kind == TValue::Bool && op == QLatin1String("xor"))
+            return TValue::Boolean(a.b != b.b);
         if (!IsNumber(a) || !IsNumber(b)) return impossible();
         if (op == QLatin1String("/")) {
             if (AsDouble(b) == 0) Fail(QStringLiteral("division par zéro"), e);
@@ -390,19 +414,29 @@ struct TScriptRunner::TImpl {
         if (a.kind == TValue::Int && b.kind == TValue::Int) {
             qint64 out = 0;
             bool overflow = false;
-            if (op == QLatin1String("+")) overflow = __builtin_add_overflow(a.i, b.i, &out);
-            else if (op == QLatin1String("-")) overflow = __builtin_sub_overflow(a.i, b.i, &out);
-            else if (op == QLatin1String("*")) overflow = __builtin_mul_overflow(a.i, b.i, &out);
+            if (op == QLatin1String("+"))
+                overflow = __builtin_add_overflow(a.i, b.i, &out);
+            else if (op == QLatin1String("-"))
+                overflow = __builtin_sub_overflow(a.i, b.i, &out);
+            else if (op == QLatin1String("*"))
+                overflow = __builtin_mul_overflow(a.i, b.i, &out);
             else if (op == QLatin1String("div") || op == QLatin1String("mod")) {
                 if (b.i == 0) Fail(QStringLiteral("division par zéro"), e);
-                if (a.i == std::numeric_limits<qint64>::min() && b.i == -1) Fail(QStringLiteral("dépassement de capacité"), e);
+                if (a.i == std::numeric_limits<qint64>::min() && b.i == -1)
+                    Fail(QStringLiteral("dépassement de capacité"), e);
                 out = op == QLatin1String("div") ? a.i / b.i : a.i % b.i;
-            } else if (op == QLatin1String("and")) out = a.i & b.i;
-            else if (op == QLatin1String("or")) out = a.i | b.i;
-            else if (op == QLatin1String("xor")) out = a.i ^ b.i;
-            else if (op == QLatin1String("shl")) out = qint64(quint64(a.i) << (b.i & 63));
-            else if (op == QLatin1String("shr")) out = qint64(quint64(a.i) >> (b.i & 63));
-            else return impossible();
+            } else if (op == QLatin1String("and"))
+                out = a.i & b.i;
+            else if (op == QLatin1String("or"))
+                out = a.i | b.i;
+            else if (op == QLatin1String("xor"))
+                out = a.i ^ b.i;
+            else if (op == QLatin1String("shl"))
+                out = qint64(quint64(a.i) << (b.i & 63));
+            else if (op == QLatin1String("shr"))
+                out = qint64(quint64(a.i) >> (b.i & 63));
+            else
+                return impossible();
             if (overflow) Fail(QStringLiteral("dépassement de capacité"), e);
             return TValue::Integer(out);
         }
@@ -432,7 +466,11 @@ struct TScriptRunner::TImpl {
         // The distance from the low bound taken unsigned: bounds may be any 64-bit numbers.
         const quint64 count = list.items.size();
         if (index < low || quint64(index) - quint64(low) >= count)
-            Fail(QStringLiteral("indice hors limites : %1 (%2..%3)").arg(index).arg(low).arg(qint64(quint64(low) + count - 1)), e);
+            Fail(QStringLiteral("indice hors limites : %1 (%2..%3)")
+                     .arg(index)
+                     .arg(low)
+                     .arg(qint64(quint64(low) + count - 1)),
+                 e);
         return size_t(quint64(index) - quint64(low));
     }
 
@@ -586,7 +624,8 @@ struct TScriptRunner::TImpl {
         for (const auto& [name, expr] : program.consts) consts.insert(name.toLower(), Evaluate(*expr));
         for (const TScriptVarDecl& v : program.vars) {
             const QString key = v.name.toLower();
-            if (vars.contains(key)) Fail(QStringLiteral("variable déclarée deux fois : %1").arg(v.name), v.line, v.column);
+            if (vars.contains(key))
+                Fail(QStringLiteral("variable déclarée deux fois : %1").arg(v.name), v.line, v.column);
             vars.insert(key, {v.name, v.type, TValue::Default(v.type)});
         }
         Exec(*program.main);

@@ -23,10 +23,10 @@ constexpr qsizetype kMaxScriptText = 16 * 1024 * 1024;
 struct TScriptType {
     enum Kind { Integer, Float, Boolean, String, Enum, Set, Record, Array, OpenArray };
     Kind kind = Integer;
-    QString name;                                     // as declared ("Word", "TRect"); empty for an anonymous type
-    QStringList enumNames;                            // Enum
-    TScriptTypePtr element;                           // Set (its base), Array, OpenArray
-    qint64 low = 0, high = -1;                        // Array bounds
+    QString name;              // as declared ("Word", "TRect"); empty for an anonymous type
+    QStringList enumNames;     // Enum
+    TScriptTypePtr element;    // Set (its base), Array, OpenArray
+    qint64 low = 0, high = -1; // Array bounds
     std::vector<std::pair<QString, TScriptTypePtr>> fields; // Record
     // The plain values a variable of this type holds (array elements and record fields counted
     // down to them), counted up to just past kMaxScriptValues; set by the parser.

@@ -96,13 +96,16 @@ void TSettingActions::BindActions()
         const std::function<void()> applied = [this, name = row.scriptName] { OnApplied(name); };
         switch (row.action.kind) {
         case TSettingKind::Check:
-            BindCheck(static_cast<TCheckAction*>(a), settings_, defaults_, std::get<TSettingField<bool>>(field), applied);
+            BindCheck(static_cast<TCheckAction*>(a), settings_, defaults_, std::get<TSettingField<bool>>(field),
+                      applied);
             break;
         case TSettingKind::Boolean:
-            BindValue(static_cast<TBooleanAction*>(a), settings_, defaults_, std::get<TSettingField<bool>>(field), applied);
+            BindValue(static_cast<TBooleanAction*>(a), settings_, defaults_, std::get<TSettingField<bool>>(field),
+                      applied);
             break;
         case TSettingKind::Integer:
-            BindValue(static_cast<TIntegerAction*>(a), settings_, defaults_, std::get<TSettingField<int>>(field), applied);
+            BindValue(static_cast<TIntegerAction*>(a), settings_, defaults_, std::get<TSettingField<int>>(field),
+                      applied);
             break;
         case TSettingKind::Text:
             BindValue(static_cast<TWidestringAction*>(a), settings_, defaults_, std::get<TSettingField<QString>>(field),
@@ -144,7 +147,8 @@ void LoadSavedSettings(TBrezacPreferences& prefs, TSettings& settings)
     const TSettingValues defaults = DefaultSettingValues();
     for (const TSettingRow& row : SettingRows()) {
         if (!row.action.applyAtLoad) continue;
-        std::visit([&](const auto& f) { (settings.*f.set)(Read(prefs, row.scriptName, defaults.*f.member)); }, row.field);
+        std::visit([&](const auto& f) { (settings.*f.set)(Read(prefs, row.scriptName, defaults.*f.member)); },
+                   row.field);
     }
     prefs.CloseKey();
 }

@@ -98,7 +98,8 @@ public:
     bool RegisterInScript(TScriptProcedures& engine) override
     {
         if (ScriptName().isEmpty()) return false;
-        return engine.AddProcedure(ScriptProcedure(), [this](const QVariantList& arguments) { SetValue(FromScript(arguments)); });
+        return engine.AddProcedure(ScriptProcedure(),
+                                   [this](const QVariantList& arguments) { SetValue(FromScript(arguments)); });
     }
 
 protected:

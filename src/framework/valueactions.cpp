@@ -12,7 +12,10 @@ QString Declaration(const QString& script, const QString& variables, const QStri
     return QStringLiteral("procedure %1(const %2:%3);").arg(script, variables, type);
 }
 
-QString ValueSwitch(const QString& name, const QString& variables) { return QStringLiteral("/%1=%2").arg(name, variables); }
+QString ValueSwitch(const QString& name, const QString& variables)
+{
+    return QStringLiteral("/%1=%2").arg(name, variables);
+}
 
 QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
@@ -24,9 +27,15 @@ QString TWidestringAction::GetScriptDeclaration()
 {
     return Declaration(ScriptName(), VariablesOr(QStringLiteral("aWidestring")), QStringLiteral("widestring"));
 }
-QString TWidestringAction::GetSwitchSyntax() { return ValueSwitch(Switch(), VariablesOr(QStringLiteral("aWidestring"))); }
+QString TWidestringAction::GetSwitchSyntax()
+{
+    return ValueSwitch(Switch(), VariablesOr(QStringLiteral("aWidestring")));
+}
 void TWidestringAction::ApplyText(const QString& text) { SetValue(text); }
-QString TWidestringAction::MacroArguments(const QString& value) const { return QLatin1Char('(') + ScriptQuoted(value) + QStringLiteral(");"); }
+QString TWidestringAction::MacroArguments(const QString& value) const
+{
+    return QLatin1Char('(') + ScriptQuoted(value) + QStringLiteral(");");
+}
 QString TWidestringAction::ReadValue(TBrezacPreferences& prefs, const QString& name, const QString& def)
 {
     return prefs.ReadString(name, def);
@@ -46,7 +55,10 @@ QString TIntegerAction::GetScriptDeclaration()
 QString TIntegerAction::GetSwitchSyntax() { return ValueSwitch(Switch(), VariablesOr(QStringLiteral("aInteger"))); }
 void TIntegerAction::ApplyText(const QString& text) { SetValue(SwitchInteger(text)); }
 QString TIntegerAction::MacroArguments(const int& value) const { return QStringLiteral("(%1);").arg(value); }
-int TIntegerAction::ReadValue(TBrezacPreferences& prefs, const QString& name, const int& def) { return prefs.ReadInteger(name, def); }
+int TIntegerAction::ReadValue(TBrezacPreferences& prefs, const QString& name, const int& def)
+{
+    return prefs.ReadInteger(name, def);
+}
 bool TIntegerAction::WriteValue(TBrezacPreferences& prefs, const QString& name, const int& value)
 {
     return prefs.WriteInteger(name, value);
@@ -65,7 +77,10 @@ QString TDoubleAction::MacroArguments(const double& value) const
 {
     return QLatin1Char('(') + FloatToText(value, QLatin1Char('.')) + QStringLiteral(");");
 }
-double TDoubleAction::ReadValue(TBrezacPreferences& prefs, const QString& name, const double& def) { return prefs.ReadFloat(name, def); }
+double TDoubleAction::ReadValue(TBrezacPreferences& prefs, const QString& name, const double& def)
+{
+    return prefs.ReadFloat(name, def);
+}
 bool TDoubleAction::WriteValue(TBrezacPreferences& prefs, const QString& name, const double& value)
 {
     return prefs.WriteFloat(name, value);
@@ -85,8 +100,14 @@ QString TBooleanAction::GetScriptDeclaration()
 }
 QString TBooleanAction::GetSwitchSyntax() { return ValueSwitch(Switch(), VariablesOr(QStringLiteral("aBoolean"))); }
 void TBooleanAction::ApplyText(const QString& text) { SetValue(SwitchBoolean(text)); }
-QString TBooleanAction::MacroArguments(const bool& value) const { return QLatin1Char('(') + BoolText(value) + QStringLiteral(");"); }
-bool TBooleanAction::ReadValue(TBrezacPreferences& prefs, const QString& name, const bool& def) { return prefs.ReadBool(name, def); }
+QString TBooleanAction::MacroArguments(const bool& value) const
+{
+    return QLatin1Char('(') + BoolText(value) + QStringLiteral(");");
+}
+bool TBooleanAction::ReadValue(TBrezacPreferences& prefs, const QString& name, const bool& def)
+{
+    return prefs.ReadBool(name, def);
+}
 bool TBooleanAction::WriteValue(TBrezacPreferences& prefs, const QString& name, const bool& value)
 {
     return prefs.WriteBool(name, value);
@@ -140,7 +161,10 @@ TBzRect TRectAction::FromScript(const QVariantList& a) const
 
 // ---- text list -------------------------------------------------------------------------------
 
-QString TWStringsAction::GetScriptDeclaration() { return QStringLiteral("procedure %1(ws:array of widestring);").arg(ScriptName()); }
+QString TWStringsAction::GetScriptDeclaration()
+{
+    return QStringLiteral("procedure %1(ws:array of widestring);").arg(ScriptName());
+}
 QString TWStringsAction::GetSwitchSyntax() { return ValueSwitch(Switch(), VariablesOr(QStringLiteral("aWStrings"))); }
 void TWStringsAction::ApplyText(const QString& text) { SetValue(SwitchStrings(text)); }
 QString TWStringsAction::MacroArguments(const QStringList& value) const
@@ -159,7 +183,10 @@ bool TWStringsAction::WriteValue(TBrezacPreferences& prefs, const QString& name,
 {
     return prefs.WriteStrings(name, value);
 }
-QStringList TWStringsAction::FromScript(const QVariantList& arguments) const { return arguments.value(0).toStringList(); }
+QStringList TWStringsAction::FromScript(const QVariantList& arguments) const
+{
+    return arguments.value(0).toStringList();
+}
 
 // ---- font ------------------------------------------------------------------------------------
 
@@ -174,8 +201,9 @@ void TFontAction::ApplyText(const QString&) {}
 QString TFontAction::MacroArguments(const TIncrustFont& f) const
 {
     const QString colour = QStringLiteral("%1").arg(f.color & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
-    const QStringList parts = {ScriptQuoted(f.name), QString::number(f.size), QLatin1Char('$') + colour, BoolText(f.bold),
-                               BoolText(f.italic), BoolText(f.underline), BoolText(f.strikeOut)};
+    const QStringList parts = {ScriptQuoted(f.name), QString::number(f.size), QLatin1Char('$') + colour,
+                               BoolText(f.bold),     BoolText(f.italic),      BoolText(f.underline),
+                               BoolText(f.strikeOut)};
     return QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QStringLiteral(");");
 }
 TIncrustFont TFontAction::ReadValue(TBrezacPreferences& prefs, const QString& name, const TIncrustFont& def)

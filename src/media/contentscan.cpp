@@ -95,7 +95,8 @@ TPipeline* BuildContentScanGraph(TPipeline& pipeline, const QString& source, TSc
         || !TPipeline::Link(bgr, contenu) || !TPipeline::Link(contenu, sink))
         return nullptr;
     TPipeline* p = &pipeline;
-    pipeline.OnPad(splitter, [p, queue, stamp, convert](GstPad* pad) { linkSplitterPad(p, queue, stamp, convert, pad); });
+    pipeline.OnPad(splitter,
+                   [p, queue, stamp, convert](GstPad* pad) { linkSplitterPad(p, queue, stamp, convert, pad); });
 
     pipeline.UseNoClock();
     if (!pipeline.Preroll(CONTENT_SCAN_PREROLL_MS)) {

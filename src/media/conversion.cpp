@@ -140,7 +140,7 @@ bool TCdm::SetFrameRange(int64_t first, int64_t last, double fps)
     GstState state = GST_STATE_VOID_PENDING;
     return gst_element_get_state(graph_.pipeline(), &state, nullptr, GstClockTime(kPrerollTimeoutMs) * GST_MSECOND)
                == GST_STATE_CHANGE_SUCCESS
-        && state == GST_STATE_PAUSED;
+           && state == GST_STATE_PAUSED;
 }
 
 } // namespace kalvio

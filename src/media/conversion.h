@@ -37,9 +37,9 @@ class Tdv_Superposer;
 
 // What a recompression to DV writes.
 struct TRecompressOptions {
-    bool ntsc = false;       // 720×480 at 29.97 frames/s, else 720×576 at 25
-    bool wide = false;       // the aspect written into the frames: 16:9, else 4:3
-    int audioRate = 48000;   // 32000, 44100 or 48000
+    bool ntsc = false;     // 720×480 at 29.97 frames/s, else 720×576 at 25
+    bool wide = false;     // the aspect written into the frames: 16:9, else 4:3
+    int audioRate = 48000; // 32000, 44100 or 48000
 };
 
 class TCdm {
@@ -80,8 +80,8 @@ public:
                                    const TSetup& setup = {});
     TPipeline* BuildInlayGraph2(const QString& source, const QString& destination, bool ntsc, const TSetup& setup = {});
     TPipeline* BuildInlayGraph1(const QString& source, const QString& destination, bool ntsc, const TSetup& setup = {});
-    TPipeline* BuildRecompressGraph(const QString& source, const QString& destination, const TRecompressOptions& options,
-                                    const TSetup& setup = {});
+    TPipeline* BuildRecompressGraph(const QString& source, const QString& destination,
+                                    const TRecompressOptions& options, const TSetup& setup = {});
     TPipeline* BuildAudioGraph(const QString& source, const QString& destination, const TSetup& setup = {});
     TPipeline* BuildCutGraph2(const QString& source, const QString& destination, const TSetup& setup = {});
     TPipeline* BuildCutGraph1(const QString& source, const QString& destination, const TSetup& setup = {});

@@ -53,8 +53,10 @@ TPipeline* TCdm::BuildType2Graph(const QString& source, const QString& destinati
         if (b.videoLinked || StreamKind(pad) != TStreamKind::Interleaved) return;
         b.videoLinked = ThroughDVSplitter(b, pad, [&b](GstPad* out) {
             const TStreamKind kind = StreamKind(out);
-            if (kind == TStreamKind::DVVideo) b.LinkToWriter(out, true);
-            else if (kind == TStreamKind::PcmAudio) b.AudioToWriter(out);
+            if (kind == TStreamKind::DVVideo)
+                b.LinkToWriter(out, true);
+            else if (kind == TStreamKind::PcmAudio)
+                b.AudioToWriter(out);
         });
         b.WatchEnd(pad);
     });
@@ -87,8 +89,10 @@ TPipeline* TCdm::BuildType1Graph(const QString& source, const QString& destinati
             // An interleaved stream: its video part, and its sound when it has no other.
             b.videoLinked = ThroughDVSplitter(b, pad, [&b, dvmux, toMuxVideo](GstPad* part) {
                 const TStreamKind k = StreamKind(part);
-                if (k == TStreamKind::DVVideo) toMuxVideo(part);
-                else if (k == TStreamKind::PcmAudio) b.AudioToDVMux(part, dvmux);
+                if (k == TStreamKind::DVVideo)
+                    toMuxVideo(part);
+                else if (k == TStreamKind::PcmAudio)
+                    b.AudioToDVMux(part, dvmux);
             });
             b.WatchEnd(pad);
         } else if (kind == TStreamKind::PcmAudio) {
@@ -178,7 +182,8 @@ TPipeline* TCdm::BuildAudioGraph(const QString& source, const QString& destinati
     };
     const bool built = b.Source(source, [&b, take](GstPad* pad) {
         const TStreamKind kind = StreamKind(pad);
-        if (kind == TStreamKind::PcmAudio) take(pad);
+        if (kind == TStreamKind::PcmAudio)
+            take(pad);
         else if (kind == TStreamKind::Interleaved && !b.interleaved.exchange(true))
             ThroughDVSplitter(b, pad, [take](GstPad* part) {
                 if (StreamKind(part) == TStreamKind::PcmAudio) take(part);

@@ -18,10 +18,10 @@ namespace kalvio {
 namespace {
 
 struct TEncode {
-    bool overlay = false;  // the overlay in the deinterlacer's place
-    bool scale = false;    // to the target's size and frame rate
-    bool ntsc = false;     // the target standard
-    bool patch = false;    // overlay only: the frames coded again only where the text is drawn
+    bool overlay = false; // the overlay in the deinterlacer's place
+    bool scale = false;   // to the target's size and frame rate
+    bool ntsc = false;    // the target standard
+    bool patch = false;   // overlay only: the frames coded again only where the text is drawn
 };
 
 // True when the source's first frame is DV whose segments can be coded again one by one (625/50
@@ -33,7 +33,7 @@ bool PatchableSource(const QString& source)
     uint8_t header[DV_BLOCK_SIZE];
     TDVVideoSystem system;
     return reader.open(source) && reader.next(loc) && loc.size >= sizeof header
-        && reader.read(loc, header, sizeof header) && DVPatchableFrame(header, loc.size, system);
+           && reader.read(loc, header, sizeof header) && DVPatchableFrame(header, loc.size, system);
 }
 
 // Gives each DV frame going into the decoder a reference to its own bytes.
@@ -228,8 +228,10 @@ static TPipeline* BuildInterleaved(TCdm& cdm, TCdm::TBuild& b, const QString& so
             b.p.OnPad(dvsplitter, [build, dvmux, video](GstPad* part) {
                 std::lock_guard guard(build->lock);
                 const TStreamKind k = StreamKind(part);
-                if (k == TStreamKind::DVVideo) video(part);
-                else if (k == TStreamKind::PcmAudio) build->AudioToDVMux(part, dvmux);
+                if (k == TStreamKind::DVVideo)
+                    video(part);
+                else if (k == TStreamKind::PcmAudio)
+                    build->AudioToDVMux(part, dvmux);
             });
             gst_element_sync_state_with_parent(dvsplitter);
             b.videoLinked = TPipeline::LinkPad(pad, dvsplitter);
@@ -333,9 +335,16 @@ TPipeline* TCdm::BuildRecompressGraph(const QString& source, const QString& dest
                 if (filter) g_object_set(filter, "dvheader", header, nullptr);
                 GstElement* scale = b.Make("videoscale");
                 if (scale) g_object_set(scale, "add-borders", TRUE, nullptr);
-                std::vector<GstElement*> chain{Queue(b), b.Make("videoconvert"), scale, b.Make("videorate"),
-                                               CapsFilter(b, target), b.Make("videoconvert"), Queue(b),
-                                               b.Make("avenc_dvvideo"), filter, in};
+                std::vector<GstElement*> chain{Queue(b),
+                                               b.Make("videoconvert"),
+                                               scale,
+                                               b.Make("videorate"),
+                                               CapsFilter(b, target),
+                                               b.Make("videoconvert"),
+                                               Queue(b),
+                                               b.Make("avenc_dvvideo"),
+                                               filter,
+                                               in};
                 *done = b.Chain(chain) && TPipeline::LinkPad(raw, chain.front());
             });
             b.WatchEnd(pad);

@@ -43,7 +43,8 @@ QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 QString PartPrefix(const QString& destination)
 {
     QString name = QFileInfo(destination).fileName();
-    while (!name.isEmpty() && Native(name).size() > kNameBytes) name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
+    while (!name.isEmpty() && Native(name).size() > kNameBytes)
+        name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
     return QLatin1Char('.') + name + QLatin1String(kTag);
 }
 
@@ -54,7 +55,8 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // True when `path` still names the file open as `fd`.
 bool StillNamed(int fd, const QString& path)
 {
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     return fstat(fd, &opened) == 0 && lstat(Native(path).constData(), &named) == 0 && SameFile(opened, named);
 }
 
@@ -209,16 +211,18 @@ bool TPartFile::Commit(bool replace)
         if (renamed != 0 && (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP)) {
             // A file system that cannot refuse to replace in a rename: a second name for the part
             // file, which link(2) never gives over an existing one, then the part's name goes.
-            const int linked = hooks.link ? hooks.link(from.constData(), to.constData())
-                                          : link(from.constData(), to.constData());
+            const int linked =
+                hooks.link ? hooks.link(from.constData(), to.constData()) : link(from.constData(), to.constData());
             error = linked == 0 ? 0 : errno;
             if (linked == 0) {
                 unlink(from.constData());
             } else if (NoHardLinks(error)) {
                 // Nor hard links: a rename after a check, the best such a file system allows.
                 struct stat there {};
-                if (lstat(to.constData(), &there) == 0) error = EEXIST;
-                else error = rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+                if (lstat(to.constData(), &there) == 0)
+                    error = EEXIST;
+                else
+                    error = rename(from.constData(), to.constData()) == 0 ? 0 : errno;
             }
         }
         if (error == EEXIST) return failed(taken, takenCause);

@@ -65,7 +65,7 @@ public:
 private:
     bool Fail(const QString& error, const QString& cause);
 
-    int fd_ = -1;      // the part file, open and locked
+    int fd_ = -1; // the part file, open and locked
     QString path_;
     QString destination_;
     QString error_, cause_;

@@ -32,10 +32,10 @@ void PostSourceError(GstElement* element, const char* text)
 struct TEndWatch {
     GstElement* element = nullptr;
     GstClockTime declared = GST_CLOCK_TIME_NONE; // what the source's header announces
-    GstClockTime end = GST_CLOCK_TIME_NONE;   // end of the last buffer
-    GstClockTime frame = 0;                   // duration of the last buffer
-    GstClockTime start = 0;                   // the segment's start
-    GstClockTime stop = GST_CLOCK_TIME_NONE;  // the segment's stop
+    GstClockTime end = GST_CLOCK_TIME_NONE;      // end of the last buffer
+    GstClockTime frame = 0;                      // duration of the last buffer
+    GstClockTime start = 0;                      // the segment's start
+    GstClockTime stop = GST_CLOCK_TIME_NONE;     // the segment's stop
 };
 
 // Seconds, for the cause of an error: "2,40".
@@ -73,10 +73,12 @@ void DeclaredEnds(const QString& path, std::vector<GstClockTime>& video, std::ve
                 const uint8_t* h = b + data;
                 const uint32_t type = le32(h), scale = le32(h + 20), rate = le32(h + 24), frames = le32(h + 32);
                 const GstClockTime end = scale && rate && frames
-                    ? gst_util_uint64_scale(guint64(frames) * scale, GST_SECOND, rate)
-                    : GST_CLOCK_TIME_NONE;
-                if (type == fourcc("vids") || type == fourcc("iavs")) video.push_back(end);
-                else if (type == fourcc("auds")) audio.push_back(end);
+                                             ? gst_util_uint64_scale(guint64(frames) * scale, GST_SECOND, rate)
+                                             : GST_CLOCK_TIME_NONE;
+                if (type == fourcc("vids") || type == fourcc("iavs"))
+                    video.push_back(end);
+                else if (type == fourcc("auds"))
+                    audio.push_back(end);
             });
         });
     });
@@ -112,8 +114,9 @@ GstPadProbeReturn EndProbe(GstPad* pad, GstPadProbeInfo* info, gpointer data)
         // No buffer at all: the stream ended where the segment began.
         const GstClockTime end = GST_CLOCK_TIME_IS_VALID(watch->end) ? watch->end : watch->start;
         if (end + 2 * std::max<GstClockTime>(watch->frame, GST_MSECOND) < limit) {
-            const QString text = QStringLiteral("Le fichier source se termine avant la fin annoncée (%1 s lues sur %2 s)")
-                                     .arg(Seconds(end), Seconds(limit));
+            const QString text =
+                QStringLiteral("Le fichier source se termine avant la fin annoncée (%1 s lues sur %2 s)")
+                    .arg(Seconds(end), Seconds(limit));
             PostSourceError(watch->element, text.toUtf8().constData());
         }
     }
@@ -132,7 +135,7 @@ TStreamKind StreamKind(GstPad* pad)
         gboolean system = FALSE;
         if (gst_structure_has_name(s, "video/x-dv")) {
             kind = gst_structure_get_boolean(s, "systemstream", &system) && system ? TStreamKind::Interleaved
-                                                                                 : TStreamKind::DVVideo;
+                                                                                   : TStreamKind::DVVideo;
         } else if (std::strncmp(name, "video/", 6) == 0 || std::strncmp(name, "image/", 6) == 0) {
             kind = TStreamKind::OtherVideo;
         } else if (gst_structure_has_name(s, "audio/x-raw")) {
@@ -253,9 +256,10 @@ bool TCdm::TBuild::PairPicker(int pair, GstElement*& first, GstElement*& last)
     first = Make("audioconvert");
     last = Make("capsfilter");
     if (!first || !last) return false;
-    const char* matrix = pair == 0
-        ? "<<(float)1.0, (float)0.0, (float)0.0, (float)0.0>, <(float)0.0, (float)1.0, (float)0.0, (float)0.0>>"
-        : "<<(float)0.0, (float)0.0, (float)1.0, (float)0.0>, <(float)0.0, (float)0.0, (float)0.0, (float)1.0>>";
+    const char* matrix =
+        pair == 0
+            ? "<<(float)1.0, (float)0.0, (float)0.0, (float)0.0>, <(float)0.0, (float)1.0, (float)0.0, (float)0.0>>"
+            : "<<(float)0.0, (float)0.0, (float)1.0, (float)0.0>, <(float)0.0, (float)0.0, (float)0.0, (float)1.0>>";
     gst_util_set_object_arg(G_OBJECT(first), "mix-matrix", matrix);
     g_object_set(first, "dithering", 0, "noise-shaping", 0, nullptr);
     GstCaps* caps = gst_caps_from_string("audio/x-raw,format=S16LE,layout=interleaved,channels=2");
@@ -342,8 +346,10 @@ GstClockTime TCdm::TBuild::DeclaredEnd(GstPad* pad) const
     gchar* name = gst_pad_get_name(pad);
     GstClockTime end = GST_CLOCK_TIME_NONE;
     unsigned n = 0;
-    if (std::sscanf(name, "video_%u", &n) == 1) end = at(declaredVideo, n);
-    else if (std::sscanf(name, "audio_%u", &n) == 1) end = at(declaredAudio, n);
+    if (std::sscanf(name, "video_%u", &n) == 1)
+        end = at(declaredVideo, n);
+    else if (std::sscanf(name, "audio_%u", &n) == 1)
+        end = at(declaredAudio, n);
     g_free(name);
     return end;
 }

@@ -28,13 +28,13 @@ struct TCdm::TBuild {
     TPipeline& p;
     GstElement* splitter = nullptr;
     GstElement* writer = nullptr;
-    std::mutex lock;                 // pad handlers run on streaming threads
+    std::mutex lock; // pad handlers run on streaming threads
     std::atomic<bool> videoLinked{false};
-    std::atomic<int> audioLinked{0}; // audio streams taken
-    std::atomic<int> acmUsed{0};     // ACM wrappers used
+    std::atomic<int> audioLinked{0};      // audio streams taken
+    std::atomic<int> acmUsed{0};          // ACM wrappers used
     std::atomic<bool> interleaved{false}; // an interleaved stream goes through a DV splitter
-    QString failure;                 // why the build cannot go on, when known
-    QString missing;                 // the error when no stream reached the writer
+    QString failure;                      // why the build cannot go on, when known
+    QString missing;                      // the error when no stream reached the writer
     // What the source's header announces of each stream (the AVI streams of each kind in their
     // order): the time its last frame or sample ends, NONE when unknown.
     std::vector<GstClockTime> declaredVideo, declaredAudio;

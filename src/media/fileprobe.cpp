@@ -31,10 +31,10 @@ using riff::le64;
 
 // One demultiplexed stream, as the pipeline showed it.
 struct StreamPad {
-    int streamIndex = -1;       // in the AVI's stream list
-    GstPad* pad = nullptr;      // the splitter's pad (referenced)
+    int streamIndex = -1;  // in the AVI's stream list
+    GstPad* pad = nullptr; // the splitter's pad (referenced)
     bool toDetector = false;
-    bool interleaved = false;   // an iavs stream
+    bool interleaved = false; // an iavs stream
     bool interleavedLinked = false;
     std::vector<GstPad*> dvPads; // the DV splitter's outputs (referenced)
 };
@@ -359,7 +359,8 @@ bool TdmList::Probe(const QString& path, uint32_t handlerOverride)
     gst_bus_set_sync_handler(bus, &ProbeState::busMessage, &state, nullptr);
     pipeline.Pause();
     state.waitForPads(deadline);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() > 0)
         gst_element_get_state(pipeline.pipeline(), nullptr, nullptr, GstClockTime(left.count()) * GST_MSECOND);
 

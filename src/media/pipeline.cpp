@@ -128,15 +128,9 @@ bool TPipeline::SetLocation(GstElement* element, const QString& path)
     return true;
 }
 
-bool TPipeline::Play()
-{
-    return gst_element_set_state(pipeline_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
-}
+bool TPipeline::Play() { return gst_element_set_state(pipeline_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE; }
 
-bool TPipeline::Pause()
-{
-    return gst_element_set_state(pipeline_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
-}
+bool TPipeline::Pause() { return gst_element_set_state(pipeline_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE; }
 
 void TPipeline::Stop() { gst_element_set_state(pipeline_, GST_STATE_READY); }
 
@@ -146,7 +140,7 @@ bool TPipeline::Preroll(int timeoutMs)
     GstState state;
     return gst_element_get_state(pipeline_, &state, nullptr, GstClockTime(timeoutMs) * GST_MSECOND)
                == GST_STATE_CHANGE_SUCCESS
-        && state == GST_STATE_PAUSED;
+           && state == GST_STATE_PAUSED;
 }
 
 void TPipeline::UseNoClock() { gst_pipeline_use_clock(GST_PIPELINE(pipeline_), nullptr); }

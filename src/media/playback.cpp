@@ -88,9 +88,12 @@ void Tviewdm::streamEnded()
     if (seekFlushed_ != seekRequested_) return;
     endOfStream_ = true;
     const int generation = generation_;
-    QMetaObject::invokeMethod(context_.get(), [this, generation] {
-        if (generation == generation_) wakeWaits();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context_.get(),
+        [this, generation] {
+            if (generation == generation_) wakeWaits();
+        },
+        Qt::QueuedConnection);
 }
 
 void Tviewdm::pictureArrived(GstSample* sample)
@@ -136,9 +139,12 @@ void Tviewdm::pictureArrived(GstSample* sample)
         b->Changed();
     }
     const int generation = generation_;
-    QMetaObject::invokeMethod(context_.get(), [this, generation] {
-        if (generation == generation_) wakeWaits();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context_.get(),
+        [this, generation] {
+            if (generation == generation_) wakeWaits();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- loading ----------------------------------------------------------------------------------
@@ -236,7 +242,10 @@ void Tviewdm::Close() { ResetGraph(); }
 
 // ---- positions --------------------------------------------------------------------------------
 
-int64_t Tviewdm::clamp(int64_t position) const { return std::clamp(position, rangeStart_, std::max(rangeStart_, rangeEnd_)); }
+int64_t Tviewdm::clamp(int64_t position) const
+{
+    return std::clamp(position, rangeStart_, std::max(rangeStart_, rangeEnd_));
+}
 
 void Tviewdm::SetRange(int64_t start, int64_t end)
 {
@@ -389,8 +398,10 @@ void Tviewdm::endOfStream()
     pipe_->Pause();
     playing_ = false;
     showAt(rangeStart_, true);
-    if (again) Play();
-    else notify(false);
+    if (again)
+        Play();
+    else
+        notify(false);
 }
 
 // ---- sound ----------------------------------------------------------------------------------

@@ -38,7 +38,7 @@ class TPipeline;
 struct TViewSource {
     QString path;
     bool isDV = false;
-    int dvType = 0;                  // 1 or 2 for a DV file
+    int dvType = 0;                   // 1 or 2 for a DV file
     bool hasVideoDescription = false; // the entry has a picture description (not "N/A")
     bool hasAudioDescription = false; // the entry has an audio description (not "N/A")
     double framesPerSecond = 0;
@@ -225,7 +225,8 @@ private:
     std::atomic<bool> error_{false};
     std::atomic<int> generation_{0}; // one per pipeline built
     std::atomic<double> streamFps_{0};
-    std::atomic<int64_t> minPictureNs_{-1}; // earlier frames are dropped (after a seek) // the frame rate of the pipeline running
+    std::atomic<int64_t> minPictureNs_{
+        -1}; // earlier frames are dropped (after a seek) // the frame rate of the pipeline running
     std::atomic<int> seekRequested_{0}; // seeks asked for
     std::atomic<int> seekFlushed_{0};   // the latest of them whose flush reached the view
     mutable std::mutex pictureLock_;

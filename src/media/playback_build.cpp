@@ -72,9 +72,12 @@ struct ViewCallbacks {
                 b->failed = true;
             }
             b->changed.notify_all();
-            QMetaObject::invokeMethod(owner->context_.get(), [owner, generation] {
-                if (generation == owner->generation_) owner->wakeWaits();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                owner->context_.get(),
+                [owner, generation] {
+                    if (generation == owner->generation_) owner->wakeWaits();
+                },
+                Qt::QueuedConnection);
             break;
         }
         case GST_MESSAGE_EOS:
@@ -84,12 +87,14 @@ struct ViewCallbacks {
                 b->endOfStream = true;
             }
             b->changed.notify_all();
-            QMetaObject::invokeMethod(owner->context_.get(), [owner, generation] {
-                if (generation == owner->generation_) owner->endOfStream();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                owner->context_.get(),
+                [owner, generation] {
+                    if (generation == owner->generation_) owner->endOfStream();
+                },
+                Qt::QueuedConnection);
             break;
-        default:
-            break;
+        default: break;
         }
         gst_message_unref(message);
         return GST_BUS_DROP;
@@ -172,8 +177,10 @@ public:
     GstElement* Add(const char* factory, const char* name = nullptr)
     {
         GstElement* e = pipe_.Add(factory, name);
-        if (e) made_.push_back(e);
-        else ok_ = false;
+        if (e)
+            made_.push_back(e);
+        else
+            ok_ = false;
         return e;
     }
     // Links the elements added so far in order.
@@ -185,8 +192,10 @@ public:
     // An element already in the pipeline.
     GstElement* Adopt(GstElement* e)
     {
-        if (e) made_.push_back(e);
-        else ok_ = false;
+        if (e)
+            made_.push_back(e);
+        else
+            ok_ = false;
         return e;
     }
     GstElement* Head() const { return made_.empty() ? nullptr : made_.front(); }
@@ -285,7 +294,8 @@ bool Tviewdm::linkVideo(Build* b, GstPad* pad, bool dv, bool queued)
         callbacks.new_sample = &ViewCallbacks::sample;
         gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
         GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
-        gst_pad_add_probe(sinkPad, GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_FLUSH | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        gst_pad_add_probe(sinkPad,
+                          GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_FLUSH | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
                           &ViewCallbacks::flushStop, this, nullptr);
         gst_object_unref(sinkPad);
     }

@@ -27,8 +27,10 @@ void TextProperties(QXmlStreamWriter& xml, double size, bool bold, bool italic, 
     xml.writeEmptyElement(odf::style, QStringLiteral("text-properties"));
     xml.writeAttribute(odf::style, QStringLiteral("font-name"), QStringLiteral("Arial"));
     xml.writeAttribute(odf::fo, QStringLiteral("font-size"), QString::number(size) + QStringLiteral("pt"));
-    xml.writeAttribute(odf::fo, QStringLiteral("font-weight"), bold ? QStringLiteral("bold") : QStringLiteral("normal"));
-    xml.writeAttribute(odf::fo, QStringLiteral("font-style"), italic ? QStringLiteral("italic") : QStringLiteral("normal"));
+    xml.writeAttribute(odf::fo, QStringLiteral("font-weight"),
+                       bold ? QStringLiteral("bold") : QStringLiteral("normal"));
+    xml.writeAttribute(odf::fo, QStringLiteral("font-style"),
+                       italic ? QStringLiteral("italic") : QStringLiteral("normal"));
     xml.writeAttribute(odf::fo, QStringLiteral("color"), color);
 }
 
@@ -64,7 +66,8 @@ QByteArray CardStyles(const QString& signature, bool pageNumbers)
     for (const char* pos : {"8.5cm", "17cm"}) {
         xml.writeEmptyElement(odf::style, QStringLiteral("tab-stop"));
         xml.writeAttribute(odf::style, QStringLiteral("position"), QLatin1String(pos));
-        xml.writeAttribute(odf::style, QStringLiteral("type"), pos[1] == '.' ? QStringLiteral("center") : QStringLiteral("right"));
+        xml.writeAttribute(odf::style, QStringLiteral("type"),
+                           pos[1] == '.' ? QStringLiteral("center") : QStringLiteral("right"));
     }
     xml.writeEndElement();
     xml.writeEndElement();
@@ -112,11 +115,11 @@ QByteArray CardStyles(const QString& signature, bool pageNumbers)
 
 // How one layout draws its grid.
 struct CardLayout {
-    bool wordTable = false;     // Word: a "Scène n°" row above a picture row; Writer: nested cards
-    QString titleAlign;         // "center" or "start"
-    double columnCm = 4.25;     // width of a grid column
-    double pictureCm = 4.0;     // width of a picture
-    QString gapSize;            // the empty paragraph under the title
+    bool wordTable = false; // Word: a "Scène n°" row above a picture row; Writer: nested cards
+    QString titleAlign;     // "center" or "start"
+    double columnCm = 4.25; // width of a grid column
+    double pictureCm = 4.0; // width of a picture
+    QString gapSize;        // the empty paragraph under the title
 };
 
 QString Cm(double value) { return QString::number(value, 'f', 3) + QStringLiteral("cm"); }
@@ -238,7 +241,8 @@ QByteArray CardContent(const QString& title, const QList<CardScene>& scenes, int
         xml.writeAttribute(odf::style, QStringLiteral("parent-style-name"), QStringLiteral("Standard"));
         xml.writeEmptyElement(odf::style, QStringLiteral("paragraph-properties"));
         xml.writeAttribute(odf::fo, QStringLiteral("text-align"), QStringLiteral("start"));
-        if (name == QLatin1String("PKeep")) xml.writeAttribute(odf::fo, QStringLiteral("keep-with-next"), QStringLiteral("always"));
+        if (name == QLatin1String("PKeep"))
+            xml.writeAttribute(odf::fo, QStringLiteral("keep-with-next"), QStringLiteral("always"));
         TextProperties(xml, 8, false, false, QStringLiteral("#000000"));
         xml.writeEndElement();
     }
@@ -294,7 +298,8 @@ QByteArray CardContent(const QString& title, const QList<CardScene>& scenes, int
                         continue;
                     }
                     cards.StartCell(QStringLiteral("GridCell"));
-                    WriteOdfParagraph(xml, QStringLiteral("PKeep"), QStringLiteral("Scène n°%1").arg((first + c)->number));
+                    WriteOdfParagraph(xml, QStringLiteral("PKeep"),
+                                      QStringLiteral("Scène n°%1").arg((first + c)->number));
                     xml.writeEndElement();
                 }
                 xml.writeEndElement();
@@ -323,7 +328,8 @@ QByteArray CardContent(const QString& title, const QList<CardScene>& scenes, int
                 cards.StartCell(QStringLiteral("GridCell"));
                 // The card: a table of one column and three rows.
                 xml.writeStartElement(odf::table, QStringLiteral("table"));
-                xml.writeAttribute(odf::table, QStringLiteral("name"), QStringLiteral("Scène%1").arg(r * kCardsPerRow + c + 1));
+                xml.writeAttribute(odf::table, QStringLiteral("name"),
+                                   QStringLiteral("Scène%1").arg(r * kCardsPerRow + c + 1));
                 xml.writeAttribute(odf::table, QStringLiteral("style-name"), QStringLiteral("Card"));
                 xml.writeEmptyElement(odf::table, QStringLiteral("table-column"));
                 xml.writeAttribute(odf::table, QStringLiteral("style-name"), QStringLiteral("CardColumn"));
@@ -364,13 +370,15 @@ void TWriteOoWriter::Build(TOdfPackage& package)
     QList<CardScene> cards;
     int index = 0;
     for (const Scene& s : Scenes())
-        cards.append({s.number, s.card, package.AddPicture(QStringLiteral("scene%1").arg(++index), s.png), s.width, s.height});
+        cards.append(
+            {s.number, s.card, package.AddPicture(QStringLiteral("scene%1").arg(++index), s.png), s.width, s.height});
     CardLayout layout;
     layout.titleAlign = QStringLiteral("start");
     layout.columnCm = 4.25;
     layout.pictureCm = 4.1;
     layout.gapSize = QStringLiteral("6");
-    package.AddFile(QStringLiteral("content.xml"), CardContent(QFileInfo(VideoPath()).fileName(), cards, Announced(), layout));
+    package.AddFile(QStringLiteral("content.xml"),
+                    CardContent(QFileInfo(VideoPath()).fileName(), cards, Announced(), layout));
     package.AddFile(QStringLiteral("styles.xml"), CardStyles(ExportSignature(VideoPath(), When(), HomePage), true));
 }
 
@@ -379,14 +387,16 @@ void TWriteWord::Build(TOdfPackage& package)
     QList<CardScene> cards;
     int index = 0;
     for (const Scene& s : Scenes())
-        cards.append({s.number, s.card, package.AddPicture(QStringLiteral("scene%1").arg(++index), s.png), s.width, s.height});
+        cards.append(
+            {s.number, s.card, package.AddPicture(QStringLiteral("scene%1").arg(++index), s.png), s.width, s.height});
     CardLayout layout;
     layout.wordTable = true;
     layout.titleAlign = QStringLiteral("center");
     layout.columnCm = 120 * 2.54 / 72; // 120 points
     layout.pictureCm = 3.9;
     layout.gapSize = QStringLiteral("16");
-    package.AddFile(QStringLiteral("content.xml"), CardContent(QFileInfo(VideoPath()).fileName(), cards, Announced(), layout));
+    package.AddFile(QStringLiteral("content.xml"),
+                    CardContent(QFileInfo(VideoPath()).fileName(), cards, Announced(), layout));
     package.AddFile(QStringLiteral("styles.xml"), CardStyles(ExportSignature(VideoPath(), When(), HomePage), false));
 }
 

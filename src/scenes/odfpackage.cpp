@@ -25,10 +25,7 @@ struct ZipDiscard {
     }
 };
 
-QString ZipError(zip_t* z)
-{
-    return QString::fromLocal8Bit(zip_strerror(z));
-}
+QString ZipError(zip_t* z) { return QString::fromLocal8Bit(zip_strerror(z)); }
 
 } // namespace
 
@@ -59,8 +56,7 @@ QByteArray TOdfPackage::Manifest() const
         xml.writeAttribute(odf::manifest, QStringLiteral("media-type"), type);
     };
     entry(QStringLiteral("/"), mediaType_);
-    for (const Part& p : parts_)
-        entry(p.name, p.mediaType);
+    for (const Part& p : parts_) entry(p.name, p.mediaType);
     xml.writeEndElement();
     xml.writeEndDocument();
     return out;
@@ -70,7 +66,8 @@ bool TOdfPackage::Save(const QString& path)
 {
     error_.clear();
     int code = 0;
-    std::unique_ptr<zip_t, ZipDiscard> z(zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    std::unique_ptr<zip_t, ZipDiscard> z(
+        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
     if (!z) {
         zip_error_t e;
         zip_error_init_with_code(&e, code);
@@ -85,7 +82,8 @@ bool TOdfPackage::Save(const QString& path)
         keep.push_back(bytes);
         zip_source_t* src = zip_source_buffer(z.get(), keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
         if (!src) return false;
-        const zip_int64_t index = zip_file_add(z.get(), name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        const zip_int64_t index =
+            zip_file_add(z.get(), name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
             zip_source_free(src);
             return false;
@@ -94,8 +92,7 @@ bool TOdfPackage::Save(const QString& path)
     };
     // Readers recognise the package by its first entry: "mimetype", stored, no extra field.
     bool ok = add(kMimetype, mediaType_.toLatin1(), true);
-    for (const Part& p : parts_)
-        ok = ok && add(p.name, p.bytes, p.mediaType == QLatin1String("image/png"));
+    for (const Part& p : parts_) ok = ok && add(p.name, p.bytes, p.mediaType == QLatin1String("image/png"));
     ok = ok && add(QStringLiteral("META-INF/manifest.xml"), Manifest(), false);
     if (!ok) {
         error_ = ZipError(z.get());
@@ -139,8 +136,8 @@ void WriteOdfText(QXmlStreamWriter& xml, const QString& text)
             while (j < n && text[j] == QLatin1Char(' ')) ++j;
             qsizetype spaces = j - i;
             // One space between words is plain text; any other is kept by text:s.
-            const bool afterText = i > 0 && text[i - 1] != QLatin1Char('\t') && text[i - 1] != QLatin1Char('\n') &&
-                                   text[i - 1] != QLatin1Char('\r');
+            const bool afterText = i > 0 && text[i - 1] != QLatin1Char('\t') && text[i - 1] != QLatin1Char('\n')
+                                   && text[i - 1] != QLatin1Char('\r');
             if (afterText && j < n) {
                 run += QLatin1Char(' ');
                 --spaces;
@@ -175,8 +172,7 @@ void WriteOdfParagraph(QXmlStreamWriter& xml, const QString& style, const QStrin
     xml.writeEndElement();
 }
 
-void StartOdfPageLayout(QXmlStreamWriter& xml, const QString& width, const QString& height,
-                        const QString& orientation)
+void StartOdfPageLayout(QXmlStreamWriter& xml, const QString& width, const QString& height, const QString& orientation)
 {
     xml.writeStartElement(odf::style, QStringLiteral("page-layout"));
     xml.writeAttribute(odf::style, QStringLiteral("name"), QStringLiteral("pm1"));
@@ -211,8 +207,8 @@ QByteArray ThumbnailPng(const TThumbnail& picture, int* width, int* height)
     const qsizetype need = qsizetype(picture.Stride()) * picture.Height;
     if (picture.Width > 0 && picture.Height > 0 && picture.Bits.size() >= need) {
         // Bottom-up rows of blue-green-red, each padded to 4 bytes.
-        const QImage bottomUp(reinterpret_cast<const uchar*>(picture.Bits.constData()), picture.Width,
-                              picture.Height, picture.Stride(), QImage::Format_BGR888);
+        const QImage bottomUp(reinterpret_cast<const uchar*>(picture.Bits.constData()), picture.Width, picture.Height,
+                              picture.Stride(), QImage::Format_BGR888);
         image = bottomUp.mirrored(false, true); // a deep copy, top row first
     } else {
         image = QImage(320, 240, QImage::Format_RGB888);

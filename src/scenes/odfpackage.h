@@ -51,8 +51,7 @@ void WriteOdfParagraph(QXmlStreamWriter& xml, const QString& style, const QStrin
 // Opens the page layout "pm1" (closed by the caller, after its header and footer styles) and
 // writes its page properties: size and orientation; the caller may add more properties (margins)
 // before anything else.
-void StartOdfPageLayout(QXmlStreamWriter& xml, const QString& width, const QString& height,
-                        const QString& orientation);
+void StartOdfPageLayout(QXmlStreamWriter& xml, const QString& width, const QString& height, const QString& orientation);
 
 // meta.xml: the generator, the creation date (now) and the title.
 QByteArray OdfMeta(const QString& title);

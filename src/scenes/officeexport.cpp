@@ -19,30 +19,40 @@ namespace kalvio {
 
 QStringList SceneColumnHeadings()
 {
-    return {QStringLiteral("Numéro"),   QStringLiteral("Début"),    QStringLiteral("Fin"),
-            QStringLiteral("Durée"),    QStringLiteral("Datecode"), QStringLiteral("Timecode"),
-            QStringLiteral("Titre"),    QStringLiteral("Sous-titre")};
+    return {QStringLiteral("Numéro"), QStringLiteral("Début"),     QStringLiteral("Fin"),
+            QStringLiteral("Durée"),  QStringLiteral("Datecode"),  QStringLiteral("Timecode"),
+            QStringLiteral("Titre"),  QStringLiteral("Sous-titre")};
 }
 
 QStringList SceneColumnValues(const TSceneClass& s)
 {
-    return {QString::number(s.Number), s.StartText,    s.EndText, s.DurationText,
-            s.DatecodeText,            s.TimecodeText, s.Title,   s.Subtitle};
+    return {QString::number(s.Number),
+            s.StartText,
+            s.EndText,
+            s.DurationText,
+            s.DatecodeText,
+            s.TimecodeText,
+            s.Title,
+            s.Subtitle};
 }
 
 QStringList SceneCardLines(const TSceneClass& s)
 {
-    return {s.StartText + QStringLiteral(" - ") + s.EndText, QStringLiteral("Durée = ") + s.DurationText,
-            s.DatecodeText, s.TimecodeText, s.Title, s.Subtitle};
+    return {s.StartText + QStringLiteral(" - ") + s.EndText,
+            QStringLiteral("Durée = ") + s.DurationText,
+            s.DatecodeText,
+            s.TimecodeText,
+            s.Title,
+            s.Subtitle};
 }
 
 QString ExportSignature(const QString& videoPath, TDateTime now, const QString& homePage)
 {
     const QString title = kProductName + QLatin1Char(' ') + kProductVersion + QLatin1Char(' ') + kProductLanguage;
-    return QStringLiteral("Liste des scènes du fichier ") + videoPath + QLatin1Char('\n') +
-           QStringLiteral("Réalisée avec ") + title + QStringLiteral(" de Brezac le ") +
-           FormatDateTimeOr(QStringLiteral("dddddd \"à\" tt"), now, QString()) + QLatin1Char('\n') +
-           QStringLiteral("Visitez le site web Visitez mon site web \"") + homePage + QLatin1Char('"');
+    return QStringLiteral("Liste des scènes du fichier ") + videoPath + QLatin1Char('\n')
+           + QStringLiteral("Réalisée avec ") + title + QStringLiteral(" de Brezac le ")
+           + FormatDateTimeOr(QStringLiteral("dddddd \"à\" tt"), now, QString()) + QLatin1Char('\n')
+           + QStringLiteral("Visitez le site web Visitez mon site web \"") + homePage + QLatin1Char('"');
 }
 
 // ---- LibreOffice ---------------------------------------------------------------------------
@@ -51,17 +61,14 @@ TOfficeConverter::TOfficeConverter(const QString& program)
 {
     if (!program.isEmpty()) {
         const QFileInfo info(program);
-        if (info.isFile() && info.isExecutable())
-            program_ = info.absoluteFilePath();
+        if (info.isFile() && info.isExecutable()) program_ = info.absoluteFilePath();
         return;
     }
     program_ = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (program_.isEmpty())
-        program_ = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    if (program_.isEmpty()) program_ = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
 }
 
-QString TOfficeConverter::Convert(const QString& source, const QString& filter, const QString& outDir,
-                                  int timeoutMs)
+QString TOfficeConverter::Convert(const QString& source, const QString& filter, const QString& outDir, int timeoutMs)
 {
     error_.clear();
     if (program_.isEmpty()) {
@@ -89,7 +96,8 @@ QString TOfficeConverter::Convert(const QString& source, const QString& filter, 
         return QString();
     }
     const QString extension = filter.section(QLatin1Char(':'), 0, 0);
-    const QString converted = QDir(outDir).filePath(QFileInfo(source).completeBaseName() + QLatin1Char('.') + extension);
+    const QString converted =
+        QDir(outDir).filePath(QFileInfo(source).completeBaseName() + QLatin1Char('.') + extension);
     const QFileInfo result(converted);
     if (p.exitStatus() != QProcess::NormalExit || !result.isFile() || result.size() == 0) {
         QString said = QString::fromLocal8Bit(p.readAll()).trimmed();
@@ -151,8 +159,8 @@ bool TOfficeExport::Close()
                                  : QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"));
     Build(package);
     package.AddFile(QStringLiteral("meta.xml"), OdfMeta(QStringLiteral("Liste des scènes du fichier ") + VideoPath()));
-    const QString odf = work.filePath(QFileInfo(target_).completeBaseName() +
-                                      (IsText() ? QStringLiteral(".odt") : QStringLiteral(".ods")));
+    const QString odf = work.filePath(QFileInfo(target_).completeBaseName()
+                                      + (IsText() ? QStringLiteral(".odt") : QStringLiteral(".ods")));
     if (!package.Save(odf)) {
         error_ = QStringLiteral("Erreur en écrivant le document : ") + package.ErrorText();
         return false;

@@ -77,10 +77,10 @@ public:
 
 protected:
     struct Scene {
-        QStringList values;    // the spreadsheet columns
-        QStringList card;      // the card lines
+        QStringList values; // the spreadsheet columns
+        QStringList card;   // the card lines
         int32_t number = 0;
-        QByteArray png;        // documents only
+        QByteArray png; // documents only
         int width = 0, height = 0;
     };
 

@@ -20,11 +20,9 @@ constexpr double kLongLimit = 9.0e15;
 // Seconds and remaining frames of n frames; false when the rate gives no usable numbers.
 bool SplitFrames(double n, double fps, bool roundFrames, long long& secs, long long& frames)
 {
-    if (!(fps > 0))
-        return false;
+    if (!(fps > 0)) return false;
     const double s = std::trunc(n / fps);
-    if (!std::isfinite(s) || std::fabs(s) > kLongLimit)
-        return false;
+    if (!std::isfinite(s) || std::fabs(s) > kLongLimit) return false;
     secs = static_cast<long long>(s);
     const double rest = n - static_cast<double>(secs) * fps;
     frames = static_cast<long long>(roundFrames ? std::nearbyint(rest) : std::trunc(rest));
@@ -60,8 +58,7 @@ void TThumbnail::Create(int32_t width, int32_t height)
 TSceneClass::TSceneClass(int32_t startFrame, int32_t endFrame, const TSceneVideo* video)
     : StartFrame(startFrame), EndFrame(endFrame)
 {
-    if (!video)
-        return;
+    if (!video) return;
     ComputeDurationText(video->FramesPerSecond);
     int32_t w = 0, h = 0;
     ThumbnailSize(video->Width, video->Height, w, h);
@@ -86,45 +83,31 @@ void TSceneClass::ComputeDurationText(double fps)
 
 QString SceneDurationText(int32_t frames, double fps, int format)
 {
-    if (format == 1)
-        return FrameCountDurationText(frames, fps);
+    if (format == 1) return FrameCountDurationText(frames, fps);
     long long s = 0, f = 0;
-    if (!SplitFrames(frames, fps, true, s, f))
-        return QStringLiteral("??");
+    if (!SplitFrames(frames, fps, true, s, f)) return QStringLiteral("??");
     const long long h = s / 3600, m = (s / 60) % 60, sec = s % 60;
     if (format == 2) {
-        if (h > 0)
-            return QString::asprintf("%lldh %.2lldmn %.2llds %.2lldfr", h, m, sec, f);
-        if (m > 0)
-            return QString::asprintf("%lldmn %.2llds %.2lldfr", m, sec, f);
-        if (sec > 0)
-            return QString::asprintf("%llds %.2lldfr", sec, f);
+        if (h > 0) return QString::asprintf("%lldh %.2lldmn %.2llds %.2lldfr", h, m, sec, f);
+        if (m > 0) return QString::asprintf("%lldmn %.2llds %.2lldfr", m, sec, f);
+        if (sec > 0) return QString::asprintf("%llds %.2lldfr", sec, f);
         return QString::number(f) + QStringLiteral("fr");
     }
-    if (h > 0)
-        return QString::asprintf("%lld:%.2lld:%.2lld.%.2lld", h, m, sec, f);
-    if (m > 0)
-        return QString::asprintf("%.2lld:%.2lld.%.2lld", m, sec, f);
+    if (h > 0) return QString::asprintf("%lld:%.2lld:%.2lld.%.2lld", h, m, sec, f);
+    if (m > 0) return QString::asprintf("%.2lld:%.2lld.%.2lld", m, sec, f);
     return QString::asprintf("%.2lld.%.2lld", sec, f);
 }
 
 static QString PositionText(double n, double fps)
 {
     long long s = 0, f = 0;
-    if (!SplitFrames(n, fps, false, s, f))
-        return QStringLiteral("??");
+    if (!SplitFrames(n, fps, false, s, f)) return QStringLiteral("??");
     return QString::asprintf("%lld:%.2lld:%.2lld:%.2lld", s / 3600, (s / 60) % 60, s % 60, f);
 }
 
-QString ScenePositionText(int32_t frame, double fps)
-{
-    return PositionText(frame, fps);
-}
+QString ScenePositionText(int32_t frame, double fps) { return PositionText(frame, fps); }
 
-QString SceneEndText(int32_t endFrame, double fps)
-{
-    return PositionText(double(endFrame) - 1, fps);
-}
+QString SceneEndText(int32_t endFrame, double fps) { return PositionText(double(endFrame) - 1, fps); }
 
 void ThumbnailSize(int32_t videoWidth, int32_t videoHeight, int32_t& width, int32_t& height)
 {
@@ -154,20 +137,17 @@ bool PrepareScene(TSceneClass& scene)
         std::lock_guard lock(g_hookMutex);
         hook = g_prepareHook;
     }
-    if (!hook)
-        return false;
+    if (!hook) return false;
     hook(scene);
     return true;
 }
 
 QString ExpandTitle(const QString& pattern, TSceneClass& scene, const TSceneVideo* video)
 {
-    if (!video)
-        return pattern;
+    if (!video) return pattern;
     const QFileInfo info(video->FullPath);
     QString folder = info.path();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     const QString suffix = info.suffix();
     const QString extension = suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix;
     const auto cs = Qt::CaseInsensitive;
@@ -181,8 +161,8 @@ QString ExpandTitle(const QString& pattern, TSceneClass& scene, const TSceneVide
         // A prepared scene whose first frame had no datecode keeps "N/A" rather than printing the
         // stale date it still holds.
         if (!(scene.Prepared && scene.DatecodeText == QStringLiteral("N/A")))
-            scene.DatecodeText = FormatDateTimeOr(Settings().FormatAfficherDatecode(), scene.Datecode,
-                                                  QStringLiteral("N/A"));
+            scene.DatecodeText =
+                FormatDateTimeOr(Settings().FormatAfficherDatecode(), scene.Datecode, QStringLiteral("N/A"));
         out.replace(QStringLiteral("%D"), scene.DatecodeText, cs);
     }
     out.replace(QStringLiteral("%T"), scene.TimecodeText, cs);

@@ -16,9 +16,10 @@ namespace {
 QString ReplaceWord(QString text, const QString& value, const QString& code)
 {
     if (value.isEmpty()) return text;
-    const QRegularExpression word(QStringLiteral("(?<![\\p{L}\\p{N}])") + QRegularExpression::escape(value) +
-                                      QStringLiteral("(?![\\p{L}\\p{N}])"),
-                                  QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpression word(QStringLiteral("(?<![\\p{L}\\p{N}])") + QRegularExpression::escape(value)
+                                      + QStringLiteral("(?![\\p{L}\\p{N}])"),
+                                  QRegularExpression::CaseInsensitiveOption
+                                      | QRegularExpression::UseUnicodePropertiesOption);
     return text.replace(word, code);
 }
 
@@ -67,7 +68,8 @@ QString UnexpandTitle(const QString& text, const TSceneClass& scene, const TScen
     ReplaceText(out, scene.DatecodeText, QStringLiteral("%D"));
     if (scene.Datecode > 0) {
         ReplaceText(out, FormatDateTimeOr(QStringLiteral("ddddd tt"), scene.Datecode, QString()), QStringLiteral("%D"));
-        ReplaceText(out, FormatDateTimeOr(QStringLiteral("dddddd tt"), scene.Datecode, QString()), QStringLiteral("%D"));
+        ReplaceText(out, FormatDateTimeOr(QStringLiteral("dddddd tt"), scene.Datecode, QString()),
+                    QStringLiteral("%D"));
     }
     if (video) {
         const QFileInfo info(video->FullPath);

@@ -18,35 +18,29 @@ void Put16(QByteArray& b, uint16_t v)
 void Put32(QByteArray& b, int32_t value)
 {
     const auto v = uint32_t(value);
-    for (int i = 0; i < 4; ++i)
-        b.append(char((v >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
 }
 
 void PutBytes(QByteArray& b, std::initializer_list<uint8_t> bytes)
 {
-    for (uint8_t c : bytes)
-        b.append(char(c));
+    for (uint8_t c : bytes) b.append(char(c));
 }
 
 // A text cut to the field limit without splitting a surrogate pair.
 QString CutHead(const QString& text, int max)
 {
-    if (text.size() <= max)
-        return text;
+    if (text.size() <= max) return text;
     int n = max;
-    if (n > 0 && text.at(n - 1).isHighSurrogate())
-        --n;
+    if (n > 0 && text.at(n - 1).isHighSurrogate()) --n;
     return text.left(n);
 }
 
 // The end of a path: its file name is the part worth keeping.
 QString CutTail(const QString& text, int max)
 {
-    if (text.size() <= max)
-        return text;
+    if (text.size() <= max) return text;
     qsizetype from = text.size() - max;
-    if (text.at(from).isLowSurrogate())
-        ++from;
+    if (text.at(from).isLowSurrogate()) ++from;
     return text.mid(from);
 }
 
@@ -55,8 +49,7 @@ void PutString(QByteArray& b, const QString& text)
 {
     PutBytes(b, {0xFF, 0xFE, 0xFF});
     b.append(char(uint8_t(text.size())));
-    for (QChar c : text)
-        Put16(b, c.unicode());
+    for (QChar c : text) Put16(b, c.unicode());
 }
 
 // Title and subtitle in one field: the title keeps up to max - 2 units, the subtitle what is
@@ -79,43 +72,31 @@ public:
     int32_t Int32()
     {
         const QByteArray b = f_.read(4);
-        if (b.size() != 4)
-            return 0;
-        return int32_t(uint32_t(uint8_t(b[0])) | uint32_t(uint8_t(b[1])) << 8 |
-                       uint32_t(uint8_t(b[2])) << 16 | uint32_t(uint8_t(b[3])) << 24);
+        if (b.size() != 4) return 0;
+        return int32_t(uint32_t(uint8_t(b[0])) | uint32_t(uint8_t(b[1])) << 8 | uint32_t(uint8_t(b[2])) << 16
+                       | uint32_t(uint8_t(b[3])) << 24);
     }
     QString String()
     {
         const QByteArray l = f_.read(1);
-        if (l.size() != 1)
-            return {};
+        if (l.size() != 1) return {};
         const uint8_t len = uint8_t(l[0]);
-        if (len == 0)
-            return {};
-        if (len < 255)
-            return Ansi(len);
+        if (len == 0) return {};
+        if (len < 255) return Ansi(len);
         const QByteArray w = f_.read(2);
-        if (w.size() != 2)
-            return {};
+        if (w.size() != 2) return {};
         const uint16_t wide = uint16_t(uint8_t(w[0]) | uint8_t(w[1]) << 8);
-        if (wide == 0)
-            return {};
-        if (wide < 1024)
-            return Ansi(wide);
-        if (wide != 0xFFFE)
-            return {};
+        if (wide == 0) return {};
+        if (wide < 1024) return Ansi(wide);
+        if (wide != 0xFFFE) return {};
         const QByteArray u = f_.read(1);
-        if (u.size() != 1)
-            return {};
+        if (u.size() != 1) return {};
         const uint8_t units = uint8_t(u[0]);
-        if (units == 0 || units == 255)
-            return {};
+        if (units == 0 || units == 255) return {};
         const QByteArray b = f_.read(2 * units);
-        if (b.size() != 2 * units)
-            return {};
+        if (b.size() != 2 * units) return {};
         QString s(units, Qt::Uninitialized);
-        for (int i = 0; i < units; ++i)
-            s[i] = QChar(char16_t(uint8_t(b[2 * i]) | uint8_t(b[2 * i + 1]) << 8));
+        for (int i = 0; i < units; ++i) s[i] = QChar(char16_t(uint8_t(b[2 * i]) | uint8_t(b[2 * i + 1]) << 8));
         return s;
     }
 
@@ -140,8 +121,7 @@ int32_t SceneEnd(int32_t start, int32_t length)
 void ReadTail(Reader& r, bool hasThumb, bool hasTitle, TSceneClass& scene)
 {
     scene.ThumbnailOffset = hasThumb ? r.Int32() : 0;
-    if (!hasTitle)
-        return;
+    if (!hasTitle) return;
     QString text = r.String();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -174,8 +154,7 @@ bool TwriteScene::Open(const QString& videoPath)
     position_ = 0;
     count_ = 0;
     file_.setFileName(fileName_);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     QByteArray b;
     PutBytes(b, {0x63, 0x26, 0x01, 0x00, 0x04, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x03, 0x00, 0x0A, 0x00});
     b.append("SourceTape");
@@ -188,18 +167,15 @@ bool TwriteScene::Open(const QString& videoPath)
 
 void TwriteScene::WriteAt(const QByteArray& bytes)
 {
-    if (!file_.isOpen() || !file_.seek(position_))
-        return;
+    if (!file_.isOpen() || !file_.seek(position_)) return;
     const qint64 n = file_.write(bytes);
-    if (n > 0)
-        position_ += n;
+    if (n > 0) position_ += n;
     file_.flush();
 }
 
 void TwriteScene::AddScene(const TSceneClass& scene)
 {
-    if (!file_.isOpen())
-        return;
+    if (!file_.isOpen()) return;
     const bool titled = !scene.Title.isEmpty() || !scene.Subtitle.isEmpty();
     const uint8_t t = titled ? 0x80 : 0x00;
     const uint8_t g = scene.ThumbnailOffset != 0 ? 0x40 : 0x00;
@@ -227,10 +203,8 @@ void TwriteScene::AddScene(const TSceneClass& scene)
         Put32(b, scene.Length());
         Put32(b, scene.StartFrame);
     }
-    if (g)
-        Put32(b, scene.ThumbnailOffset);
-    if (t)
-        PutString(b, TitleField(scene.Title, scene.Subtitle));
+    if (g) Put32(b, scene.ThumbnailOffset);
+    if (t) PutString(b, TitleField(scene.Title, scene.Subtitle));
     WriteAt(b);
 
     ++count_;
@@ -242,37 +216,29 @@ void TwriteScene::AddScene(const TSceneClass& scene)
     }
 }
 
-bool TwriteScene::Close()
-{
-    return file_.isOpen() && file_.commit();
-}
+bool TwriteScene::Close() { return file_.isOpen() && file_.commit(); }
 
 // ---- reader ----
 
 bool ReadSceneFile(const QString& scnPath, TSceneList& list, const TSceneVideo* video)
 {
     QFile f(scnPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
+    if (!f.open(QIODevice::ReadOnly)) return false;
     Reader r(f);
     QByteArray chunk;
-    if (!r.Chunk(24, chunk))
-        return false;
+    if (!r.Chunk(24, chunk)) return false;
     r.String();
-    if (!r.Chunk(26, chunk))
-        return false;
+    if (!r.Chunk(26, chunk)) return false;
     const int count = uint8_t(chunk[8]) + 256 * uint8_t(chunk[9]);
     bool hasTitle = uint8_t(chunk[21]) & 0x80;
     bool hasThumb = uint8_t(chunk[22]) & 0x40;
-    if (!r.Chunk(9, chunk))
-        return false;
+    if (!r.Chunk(9, chunk)) return false;
     r.String();
     r.Int32();
     const int32_t end = r.Int32();
     auto scene = std::make_unique<TSceneClass>(0, end, video);
     scene->Number = 1;
-    if (!r.Chunk(6, chunk))
-        return false;
+    if (!r.Chunk(6, chunk)) return false;
     r.String();
     r.Int32();
     r.Int32();
@@ -281,8 +247,7 @@ bool ReadSceneFile(const QString& scnPath, TSceneList& list, const TSceneVideo* 
     list.Add(std::move(scene));
 
     for (int i = 2; i <= count; ++i) {
-        if (!r.Chunk(8, chunk))
-            return false;
+        if (!r.Chunk(8, chunk)) return false;
         hasTitle = uint8_t(chunk[3]) & 0x80;
         hasThumb = uint8_t(chunk[4]) & 0x40;
         r.String();
@@ -290,8 +255,7 @@ bool ReadSceneFile(const QString& scnPath, TSceneList& list, const TSceneVideo* 
         const int32_t length = r.Int32();
         auto next = std::make_unique<TSceneClass>(start, SceneEnd(start, length), video);
         next->Number = i;
-        if (!r.Chunk(6, chunk))
-            return false;
+        if (!r.Chunk(6, chunk)) return false;
         r.Int32();
         r.Int32();
         r.Int32();
@@ -304,12 +268,10 @@ bool ReadSceneFile(const QString& scnPath, TSceneList& list, const TSceneVideo* 
 bool IsEmptySceneFile(const QString& scnPath)
 {
     QFile f(scnPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
+    if (!f.open(QIODevice::ReadOnly)) return false;
     Reader r(f);
     QByteArray chunk;
-    if (!r.Chunk(24, chunk) || !chunk.endsWith("SourceTape"))
-        return false;
+    if (!r.Chunk(24, chunk) || !chunk.endsWith("SourceTape")) return false;
     r.String();
     return r.Chunk(8, chunk) && chunk == QByteArray("\0\0\0\0\0\0\x0C\0", 8) && f.atEnd();
 }
@@ -352,8 +314,7 @@ bool TSceneList::Save()
 {
     TwriteScene writer;
     const bool opened = writer.Open(VideoPath);
-    for (const TSceneEntry& e : Entries)
-        writer.AddScene(*e.Scene);
+    for (const TSceneEntry& e : Entries) writer.AddScene(*e.Scene);
     if (!opened || !writer.Close()) return false;
     Modified = false;
     return true;

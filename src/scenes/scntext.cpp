@@ -16,8 +16,7 @@ const QString kRule = QStringLiteral("//----------------------------------------
 QString SceneTextFileName(const QString& videoPath, const QString& destFolder)
 {
     const QString beside = ReplaceExtension(videoPath, QStringLiteral("_scn.txt"));
-    if (destFolder.isEmpty())
-        return beside;
+    if (destFolder.isEmpty()) return beside;
     return QDir(destFolder).filePath(QFileInfo(beside).fileName());
 }
 
@@ -30,8 +29,7 @@ bool TWriteScn_text::Open(const QString& videoPath, const QString& destFolder)
     WriteLine(QStringLiteral("//"));
     WriteLine(QStringLiteral("// ***   ") + videoPath.toLower() + QStringLiteral("   ***"));
     WriteLine(QStringLiteral("//"));
-    WriteLine(QStringLiteral("// exportée par %1 version %2 %3")
-                  .arg(kProductName, kProductVersion, kProductLanguage));
+    WriteLine(QStringLiteral("// exportée par %1 version %2 %3").arg(kProductName, kProductVersion, kProductLanguage));
     WriteLine(QStringLiteral("// sous la forme:"));
     WriteLine(QStringLiteral("// numéro de scène, début, fin, durée, datecode,timecode, titre"));
     WriteLine(QStringLiteral("//"));
@@ -44,30 +42,24 @@ void TWriteScn_text::AddScene(const TSceneClass& s)
 {
     ++SceneCount;
     const QString sep = QStringLiteral(", ");
-    WriteLine(QStringLiteral("  ") + QString::number(SceneCount) + sep + s.StartText + sep + s.EndText +
-              sep + s.DurationText + sep + s.DatecodeText + sep + s.TimecodeText + sep + s.Title +
-              sep + s.Subtitle);
+    WriteLine(QStringLiteral("  ") + QString::number(SceneCount) + sep + s.StartText + sep + s.EndText + sep
+              + s.DurationText + sep + s.DatecodeText + sep + s.TimecodeText + sep + s.Title + sep + s.Subtitle);
 }
 
-bool TWriteScn_text::Close()
-{
-    return Close(ToDateTime(QDateTime::currentDateTime()));
-}
+bool TWriteScn_text::Close() { return Close(ToDateTime(QDateTime::currentDateTime())); }
 
 bool TWriteScn_text::Close(TDateTime finishedAt)
 {
     WriteLine(QString());
     WriteLine(kRule);
-    WriteLine(QStringLiteral("// Terminé le ") +
-              FormatDateTimeOr(QStringLiteral("dddddd 'à' hh:mm:ss"), finishedAt, QString()));
-    WriteLine(QStringLiteral("// Visitez mon site web Visitez mon site web \"") + HomePage +
-              QStringLiteral("\""));
+    WriteLine(QStringLiteral("// Terminé le ")
+              + FormatDateTimeOr(QStringLiteral("dddddd 'à' hh:mm:ss"), finishedAt, QString()));
+    WriteLine(QStringLiteral("// Visitez mon site web Visitez mon site web \"") + HomePage + QStringLiteral("\""));
     WriteLine(QStringLiteral("//"));
     return TwriteFile::Close();
 }
 
-bool RunSceneExport(const TSceneVideo& video, TSceneList* viewList, const TExportHooks& hooks,
-                    const TSceneSink& sink)
+bool RunSceneExport(const TSceneVideo& video, TSceneList* viewList, const TExportHooks& hooks, const TSceneSink& sink)
 {
     TSceneList own;
     TSceneList* list = viewList;
@@ -79,16 +71,12 @@ bool RunSceneExport(const TSceneVideo& video, TSceneList* viewList, const TExpor
         own.VideoPath = video.FullPath;
         list = &own;
     }
-    if (!sink.Open(list->Count()))
-        return false;
-    if (hooks.OnCount)
-        hooks.OnCount(list->Count());
+    if (!sink.Open(list->Count())) return false;
+    if (hooks.OnCount) hooks.OnCount(list->Count());
     for (int i = 0; i < list->Count(); ++i) {
-        if (hooks.OnProgress && !hooks.OnProgress(i))
-            break;
+        if (hooks.OnProgress && !hooks.OnProgress(i)) break;
         TSceneClass& scene = list->Scene(i);
-        if (!scene.Prepared)
-            PrepareScene(scene);
+        if (!scene.Prepared) PrepareScene(scene);
         if (scene.Title.isEmpty()) {
             TSceneClass titled = scene;
             ApplyDefaultTitles(titled, &video);

@@ -51,8 +51,7 @@ struct TSceneSink {
 // progress (which may stop the run), its preparation when not prepared, the default titles when
 // it has none (in what is written, not in the list); then the sink closed, also after a stop.
 // False when the scene file could not be read, the sink not opened or not closed.
-bool RunSceneExport(const TSceneVideo& video, TSceneList* viewList, const TExportHooks& hooks,
-                    const TSceneSink& sink);
+bool RunSceneExport(const TSceneVideo& video, TSceneList* viewList, const TExportHooks& hooks, const TSceneSink& sink);
 
 // Exports a video's scenes: those of `viewList` when it is open on this video, else those of the
 // video's ".scn". Unprepared scenes are prepared; scenes without title get the default titles in

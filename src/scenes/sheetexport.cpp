@@ -74,7 +74,8 @@ private:
             auto it = row.find(column);
             if (it == row.end()) continue;
             for (const QString& line : it->text.split(QLatin1Char('\n')))
-                width = std::max(width, 0.3 + line.size() * it->format.size * (it->format.bold ? 0.6 : 0.55) * 2.54 / 72);
+                width =
+                    std::max(width, 0.3 + line.size() * it->format.size * (it->format.bold ? 0.6 : 0.55) * 2.54 / 72);
         }
         return std::min(width, 15.0);
     }
@@ -113,7 +114,8 @@ QByteArray TSheet::Content(const QString& sheetName) const
         xml.writeAttribute(odf::style, QStringLiteral("family"), QStringLiteral("table-column"));
         xml.writeEmptyElement(odf::style, QStringLiteral("table-column-properties"));
         xml.writeAttribute(odf::fo, QStringLiteral("break-before"), QStringLiteral("auto"));
-        xml.writeAttribute(odf::style, QStringLiteral("column-width"), QString::number(ColumnWidthCm(c), 'f', 3) + QStringLiteral("cm"));
+        xml.writeAttribute(odf::style, QStringLiteral("column-width"),
+                           QString::number(ColumnWidthCm(c), 'f', 3) + QStringLiteral("cm"));
         xml.writeEndElement();
     }
     xml.writeStartElement(odf::style, QStringLiteral("style"));
@@ -143,7 +145,8 @@ QByteArray TSheet::Content(const QString& sheetName) const
         }
         xml.writeEmptyElement(odf::style, QStringLiteral("text-properties"));
         xml.writeAttribute(odf::fo, QStringLiteral("font-size"), QString::number(f.size) + QStringLiteral("pt"));
-        xml.writeAttribute(odf::fo, QStringLiteral("font-weight"), f.bold ? QStringLiteral("bold") : QStringLiteral("normal"));
+        xml.writeAttribute(odf::fo, QStringLiteral("font-weight"),
+                           f.bold ? QStringLiteral("bold") : QStringLiteral("normal"));
         if (!f.color.isEmpty()) xml.writeAttribute(odf::fo, QStringLiteral("color"), f.color);
         xml.writeEndElement();
     }
@@ -174,7 +177,8 @@ QByteArray TSheet::Content(const QString& sheetName) const
             if (c.key() > nextColumn) {
                 xml.writeEmptyElement(odf::table, QStringLiteral("table-cell"));
                 if (c.key() - nextColumn > 1)
-                    xml.writeAttribute(odf::table, QStringLiteral("number-columns-repeated"), QString::number(c.key() - nextColumn));
+                    xml.writeAttribute(odf::table, QStringLiteral("number-columns-repeated"),
+                                       QString::number(c.key() - nextColumn));
             }
             xml.writeStartElement(odf::table, QStringLiteral("table-cell"));
             xml.writeAttribute(odf::table, QStringLiteral("style-name"), styleOf.value(c->format.Key()));
@@ -288,8 +292,10 @@ QByteArray SheetStyles(const PageRegions& regions, const QList<TextStyle>& textS
         xml.writeEmptyElement(odf::style, QStringLiteral("text-properties"));
         xml.writeAttribute(odf::style, QStringLiteral("font-name"), QStringLiteral("Arial"));
         xml.writeAttribute(odf::fo, QStringLiteral("font-size"), QString::number(t.size) + QStringLiteral("pt"));
-        xml.writeAttribute(odf::fo, QStringLiteral("font-weight"), t.bold ? QStringLiteral("bold") : QStringLiteral("normal"));
-        xml.writeAttribute(odf::fo, QStringLiteral("font-style"), t.italic ? QStringLiteral("italic") : QStringLiteral("normal"));
+        xml.writeAttribute(odf::fo, QStringLiteral("font-weight"),
+                           t.bold ? QStringLiteral("bold") : QStringLiteral("normal"));
+        xml.writeAttribute(odf::fo, QStringLiteral("font-style"),
+                           t.italic ? QStringLiteral("italic") : QStringLiteral("normal"));
         xml.writeAttribute(odf::fo, QStringLiteral("color"), t.color);
         xml.writeEndElement();
     }
@@ -354,7 +360,8 @@ void FillGrid(TSheet& sheet, const QList<QStringList>& rows, const CellFormat& h
         CellFormat f;
         if (n % 2 == 0) f.background = grey;
         const QStringList& values = rows[n - 1];
-        for (int i = 0; i < values.size() && i < headings.size(); ++i) sheet.Set(kHeadingRow + n, kFirstColumn + i, values[i], f);
+        for (int i = 0; i < values.size() && i < headings.size(); ++i)
+            sheet.Set(kHeadingRow + n, kFirstColumn + i, values[i], f);
     }
     const int last = kHeadingRow + int(rows.size());
     for (int r = kHeadingRow; r <= last; ++r)
@@ -426,13 +433,16 @@ void TWriteExcel::Build(TOdfPackage& package)
     const int last = kHeadingRow + int(rows.size());
     for (int r = kHeadingRow + 1; r <= last; ++r) sheet.Edit(r, kLastColumn, [](CellFormat& f) { f.wrap = true; });
     sheet.Set(last + 2, 1,
-              QStringLiteral("Terminé le ") + FormatDateTimeOr(QStringLiteral("dddddd 'à' hh:mm:ss"), When(), QString()));
-    sheet.Set(last + 3, 1, QStringLiteral("Visitez mon site web Visitez mon site web \"") + HomePage + QLatin1Char('"'));
+              QStringLiteral("Terminé le ")
+                  + FormatDateTimeOr(QStringLiteral("dddddd 'à' hh:mm:ss"), When(), QString()));
+    sheet.Set(last + 3, 1,
+              QStringLiteral("Visitez mon site web Visitez mon site web \"") + HomePage + QLatin1Char('"'));
 
     PageRegions regions;
     regions.headerCenter = Lines(lower);
-    regions.footerLeft = Lines(QStringLiteral("Liste des scènes du fichier:\n") + lower + QLatin1Char('\n') +
-                               QStringLiteral("exportée par %1 version %2 %3").arg(kProductName, kProductVersion, kProductLanguage));
+    regions.footerLeft =
+        Lines(QStringLiteral("Liste des scènes du fichier:\n") + lower + QLatin1Char('\n')
+              + QStringLiteral("exportée par %1 version %2 %3").arg(kProductName, kProductVersion, kProductLanguage));
     regions.footerRight = {PageOfPages(QStringLiteral("Page "))};
     package.AddFile(QStringLiteral("content.xml"), sheet.Content(SheetName(VideoPath())));
     package.AddFile(QStringLiteral("styles.xml"), SheetStyles(regions, {}));

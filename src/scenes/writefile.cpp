@@ -18,16 +18,14 @@ bool TwriteFile::OpenFile(const QString& path)
 
 void TwriteFile::WriteLine(const QString& text)
 {
-    if (!file_.isOpen())
-        return;
+    if (!file_.isOpen()) return;
     file_.write(text.toUtf8());
     file_.write("\r\n", 2);
 }
 
 bool TwriteFile::Close()
 {
-    if (!file_.isOpen())
-        return false;
+    if (!file_.isOpen()) return false;
     return file_.commit();
 }
 
@@ -47,8 +45,7 @@ void TWriteSrt::TextEvent(uint32_t frame, const QString& line1, const QString& l
     if (Pending) {
         ++EntryCount;
         WriteLine(QString::number(EntryCount));
-        WriteLine(SubRipTime(uint32_t(PendingStart), fps_) + QStringLiteral(" --> ") +
-                  SubRipTime(frame, fps_));
+        WriteLine(SubRipTime(uint32_t(PendingStart), fps_) + QStringLiteral(" --> ") + SubRipTime(frame, fps_));
         WriteLine(PendingLine1);
         WriteLine(PendingLine2);
         WriteLine(QString());

@@ -12,16 +12,12 @@ char16_t Upper(QChar c)
     return u >= u'a' && u <= u'z' ? static_cast<char16_t>(u - (u'a' - u'A')) : u;
 }
 
-bool IsAsciiLetter(char16_t upper)
-{
-    return upper >= u'A' && upper <= u'Z';
-}
+bool IsAsciiLetter(char16_t upper) { return upper >= u'A' && upper <= u'Z'; }
 
 // Case-insensitive test of whether pattern holds word at position i.
 bool StartsAt(QStringView pattern, qsizetype i, QStringView word)
 {
-    return pattern.size() - i >= word.size() &&
-           pattern.sliced(i, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    return pattern.size() - i >= word.size() && pattern.sliced(i, word.size()).compare(word, Qt::CaseInsensitive) == 0;
 }
 
 // Nested pictures (ddddd, dddddd, t, tt, c) are expanded one level deep only.
@@ -33,8 +29,7 @@ public:
 
     bool Append(QStringView pattern, int level)
     {
-        if (level > kMaxLevel)
-            return true;
+        if (level > kMaxLevel) return true;
         char16_t lastLetter = 0;
         qsizetype i = 0;
         const qsizetype n = pattern.size();
@@ -42,16 +37,14 @@ public:
             const QChar c = pattern[i];
             char16_t token = Upper(c);
             if (IsAsciiLetter(token)) {
-                if (token == u'M' && lastLetter == u'H')
-                    token = u'N';
+                if (token == u'M' && lastLetter == u'H') token = u'N';
                 lastLetter = token;
             }
             const qsizetype start = i;
             // Length of the run of the same letter (any case) starting here.
             auto runLength = [&] {
                 qsizetype j = start + 1;
-                while (j < n && Upper(pattern[j]) == Upper(c))
-                    ++j;
+                while (j < n && Upper(pattern[j]) == Upper(c)) ++j;
                 return j - start;
             };
             switch (token) {
@@ -63,8 +56,12 @@ public:
                 case 2: Number(p_.day, 2); break;
                 case 3: out_ += fr::ShortDayName(p_.dayOfWeek); break;
                 case 4: out_ += fr::LongDayName(p_.dayOfWeek); break;
-                case 5: if (!Append(fr::ShortDateFormat(), level + 1)) return false; break;
-                default: if (!Append(fr::LongDateFormat(), level + 1)) return false; break;
+                case 5:
+                    if (!Append(fr::ShortDateFormat(), level + 1)) return false;
+                    break;
+                default:
+                    if (!Append(fr::LongDateFormat(), level + 1)) return false;
+                    break;
                 }
                 break;
             }
@@ -129,18 +126,15 @@ public:
             case u'T': {
                 const qsizetype count = runLength();
                 i += count;
-                if (!Append(count == 1 ? fr::ShortTimeFormat() : fr::LongTimeFormat(), level + 1))
-                    return false;
+                if (!Append(count == 1 ? fr::ShortTimeFormat() : fr::LongTimeFormat(), level + 1)) return false;
                 break;
             }
             case u'C': {
                 i += runLength();
-                if (!Append(fr::ShortDateFormat(), level + 1))
-                    return false;
+                if (!Append(fr::ShortDateFormat(), level + 1)) return false;
                 if (p_.hour != 0 || p_.minute != 0 || p_.second != 0 || p_.msec != 0) {
                     out_ += u' ';
-                    if (!Append(fr::LongTimeFormat(), level + 1))
-                        return false;
+                    if (!Append(fr::LongTimeFormat(), level + 1)) return false;
                 }
                 break;
             }
@@ -164,8 +158,7 @@ public:
             case u'\'':
             case u'"': {
                 const qsizetype close = pattern.indexOf(c, i + 1);
-                if (close < 0)
-                    return false;
+                if (close < 0) return false;
                 out_ += pattern.sliced(i + 1, close - i - 1);
                 i = close + 1;
                 break;
@@ -190,10 +183,7 @@ public:
     const QString& Text() const { return out_; }
 
 private:
-    void Number(int value, int minDigits)
-    {
-        out_ += QString::number(value).rightJustified(minDigits, u'0');
-    }
+    void Number(int value, int minDigits) { out_ += QString::number(value).rightJustified(minDigits, u'0'); }
 
     // An hour is shown on the 12-hour clock when the next "a" after it, before any other
     // hour and outside quotes, starts an am/pm, a/p or ampm marker.
@@ -203,14 +193,12 @@ private:
             const char16_t u = Upper(pattern[j]);
             if (u == u'\'' || u == u'"') {
                 const qsizetype close = pattern.indexOf(pattern[j], j + 1);
-                if (close < 0)
-                    return false;
+                if (close < 0) return false;
                 j = close;
             } else if (u == u'H') {
                 return false;
             } else if (u == u'A') {
-                return StartsAt(pattern, j, u"am/pm") || StartsAt(pattern, j, u"a/p") ||
-                       StartsAt(pattern, j, u"ampm");
+                return StartsAt(pattern, j, u"am/pm") || StartsAt(pattern, j, u"a/p") || StartsAt(pattern, j, u"ampm");
             }
         }
         return false;
@@ -225,11 +213,9 @@ private:
 bool FormatDateTime(const QString& pattern, TDateTime value, QString& out)
 {
     DateTimeParts parts;
-    if (!DecodeDateTime(value, parts))
-        return false;
+    if (!DecodeDateTime(value, parts)) return false;
     Printer printer(parts);
-    if (!printer.Append(pattern.isEmpty() ? QStringView(u"c") : QStringView(pattern), 1))
-        return false;
+    if (!printer.Append(pattern.isEmpty() ? QStringView(u"c") : QStringView(pattern), 1)) return false;
     out = printer.Text();
     return true;
 }

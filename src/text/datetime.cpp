@@ -35,14 +35,11 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d)
 }
 
 constexpr int64_t kEpoch = DaysFromCivil(1899, 12, 30);
-constexpr int64_t kFirstDay = DaysFromCivil(1, 1, 1) - kEpoch;       // -693593
-constexpr int64_t kLastDay = DaysFromCivil(9999, 12, 31) - kEpoch;    // 2958465
+constexpr int64_t kFirstDay = DaysFromCivil(1, 1, 1) - kEpoch;     // -693593
+constexpr int64_t kLastDay = DaysFromCivil(9999, 12, 31) - kEpoch; // 2958465
 static_assert(kFirstDay == -693593 && kLastDay == 2958465);
 
-bool IsLeapYear(int y)
-{
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
+bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 int DaysInMonth(int y, int m)
 {
@@ -54,29 +51,24 @@ int DaysInMonth(int y, int m)
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& out)
 {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-        day > DaysInMonth(year, month))
-        return false;
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
     out = static_cast<double>(DaysFromCivil(year, month, day) - kEpoch);
     return true;
 }
 
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& out)
 {
-    if (hour < 0 || hour >= 24 || minute < 0 || minute >= 60 || second < 0 || second >= 60 ||
-        msec < 0 || msec >= 1000)
+    if (hour < 0 || hour >= 24 || minute < 0 || minute >= 60 || second < 0 || second >= 60 || msec < 0 || msec >= 1000)
         return false;
     const int64_t ms = ((hour * 60LL + minute) * 60 + second) * 1000 + msec;
     out = static_cast<double>(ms) / kMsecsPerDay;
     return true;
 }
 
-bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec,
-                       TDateTime& out)
+bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec, TDateTime& out)
 {
     TDateTime date = 0, time = 0;
-    if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, second, msec, time))
-        return false;
+    if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, second, msec, time)) return false;
     // Before the epoch the time of day counts away from zero: -1.25 is 1899-12-29 06:00.
     out = date >= 0 ? date + time : date - time;
     return true;
@@ -85,12 +77,10 @@ bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int s
 bool DecodeDateTime(TDateTime value, DateTimeParts& out)
 {
     // Cheap bound first so that the millisecond count below cannot overflow.
-    if (!std::isfinite(value) || std::fabs(value) > 1e7)
-        return false;
+    if (!std::isfinite(value) || std::fabs(value) > 1e7) return false;
     const auto total = static_cast<int64_t>(std::nearbyint(value * kMsecsPerDay));
     const int64_t day = total / kMsecsPerDay; // truncates toward zero
-    if (day < kFirstDay || day > kLastDay)
-        return false;
+    if (day < kFirstDay || day > kLastDay) return false;
     const int64_t timeMs = (total < 0 ? -total : total) % kMsecsPerDay;
 
     DateTimeParts p;

@@ -14,8 +14,7 @@ struct DateTimeParts {
 // False (and out untouched) for an impossible date or time.
 bool TryEncodeDate(int year, int month, int day, TDateTime& out);
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& out);
-bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec,
-                       TDateTime& out);
+bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec, TDateTime& out);
 // False for a value outside years 1..9999 (or not a number).
 bool DecodeDateTime(TDateTime value, DateTimeParts& out);
 

@@ -11,10 +11,7 @@ struct Hms {
     long long h, m, s;
 };
 
-Hms SplitSeconds(long long totalSeconds)
-{
-    return {totalSeconds / 3600, (totalSeconds / 60) % 60, totalSeconds % 60};
-}
+Hms SplitSeconds(long long totalSeconds) { return {totalSeconds / 3600, (totalSeconds / 60) % 60, totalSeconds % 60}; }
 
 // Largest magnitude that converts from double to 64-bit integer without overflow.
 constexpr double kInt64Limit = 9.2e18;
@@ -26,12 +23,9 @@ QString FrameDurationText(int64_t framePeriod, int64_t duration)
     // A zero period (unknown frame rate) leaves no frames rather than dividing by zero.
     const long long frames = framePeriod != 0 ? (duration % kUnitsPerSecond) / framePeriod : 0;
     const Hms t = SplitSeconds(duration / kUnitsPerSecond);
-    if (t.h > 0)
-        return QString::asprintf("%lldh %.2lldmn %.2llds %.2lldfr", t.h, t.m, t.s, frames);
-    if (t.m > 0)
-        return QString::asprintf("%lldmn %.2llds %.2lldfr", t.m, t.s, frames);
-    if (t.s > 0)
-        return QString::asprintf("%llds %.2lldfr", t.s, frames);
+    if (t.h > 0) return QString::asprintf("%lldh %.2lldmn %.2llds %.2lldfr", t.h, t.m, t.s, frames);
+    if (t.m > 0) return QString::asprintf("%lldmn %.2llds %.2lldfr", t.m, t.s, frames);
+    if (t.s > 0) return QString::asprintf("%llds %.2lldfr", t.s, frames);
     return QString::number(frames) + QStringLiteral("fr");
 }
 
@@ -39,31 +33,24 @@ QString MsDurationText(int64_t duration)
 {
     const long long ms = (duration % kUnitsPerSecond) / 10000;
     const Hms t = SplitSeconds(duration / kUnitsPerSecond);
-    if (t.h > 0)
-        return QString::asprintf("%lldh %.2lldmn %.2llds %.3lldms", t.h, t.m, t.s, ms);
-    if (t.m > 0)
-        return QString::asprintf("%lldmn %.2llds %.3lldms", t.m, t.s, ms);
-    if (t.s > 0)
-        return QString::asprintf("%llds %.3lldms", t.s, ms);
+    if (t.h > 0) return QString::asprintf("%lldh %.2lldmn %.2llds %.3lldms", t.h, t.m, t.s, ms);
+    if (t.m > 0) return QString::asprintf("%lldmn %.2llds %.3lldms", t.m, t.s, ms);
+    if (t.s > 0) return QString::asprintf("%llds %.3lldms", t.s, ms);
     return QString::number(ms) + QStringLiteral("millièmes");
 }
 
 QString FrameCountDurationText(int32_t count, double fps)
 {
-    if (fps == 0)
-        return QStringLiteral("??");
+    if (fps == 0) return QStringLiteral("??");
     const double quotient = std::trunc(count / fps);
     // A rate so small (or not a number) that the seconds have no integer value is as good as none.
-    if (!std::isfinite(quotient) || std::fabs(quotient) > kInt64Limit)
-        return QStringLiteral("??");
+    if (!std::isfinite(quotient) || std::fabs(quotient) > kInt64Limit) return QStringLiteral("??");
     const auto secs = static_cast<long long>(quotient);
     const double rest = count - fps * static_cast<double>(secs);
     const auto f = static_cast<long long>(std::nearbyint(rest)); // halves to even
     const Hms t = SplitSeconds(secs);
-    if (t.h > 0)
-        return QString::asprintf("%lld:%.2lld:%.2lld:%.2lld", t.h, t.m, t.s, f);
-    if (t.m > 0)
-        return QString::asprintf("%.2lld:%.2lld:%.2lld", t.m, t.s, f);
+    if (t.h > 0) return QString::asprintf("%lld:%.2lld:%.2lld:%.2lld", t.h, t.m, t.s, f);
+    if (t.m > 0) return QString::asprintf("%.2lld:%.2lld:%.2lld", t.m, t.s, f);
     return QString::asprintf("%.2lld:%.2lld", t.s, f);
 }
 
@@ -71,10 +58,9 @@ QString SubRipTime(uint32_t frame, double fps)
 {
     const double exact = std::nearbyint(frame * 1000.0 / fps); // halves to even
     // Without a usable rate there is no time to print: start of the film.
-    const long long ms =
-        std::isfinite(exact) && std::fabs(exact) <= kInt64Limit ? static_cast<long long>(exact) : 0;
-    return QString::asprintf("%.2lld:%.2lld:%.2lld,%.3lld", ms / 3600000, (ms / 60000) % 60,
-                             (ms / 1000) % 60, ms % 1000);
+    const long long ms = std::isfinite(exact) && std::fabs(exact) <= kInt64Limit ? static_cast<long long>(exact) : 0;
+    return QString::asprintf("%.2lld:%.2lld:%.2lld,%.3lld", ms / 3600000, (ms / 60000) % 60, (ms / 1000) % 60,
+                             ms % 1000);
 }
 
 QString AudioFormatName(uint16_t tag)
@@ -150,8 +136,7 @@ QString AudioFormatName(uint16_t tag)
         {5120, "NORRIS"},
     };
     for (const Entry& e : kTable)
-        if (e.tag == tag)
-            return QString::fromLatin1(e.name);
+        if (e.tag == tag) return QString::fromLatin1(e.name);
     return QStringLiteral("Inconnu");
 }
 

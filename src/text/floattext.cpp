@@ -8,7 +8,8 @@ namespace kalvio {
 // before the separator or is below 0.00001, then "mantissa E exponent" (no "+", no leading zero).
 QString FloatToText(double value, QChar separator)
 {
-    if (!std::isfinite(value)) return std::isnan(value) ? QStringLiteral("NAN") : value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (!std::isfinite(value))
+        return std::isnan(value) ? QStringLiteral("NAN") : value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (value == 0) return QStringLiteral("0");
     // Qt's own conversion: the C library's would follow the process's locale.
     const QString s = QString::number(value, 'E', 14);

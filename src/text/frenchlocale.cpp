@@ -12,16 +12,14 @@ QString Pick(const char16_t* const* names, int count, int index)
     return index >= 1 && index <= count ? QString::fromUtf16(names[index - 1]) : QString();
 }
 
-constexpr const char16_t* kLongDays[7] = {u"dimanche", u"lundi",    u"mardi",  u"mercredi",
+constexpr const char16_t* kLongDays[7] = {u"dimanche", u"lundi",    u"mardi", u"mercredi",
                                           u"jeudi",    u"vendredi", u"samedi"};
-constexpr const char16_t* kShortDays[7] = {u"dim.", u"lun.", u"mar.", u"mer.",
-                                           u"jeu.", u"ven.", u"sam."};
-constexpr const char16_t* kLongMonths[12] = {u"janvier", u"février",  u"mars",     u"avril",
-                                             u"mai",     u"juin",     u"juillet",  u"août",
+constexpr const char16_t* kShortDays[7] = {u"dim.", u"lun.", u"mar.", u"mer.", u"jeu.", u"ven.", u"sam."};
+constexpr const char16_t* kLongMonths[12] = {u"janvier",   u"février", u"mars",     u"avril",
+                                             u"mai",       u"juin",    u"juillet",  u"août",
                                              u"septembre", u"octobre", u"novembre", u"décembre"};
-constexpr const char16_t* kShortMonths[12] = {u"janv.", u"févr.", u"mars", u"avr.",
-                                              u"mai",   u"juin",  u"juil.", u"août",
-                                              u"sept.", u"oct.",  u"nov.",  u"déc."};
+constexpr const char16_t* kShortMonths[12] = {u"janv.", u"févr.", u"mars",  u"avr.", u"mai",  u"juin",
+                                              u"juil.", u"août",  u"sept.", u"oct.", u"nov.", u"déc."};
 
 } // namespace
 
@@ -46,11 +44,9 @@ QString FormatThousands(int64_t value)
     const QString digits = QString::number(magnitude);
     QString out;
     out.reserve(digits.size() + digits.size() / 3 + 1);
-    if (negative)
-        out += u'-';
+    if (negative) out += u'-';
     for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ThousandSeparator;
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ThousandSeparator;
         out += digits[i];
     }
     return out;

@@ -67,8 +67,10 @@ public:
     void Disconnect()
     {
         if (!slot_) return;
-        if (const auto owner = owner_.lock()) owner->Remove(slot_);
-        else slot_->connected = false;
+        if (const auto owner = owner_.lock())
+            owner->Remove(slot_);
+        else
+            slot_->connected = false;
         slot_.reset();
     }
     bool Connected() const { return slot_ && slot_->connected; }

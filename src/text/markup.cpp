@@ -38,8 +38,7 @@ TMarkupLinkKind LinkKindOf(const QString& command)
 }
 
 // Walks a markup, handing out the characters shown and the tags in their order.
-template <typename OnText, typename OnTag>
-void Walk(const QString& markup, OnText onText, OnTag onTag)
+template <typename OnText, typename OnTag> void Walk(const QString& markup, OnText onText, OnTag onTag)
 {
     bool inTag = false;
     QString tag;
@@ -63,11 +62,15 @@ void Walk(const QString& markup, OnText onText, OnTag onTag)
 
 class Parser {
 public:
-    explicit Parser(const TMarkupOptions& options) : options_(options) { doc_.paragraphs.push_back(TMarkupAlign::Default); }
+    explicit Parser(const TMarkupOptions& options) : options_(options)
+    {
+        doc_.paragraphs.push_back(TMarkupAlign::Default);
+    }
 
     TMarkupDocument Run(const QString& markup)
     {
-        Walk(markup, [this](QChar c) { Append(c); }, [this](const Tag& tag) { EndTag(tag); });
+        Walk(
+            markup, [this](QChar c) { Append(c); }, [this](const Tag& tag) { EndTag(tag); });
         Flush();
         for (TMarkupRun& run : doc_.runs) {
             const TMarkupLink link = doc_.LinkAt(run.start);
@@ -120,14 +123,22 @@ private:
             Append(QLatin1Char('\n'));
         }
         Flush();
-        if (cmd == QLatin1String("B")) format_.bold = true;
-        else if (cmd == QLatin1String("/B")) format_.bold = false;
-        else if (cmd == QLatin1String("I")) format_.italic = true;
-        else if (cmd == QLatin1String("/I")) format_.italic = false;
-        else if (cmd == QLatin1String("U")) format_.underline = true;
-        else if (cmd == QLatin1String("/U")) format_.underline = false;
-        else if (cmd == QLatin1String("S")) format_.strikeOut = true;
-        else if (cmd == QLatin1String("/S")) format_.strikeOut = false;
+        if (cmd == QLatin1String("B"))
+            format_.bold = true;
+        else if (cmd == QLatin1String("/B"))
+            format_.bold = false;
+        else if (cmd == QLatin1String("I"))
+            format_.italic = true;
+        else if (cmd == QLatin1String("/I"))
+            format_.italic = false;
+        else if (cmd == QLatin1String("U"))
+            format_.underline = true;
+        else if (cmd == QLatin1String("/U"))
+            format_.underline = false;
+        else if (cmd == QLatin1String("S"))
+            format_.strikeOut = true;
+        else if (cmd == QLatin1String("/S"))
+            format_.strikeOut = false;
         else if (cmd == QLatin1String("COLOR")) {
             if (const auto color = MarkupColorByName(tag.argument)) format_.color = *color;
         } else if (cmd == QLatin1String("/COLOR")) {
@@ -145,9 +156,9 @@ private:
         } else if (IsLinkCommand(cmd)) {
             remembered_ = format_;
             const TMarkupLinkKind kind = LinkKindOf(cmd);
-            format_.color = kind == TMarkupLinkKind::Url ? options_.urlColor
-                          : kind == TMarkupLinkKind::Mail ? options_.mailColor
-                                                          : options_.linkColor;
+            format_.color = kind == TMarkupLinkKind::Url    ? options_.urlColor
+                            : kind == TMarkupLinkKind::Mail ? options_.mailColor
+                                                            : options_.linkColor;
             format_.underline = true;
             links_[int(kind)] = {true, doc_.plain.size(), tag.argument};
         } else if (cmd.startsWith(QLatin1Char('/')) && IsLinkCommand(cmd.mid(1))) {
@@ -164,9 +175,9 @@ private:
         } else if (cmd == QLatin1String("BR")) {
             const QString& a = tag.argument;
             doc_.paragraphs[endedParagraph] = a == QLatin1String("LEFT")     ? TMarkupAlign::Left
-                                            : a == QLatin1String("RIGHT")  ? TMarkupAlign::Right
-                                            : a == QLatin1String("CENTER") ? TMarkupAlign::Center
-                                                                            : TMarkupAlign::Default;
+                                              : a == QLatin1String("RIGHT")  ? TMarkupAlign::Right
+                                              : a == QLatin1String("CENTER") ? TMarkupAlign::Center
+                                                                             : TMarkupAlign::Default;
         }
     }
 
@@ -251,10 +262,11 @@ QString MarkupPlainText(const QString& markup)
 {
     QString plain;
     plain.reserve(markup.size());
-    Walk(markup, [&plain](QChar c) { plain += c; },
-         [&plain](const Tag& tag) {
-             if (tag.command == QLatin1String("BR")) plain += QLatin1String("\r\n");
-         });
+    Walk(
+        markup, [&plain](QChar c) { plain += c; },
+        [&plain](const Tag& tag) {
+            if (tag.command == QLatin1String("BR")) plain += QLatin1String("\r\n");
+        });
     return plain;
 }
 
@@ -342,7 +354,7 @@ QByteArray MarkupToRtf(const TMarkupDocument& document, const TRtfDefaults& defa
     head += "}\n{\\colortbl;";
     for (const uint32_t rgb : colors)
         head += "\\red" + QByteArray::number((rgb >> 16) & 0xFF) + "\\green" + QByteArray::number((rgb >> 8) & 0xFF)
-              + "\\blue" + QByteArray::number(rgb & 0xFF) + ';';
+                + "\\blue" + QByteArray::number(rgb & 0xFF) + ';';
     head += "}\n";
     return head + body;
 }

@@ -90,8 +90,8 @@ QString MarkupEscape(const QString& text);
 // The control's own format, alignment and system colours that a rich text export starts from.
 struct TRtfDefaults {
     QString font = QStringLiteral("Arial");
-    int size = 10;              // points
-    uint32_t color = 0x000000;  // RGB of the default font colour
+    int size = 10;             // points
+    uint32_t color = 0x000000; // RGB of the default font colour
     TMarkupAlign align = TMarkupAlign::Left;
     uint32_t buttonFace = 0xF0F0F0, appWorkspace = 0xABABAB;
 };

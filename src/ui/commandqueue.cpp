@@ -11,7 +11,8 @@ TCommandQueue::TCommandQueue(QObject& owner, TCommandEngine& engine, TCustomFich
     : owner_(owner), engine_(engine), list_(list), start_(std::move(start))
 {
     // The engine is free once its end-of-command event has returned: the next one starts then.
-    connections_.push_back(engine_.OnEndCommand.Connect([this] { QTimer::singleShot(0, &owner_, [this] { StartNext(); }); }));
+    connections_.push_back(
+        engine_.OnEndCommand.Connect([this] { QTimer::singleShot(0, &owner_, [this] { StartNext(); }); }));
 }
 
 TCommandQueue::~TCommandQueue() = default;

@@ -78,12 +78,12 @@ TUIForm::TUIForm(TUIFormOptions options)
     ListenToList();
     ListenToEngine();
     status_ = std::make_unique<TStatusLine>(*statusBar(), session_->Engine(), session_->List());
-    queue_ = std::make_unique<TCommandQueue>(*this, session_->Engine(), session_->List(),
-                                             [this](tCustomCmd* command, const QStringList& params) {
-                                                 const bool started = session_->Start(command, params);
-                                                 if (!started) status_->Show(QStringLiteral("La commande ne peut pas être lancée"));
-                                                 return started;
-                                             });
+    queue_ = std::make_unique<TCommandQueue>(
+        *this, session_->Engine(), session_->List(), [this](tCustomCmd* command, const QStringList& params) {
+            const bool started = session_->Start(command, params);
+            if (!started) status_->Show(QStringLiteral("La commande ne peut pas être lancée"));
+            return started;
+        });
     connections_.push_back(queue_->OnCountChange.Connect([this](int count) { status_->ShowWaiting(count); }));
     connections_.push_back(queue_->OnDrained.Connect([this] {
         if (!quitWhenDrained_) return;
@@ -153,8 +153,8 @@ void TUIForm::CreatePanes()
     sceneList_->hide();
     titleEditor_ = new TEditerTitresForm(this);
     titleEditor_->hide();
-    scenes_ = std::make_unique<TSceneEditor>(*scenePanel_, *sceneList_, *titleEditor_, *video_, session_->PlaybackModule(),
-                                             *dialogs_);
+    scenes_ = std::make_unique<TSceneEditor>(*scenePanel_, *sceneList_, *titleEditor_, *video_,
+                                             session_->PlaybackModule(), *dialogs_);
     // In the scene editor a click on the video takes its picture for the scene.
     connections_.push_back(video_->Window().OnClicked.Connect([this](QPoint) { scenes_->TakePicture(); }));
     connections_.push_back(video_->OnUpdateInfo.Connect([this](const TUpdateInfo& info) { ShowPosition(info); }));
@@ -194,11 +194,12 @@ void TUIForm::ListenToEngine()
         busy_ = false;
         UpdateSelection();
     }));
-    connections_.push_back(engine.OnErrorCommand.Connect([this, gauge](const QString& text, TErrorType kind, const QString& cause) {
-        const QString sentence = KindSentence(kind);
-        dialogs_->ShowError(sentence.isEmpty() ? text : text + QLatin1Char('\n') + sentence, cause);
-        gauge->hide();
-    }));
+    connections_.push_back(
+        engine.OnErrorCommand.Connect([this, gauge](const QString& text, TErrorType kind, const QString& cause) {
+            const QString sentence = KindSentence(kind);
+            dialogs_->ShowError(sentence.isEmpty() ? text : text + QLatin1Char('\n') + sentence, cause);
+            gauge->hide();
+        }));
     connections_.push_back(engine.OnStartProgress.Connect([gauge](int maximum) {
         gauge->setRange(0, std::max(0, maximum));
         gauge->setValue(0);
@@ -214,8 +215,10 @@ void TUIForm::RunCommand(tCustomCmd* command, const QStringList& params) { queue
 
 void TUIForm::QuitWhenDrained()
 {
-    if (session_->Engine().Running() || queue_->Count() > 0) quitWhenDrained_ = true;
-    else close();
+    if (session_->Engine().Running() || queue_->Count() > 0)
+        quitWhenDrained_ = true;
+    else
+        close();
 }
 
 // Files a scan or the command line named that cannot be opened by their names: one box for
@@ -237,8 +240,10 @@ void TUIForm::DisplayEntry()
 {
     TCustomFichierListBox2& list = session_->List();
     if (list.ItemIndex() >= 0) displayed_ = list.EntryAt(list.ItemIndex());
-    if (displayed_) panel_->Show(displayed_);
-    else panel_->Clear();
+    if (displayed_)
+        panel_->Show(displayed_);
+    else
+        panel_->Clear();
     video_->SetEntry(displayed_);
     if (incrust_) incrust_->SetEntry(displayed_);
     // Loaded once the current event is handled; a running command may hold the pipeline.
@@ -288,7 +293,8 @@ void TUIForm::UpdateSelection()
 void TUIForm::ChooseView()
 {
     TViewMode mode = TViewMode::Normal;
-    if (session_->List().Count() == 0) mode = TViewMode::Welcome;
+    if (session_->List().Count() == 0)
+        mode = TViewMode::Welcome;
     else if (Settings().Vue() == int(TViewMode::VideoOnly) || Settings().Vue() == int(TViewMode::Reduced))
         mode = TViewMode(Settings().Vue());
     if (mode != view_) ApplyView(mode);
@@ -330,7 +336,8 @@ void TUIForm::LayOut()
     if (editing) {
         const int column = l.listFrame.x();
         scenePanel_->move(column + (kColumnWidth - scenePanel_->width()) / 2, 0);
-        sceneList_->setGeometry(column, scenePanel_->height(), kColumnWidth, std::max(0, central_->height() - scenePanel_->height()));
+        sceneList_->setGeometry(column, scenePanel_->height(), kColumnWidth,
+                                std::max(0, central_->height() - scenePanel_->height()));
         return;
     }
     listFrame_->setGeometry(l.listFrame);

@@ -53,9 +53,9 @@ class tCustomCmd;
 
 struct TUIFormOptions {
     TPreferencesPlaces places = TPreferencesPlaces::Default();
-    QStringList parameters;             // the command line, without the program
-    QStringList unreadableParameters;   // its words that are not UTF-8, as decoded: never used
-    TDialogService* dialogs = nullptr;  // none: message boxes and file dialogs
+    QStringList parameters;            // the command line, without the program
+    QStringList unreadableParameters;  // its words that are not UTF-8, as decoded: never used
+    TDialogService* dialogs = nullptr; // none: message boxes and file dialogs
 };
 
 class TUIForm : public QMainWindow {
@@ -162,7 +162,7 @@ private:
     QWidget* listFrame_ = nullptr;
     TFichierListView* list_ = nullptr;
     QLabel* labSelect_ = nullptr;
-    TVueFrame* video_ = nullptr; // the video view
+    TVueFrame* video_ = nullptr;              // the video view
     std::unique_ptr<TFullScreenPlate> plate_; // its backdrop in full screen
     TSceneBase* scenePanel_ = nullptr;
     TSFrame* sceneList_ = nullptr;
@@ -175,7 +175,7 @@ private:
     bool quitWhenDrained_ = false;         // the command line asked to quit once they have run
     std::unique_ptr<TValueDialogs> valueDialogs_;
     TEditIncrustForm* incrust_ = nullptr;
-    TRiffForm* riff_ = nullptr; // the AVI structure window
+    TRiffForm* riff_ = nullptr;    // the AVI structure window
     TBzAppliMan* pages_ = nullptr; // the options and about pages, the help and script windows
     THelpForm* help_ = nullptr;
     std::unique_ptr<TDialogFichierManUi> scriptUi_; // what the script window asks through
@@ -187,9 +187,9 @@ private:
     TViewMode view_ = TViewMode::Welcome;
     QStringList refusedNames_; // files not listed since the last report: their names are not UTF-8
     bool closing_ = false;
-    TConnections connections_; // to the list's and the engine's events
+    TConnections connections_;                   // to the list's and the engine's events
     QHash<QString, QList<QWidget*>> barButtons_; // the bar's buttons by group
-    QHash<QString, bool> barShown_;               // which groups are shown
+    QHash<QString, bool> barShown_;              // which groups are shown
 };
 
 } // namespace kalvio

@@ -74,12 +74,14 @@ void TUIForm::CreateActions()
         addAction(entry.action);
     }
 
-    BindCommandActions(registry_, [this](tCustomCmd* command, const QStringList& params) { RunCommand(command, params); });
+    BindCommandActions(registry_,
+                       [this](tCustomCmd* command, const QStringList& params) { RunCommand(command, params); });
     BindWindowActions();
     BindSettings();
     BindDialogs();
-    listActions_ = new TListActions(registry_, session_->List(), *dialogs_, session_->Catalogue().HomePageUrl,
-                                    [this] { startup_->ReopeningStarted(); }, this);
+    listActions_ = new TListActions(
+        registry_, session_->List(), *dialogs_, session_->Catalogue().HomePageUrl,
+        [this] { startup_->ReopeningStarted(); }, this);
 }
 
 void TUIForm::BindWindowActions()
@@ -112,7 +114,8 @@ void TUIForm::BindSceneActions()
     using namespace ids;
     auto& edit = registry_.Get<TCheckAction>(caEditerScenes);
     edit.InternalPrepare = [this] {
-        if (Settings().Vue() != int(TViewMode::Normal)) registry_.Get<TIntegerAction>(iaVue).SetValue(int(TViewMode::Normal));
+        if (Settings().Vue() != int(TViewMode::Normal))
+            registry_.Get<TIntegerAction>(iaVue).SetValue(int(TViewMode::Normal));
         return displayed_ != nullptr;
     };
     edit.InternalTrueApply = [this] { SetSceneEditor(true); };
@@ -146,7 +149,9 @@ void TUIForm::BindSceneActions()
     reduced.InternalPrepare = viewsAllowed;
     auto& vue = registry_.Get<TIntegerAction>(iaVue);
     videoOnly.InternalTrueApply = [&vue] { vue.SetValue(int(TViewMode::VideoOnly)); };
-    videoOnly.InternalFalseApply = [&vue, &reduced] { vue.SetValue(int(reduced.Checked() ? TViewMode::Reduced : TViewMode::Normal)); };
+    videoOnly.InternalFalseApply = [&vue, &reduced] {
+        vue.SetValue(int(reduced.Checked() ? TViewMode::Reduced : TViewMode::Normal));
+    };
     reduced.InternalTrueApply = [&vue] { vue.SetValue(int(TViewMode::Reduced)); };
     reduced.InternalFalseApply = [&vue] { vue.SetValue(int(TViewMode::Normal)); };
     // The picture shown, as the overlay draws it, onto the clipboard.
@@ -186,7 +191,8 @@ void TUIForm::SetCtrlShortcuts(bool on)
         {ids::naDecVolume, QKeyCombination(ctrl | Qt::KeypadModifier, Qt::Key_Minus)},
         {ids::naOterSelection, QKeyCombination(ctrl, Qt::Key_Delete)},
     };
-    for (const auto& [id, key] : keys) Action(QString::fromLatin1(id))->setShortcuts(WithTypedForms({QKeySequence(key)}));
+    for (const auto& [id, key] : keys)
+        Action(QString::fromLatin1(id))->setShortcuts(WithTypedForms({QKeySequence(key)}));
 }
 
 // Playing, the volume and the steps of the video view.
@@ -204,11 +210,16 @@ void TUIForm::BindPlaybackActions()
     registry_.Get<TNopeAction>(naDecVolume).InternalApply = [&volume] { volume.SetValue(volume.Value() - 1000); };
     TVueFrame& view = *video_;
     const std::pair<const char*, std::function<void()>> steps[] = {
-        {naAvanceFrame, [&view] { view.StepFrames(1); }},   {naReculeFrame, [&view] { view.StepFrames(-1); }},
-        {naAvanceSeconde, [&view] { view.StepSeconds(1); }}, {naReculeSeconde, [&view] { view.StepSeconds(-1); }},
-        {naAvanceMinute, [&view] { view.StepMinutes(1); }},  {naReculeMinute, [&view] { view.StepMinutes(-1); }},
-        {naAvanceFin, [&view] { view.ToEnd(); }},            {naReculeDebut, [&view] { view.ToStart(); }},
-        {naAvanceScene, [this] { StepScene(true); }},        {naReculeScene, [this] { StepScene(false); }},
+        {naAvanceFrame, [&view] { view.StepFrames(1); }},
+        {naReculeFrame, [&view] { view.StepFrames(-1); }},
+        {naAvanceSeconde, [&view] { view.StepSeconds(1); }},
+        {naReculeSeconde, [&view] { view.StepSeconds(-1); }},
+        {naAvanceMinute, [&view] { view.StepMinutes(1); }},
+        {naReculeMinute, [&view] { view.StepMinutes(-1); }},
+        {naAvanceFin, [&view] { view.ToEnd(); }},
+        {naReculeDebut, [&view] { view.ToStart(); }},
+        {naAvanceScene, [this] { StepScene(true); }},
+        {naReculeScene, [this] { StepScene(false); }},
     };
     for (const auto& [id, step] : steps) registry_.Get<TNopeAction>(id).InternalApply = step;
     auto& full = registry_.Get<TCheckAction>(caFullscreen);
@@ -255,7 +266,8 @@ void TUIForm::StepScene(bool next)
     std::vector<int64_t> starts;
     for (int i = 0; i < scenes.Count(); ++i) starts.push_back(scenes.Scene(i).StartFrame);
     const int64_t position = playback->Position();
-    video_->ToPosition(next ? NextSceneStart(starts, position, avi->FrameCount()) : PreviousSceneStart(starts, position));
+    video_->ToPosition(next ? NextSceneStart(starts, position, avi->FrameCount())
+                            : PreviousSceneStart(starts, position));
 }
 
 // What the settings do in the window, beyond storing their value.
@@ -281,7 +293,9 @@ void TUIForm::BindSettings()
     registry_.Get<TIntegerAction>(iaVue).OnAfterApply = [this](const int&) { ChooseView(); };
     // The playing video hears the sound settings, its overlay and its deinterlacing.
     Tviewdm& playback = session_->PlaybackModule();
-    registry_.Get<TIntegerAction>(iaVolume).OnAfterApply = [&playback](const int&) { playback.SetVolume(Settings().Volume()); };
+    registry_.Get<TIntegerAction>(iaVolume).OnAfterApply = [&playback](const int&) {
+        playback.SetVolume(Settings().Volume());
+    };
     auto& mute = registry_.Get<TCheckAction>(caMute);
     mute.OnAfterTrueApply = [&playback] { playback.SetMute(true); };
     mute.OnAfterFalseApply = [&playback] { playback.SetMute(false); };
@@ -298,11 +312,14 @@ void TUIForm::BindSettings()
     // is left first.
     registry_.Get<TIntegerAction>(iaWindowSize).OnAfterApply = [this](const int& size) {
         registry_.Get<TCheckAction>(ids::caFullscreen).SetChecked(false);
-        if (size == 0) resize(600, 540);
-        else if (size == 2 && screen()) setGeometry(screen()->geometry());
+        if (size == 0)
+            resize(600, 540);
+        else if (size == 2 && screen())
+            setGeometry(screen()->geometry());
     };
     // "Ouvrir avec" and the name of the program F3 (F4) starts.
-    const std::pair<const char*, const char*> programs[] = {{waFichierF3, ccOpenFichierF3}, {waFichierF4, ccOpenFichierF4}};
+    const std::pair<const char*, const char*> programs[] = {{waFichierF3, ccOpenFichierF3},
+                                                            {waFichierF4, ccOpenFichierF4}};
     for (const auto& [setting, command] : programs)
         registry_.Get<TWidestringAction>(setting).OnAfterApply = [this, command = command](const QString& program) {
             ShowProgramCaption(command, program);
@@ -347,8 +364,8 @@ void TUIForm::ShowTotalDuration()
         all += e->Duration();
         if (list.Selected(i)) selected += e->Duration();
     }
-    dialogs_->ShowInformation(QStringLiteral("Durée des vidéos sélectionnées  = ") + MsDurationText(selected) +
-                              QStringLiteral("\r\n\r\nDurée totale des vidéos listées = ") + MsDurationText(all));
+    dialogs_->ShowInformation(QStringLiteral("Durée des vidéos sélectionnées  = ") + MsDurationText(selected)
+                              + QStringLiteral("\r\n\r\nDurée totale des vidéos listées = ") + MsDurationText(all));
 }
 
 void TUIForm::CreateMenus()
@@ -372,7 +389,8 @@ void TUIForm::CreateMenus()
     BuildMenu(*popup, ListPopupMenu(), registry_, commandItem);
     for (QWidget* w : {static_cast<QWidget*>(list_), static_cast<QWidget*>(welcome_), central_}) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(w, &QWidget::customContextMenuRequested, this, [popup, w](const QPoint& at) { popup->popup(w->mapToGlobal(at)); });
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [popup, w](const QPoint& at) { popup->popup(w->mapToGlobal(at)); });
     }
 
     auto* videoPopup = new QMenu(this);
@@ -401,8 +419,10 @@ void TUIForm::ShowBarGroups()
 {
     for (auto group = barShown_.cbegin(); group != barShown_.cend(); ++group)
         for (QWidget* w : barButtons_.value(group.key())) {
-            if (auto* button = dynamic_cast<TBzImgSpeedButton*>(w)) button->SetShown(group.value());
-            else w->setHidden(!group.value());
+            if (auto* button = dynamic_cast<TBzImgSpeedButton*>(w))
+                button->SetShown(group.value());
+            else
+                w->setHidden(!group.value());
         }
 }
 
@@ -416,7 +436,8 @@ void TUIForm::RefreshActions()
         a->setVisible(editing);
         a->setEnabled(editing);
     }
-    if (const auto* avi = dynamic_cast<const TaviFichier*>(displayed_.get()); !avi || avi->PictureText() == QLatin1String("N/A"))
+    if (const auto* avi = dynamic_cast<const TaviFichier*>(displayed_.get());
+        !avi || avi->PictureText() == QLatin1String("N/A"))
         Action(QString::fromLatin1(ids::caEditerScenes))->setEnabled(editing);
     // A menu whose items are all hidden or separators is hidden.
     for (QAction* menuAction : menuBar()->actions()) {

@@ -74,15 +74,17 @@ void TSceneEditor::Open()
 
 QString TSceneEditor::Question() const
 {
-    return QStringLiteral("Voulez-vous enregistrer les scènes dans le fichier scn associé à ") + list_.VideoPath +
-           QStringLiteral("?\r\nSi vous répondez non, alors toutes les modifications seront perdues.");
+    return QStringLiteral("Voulez-vous enregistrer les scènes dans le fichier scn associé à ") + list_.VideoPath
+           + QStringLiteral("?\r\nSi vous répondez non, alors toutes les modifications seront perdues.");
 }
 
 void TSceneEditor::Close()
 {
     if (list_.Modified) {
-        if (dialogs_.Confirm(QStringLiteral("Kalvio"), Question(), {TAnswer::Yes, TAnswer::No}) == TAnswer::Yes) Save();
-        else Load(entry_);
+        if (dialogs_.Confirm(QStringLiteral("Kalvio"), Question(), {TAnswer::Yes, TAnswer::No}) == TAnswer::Yes)
+            Save();
+        else
+            Load(entry_);
     }
     open_ = false;
     current_ = -1;
@@ -157,8 +159,10 @@ bool TSceneEditor::Save()
 {
     if (list_.VideoPath.isEmpty()) return false;
     const bool saved = list_.Save();
-    if (saved) list_.Modified = false;
-    else dialogs_.ShowError(QStringLiteral("Impossible d'enregistrer le fichier scn de ") + list_.VideoPath, QString());
+    if (saved)
+        list_.Modified = false;
+    else
+        dialogs_.ShowError(QStringLiteral("Impossible d'enregistrer le fichier scn de ") + list_.VideoPath, QString());
     return saved;
 }
 

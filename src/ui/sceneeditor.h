@@ -66,7 +66,7 @@ private:
     TSceneList list_;
     bool open_ = false;
     int current_ = -1;
-    int preparing_ = 0;                     // scenes being prepared (nested when events run)
+    int preparing_ = 0;                      // scenes being prepared (nested when events run)
     std::optional<TFichierPtr> pendingLoad_; // the file shown while they were
 };
 

@@ -14,8 +14,10 @@ void TStartupSequence::Start()
     if (step_ != TStartupStep::NotStarted) return;
     step_ = TStartupStep::LoadingPreferences;
     hooks_.loadPreferences();
-    if (reopening_) step_ = TStartupStep::ReopeningLastFiles;
-    else hooks_.later([this] { ListCommandLine(); });
+    if (reopening_)
+        step_ = TStartupStep::ReopeningLastFiles;
+    else
+        hooks_.later([this] { ListCommandLine(); });
 }
 
 void TStartupSequence::ScanEnded()
@@ -51,7 +53,8 @@ QStringList TStartupSequence::FilesOf(const QStringList& parameters)
         const QFileInfo info(p);
         // A folder is scanned too, as when it is dropped; "/name" switches are no paths.
         const bool video = info.isFile() && info.suffix().compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0;
-        if (video || (info.isDir() && p.size() > 1 && p.indexOf(QLatin1Char('/'), 1) > 0)) files << info.absoluteFilePath();
+        if (video || (info.isDir() && p.size() > 1 && p.indexOf(QLatin1Char('/'), 1) > 0))
+            files << info.absoluteFilePath();
     }
     return files;
 }

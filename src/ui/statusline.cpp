@@ -47,9 +47,12 @@ void TStatusLine::ShowWaiting(int count) { waiting_->setText(WaitingText(count))
 
 void TStatusLine::Refresh()
 {
-    if (!commandMessage_.isEmpty()) Set(commandMessage_, kLightGreen);
-    else if (!listMessage_.isEmpty()) Set(listMessage_, kSkyBlue);
-    else Set(QStringLiteral("Prêt"), QString());
+    if (!commandMessage_.isEmpty())
+        Set(commandMessage_, kLightGreen);
+    else if (!listMessage_.isEmpty())
+        Set(listMessage_, kSkyBlue);
+    else
+        Set(QStringLiteral("Prêt"), QString());
 }
 
 void TStatusLine::Set(const QString& text, const QString& colour)

@@ -15,24 +15,28 @@ namespace {
 
 class ContenuTest : public ::testing::Test {
 protected:
-    void SetUp() override { detector.ResetHistoryForTests(); detector.OnCut = [this](int32_t f) { cuts.push_back(f); }; }
+    void SetUp() override
+    {
+        detector.ResetHistoryForTests();
+        detector.OnCut = [this](int32_t f) { cuts.push_back(f); };
+    }
     TSceneDetectContenu detector;
     std::vector<int32_t> cuts;
 };
 
 struct SizeCase {
     size_t bytes;
-    int compared;  // positions read
-    int needed;    // fewest changed positions that make a cut
+    int compared; // positions read
+    int needed;   // fewest changed positions that make a cut
 };
 
 TEST_F(ContenuTest, ComparedPositionsAndCutThresholdFollowPictureSize)
 {
     const SizeCase cases[] = {
-        {144000, 363, 109},          // points 362, 362 * 0.3 = 108.6
-        {1244160, 3134, 940},        // 720 x 576 x 3: points 3133, 939.9
-        {397, 1, 1},                 // one position, points 1
-        {4000000, 10000, 3001},      // bounded at 10000 positions
+        {144000, 363, 109},     // points 362, 362 * 0.3 = 108.6
+        {1244160, 3134, 940},   // 720 x 576 x 3: points 3133, 939.9
+        {397, 1, 1},            // one position, points 1
+        {4000000, 10000, 3001}, // bounded at 10000 positions
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -73,8 +77,8 @@ TEST_F(ContenuTest, OneAbruptChangeReportsOnceAndIdenticalPicturesNever)
 {
     std::vector<uint8_t> a(144000, 10), b(144000, 240);
     for (int f = 0; f < 5; ++f) detector.TransformRaw(a.data(), a.size(), f);
-    detector.TransformRaw(b.data(), b.size(), 5);  // cut
-    detector.TransformRaw(a.data(), a.size(), 6);  // as many changes again: not more than twice
+    detector.TransformRaw(b.data(), b.size(), 5); // cut
+    detector.TransformRaw(a.data(), a.size(), 6); // as many changes again: not more than twice
     for (int f = 7; f < 12; ++f) detector.TransformRaw(a.data(), a.size(), f);
     EXPECT_EQ(cuts, (std::vector<int32_t>{5}));
 
@@ -142,7 +146,10 @@ TEST_F(ContenuTest, HistorySurvivesRuns)
 // A top-down picture with padding in its stride reads the bytes its bottom-up DIB holds.
 TEST_F(ContenuTest, TopDownRowsAreReadAsTheBottomUpPicture)
 {
-    struct Geometry { int width, height; ptrdiff_t stride; };
+    struct Geometry {
+        int width, height;
+        ptrdiff_t stride;
+    };
     for (Geometry g : {Geometry{720, 576, 2160}, Geometry{33, 40, 128}, Geometry{301, 97, 904}}) {
         SCOPED_TRACE(g.width);
         const size_t rowBytes = (size_t(g.width) * 3 + 3) & ~size_t(3);
@@ -181,7 +188,10 @@ TEST_F(ContenuTest, TopDownRowsAreReadAsTheBottomUpPicture)
 // picture, converted here with the floating-point BT.601 formula, for each chroma layout.
 TEST_F(ContenuTest, PlanarPicturesReadAsTheirBgrConversion)
 {
-    struct Layout { const char* name; int shiftX, shiftY; };
+    struct Layout {
+        const char* name;
+        int shiftX, shiftY;
+    };
     const int width = 720, height = 576;
     for (Layout l : {Layout{"I420", 1, 1}, Layout{"Y42B", 1, 0}, Layout{"Y41B", 2, 0}}) {
         SCOPED_TRACE(l.name);
@@ -195,7 +205,8 @@ TEST_F(ContenuTest, PlanarPicturesReadAsTheirBgrConversion)
                 std::vector<uint8_t> y(size_t(strides[0]) * height), u(size_t(strides[1]) * ch), v(u.size());
                 for (int r = 0; r < height; ++r)
                     for (int x = 0; x < width; ++x)
-                        y[size_t(r) * strides[0] + x] = uint8_t(16 + (x * 3 + r * 5) % 200 + (pic >= 2 && r > height / 2 ? 20 : 0));
+                        y[size_t(r) * strides[0] + x] =
+                            uint8_t(16 + (x * 3 + r * 5) % 200 + (pic >= 2 && r > height / 2 ? 20 : 0));
                 for (int r = 0; r < ch; ++r)
                     for (int x = 0; x < cw; ++x) {
                         const bool changed = pic >= 2 && (r << l.shiftY) > height / 2;

@@ -33,11 +33,11 @@ uint8_t Bcd(int v) { return uint8_t(((v / 10) << 4) | (v % 10)); }
 // first subcode pack, date and time in the other subcode packs of every sequence, the video
 // source control in the VAUX area and the audio source in the first audio block.
 struct FramePacks {
-    std::optional<TDateTime> date;          // no date packs when empty
-    std::optional<TDVRecDateTime> rawDate;  // packs written as they stand (impossible dates)
+    std::optional<TDateTime> date;         // no date packs when empty
+    std::optional<TDVRecDateTime> rawDate; // packs written as they stand (impossible dates)
     bool timecode = true;
     TDVTimecode tc{};
-    bool vsc = true;   // video source control pack
+    bool vsc = true; // video source control pack
     bool wide = false;
     bool audio = true; // audio source pack
     uint8_t rateCode = 0, quantCode = 0;
@@ -57,7 +57,8 @@ std::vector<uint8_t> MakeFrame(const FramePacks& s)
     if (s.timecode)
         put(DVSubcodePackOffset(1, 0),
             {DV_PACK_TIMECODE, Bcd(s.tc.frames), Bcd(s.tc.seconds), Bcd(s.tc.minutes), Bcd(s.tc.hours)});
-    if (s.vsc) put(DVVauxPackOffset(3, 0), {DV_PACK_VAUX_SOURCE_CONTROL, 0xFF, uint8_t(s.wide ? 0xFF : 0xF8), 0xFF, 0xFF});
+    if (s.vsc)
+        put(DVVauxPackOffset(3, 0), {DV_PACK_VAUX_SOURCE_CONTROL, 0xFF, uint8_t(s.wide ? 0xFF : 0xF8), 0xFF, 0xFF});
     if (s.audio)
         put(DVAudioBlockOffset(0) + 3, {DV_PACK_AAUX_SOURCE, 0xFF, uint8_t(s.mono ? 0x20 : 0x00), 0xFF,
                                         uint8_t(0xC0 | (s.rateCode << 3) | s.quantCode)});
@@ -65,8 +66,8 @@ std::vector<uint8_t> MakeFrame(const FramePacks& s)
         DateTimeParts p;
         EXPECT_TRUE(DecodeDateTime(*s.date, p));
         StampRecDateTime(f.data(), s.sequences,
-                         TDVRecDateTime{p.year, uint8_t(p.month), uint8_t(p.day), uint8_t(p.hour),
-                                        uint8_t(p.minute), uint8_t(p.second)});
+                         TDVRecDateTime{p.year, uint8_t(p.month), uint8_t(p.day), uint8_t(p.hour), uint8_t(p.minute),
+                                        uint8_t(p.second)});
     } else if (s.rawDate) {
         StampRecDateTime(f.data(), s.sequences, *s.rawDate);
     }
@@ -79,10 +80,7 @@ struct Recording {
     TDateTime base = At(2024, 7, 8, 19, 55, 0);
     int jumpAt = 1 << 30;
     int jump = 1;
-    int seconds(int i) const
-    {
-        return i < jumpAt ? i / 25 : (jumpAt - 1) / 25 + jump + (i - jumpAt) / 25;
-    }
+    int seconds(int i) const { return i < jumpAt ? i / 25 : (jumpAt - 1) / 25 + jump + (i - jumpAt) / 25; }
     FramePacks frame(int i) const
     {
         FramePacks s;
@@ -185,7 +183,7 @@ TEST_F(SceneDetectTest, DateSteps)
         int jump;
         bool cut;
     } cases[] = {
-        {1, false}, {0, false}, {4, false}, {5, false}, {6, true},
+        {1, false},  {0, false},  {4, false}, {5, false},  {6, true},
         {-4, false}, {-5, false}, {-6, true}, {-10, true}, {3600, true},
     };
     for (const auto& c : cases) {
@@ -291,8 +289,20 @@ TEST_F(SceneDetectTest, FormatChanges)
         {"12 bits", [](FramePacks& s) { s.quantCode = 1; }, true, {1, 0, 0, 48000, 12, 2}},
         {"525/60 header", [](FramePacks& s) { s.headerByte = 0x3F; }, true, {1, 0, 1, 48000, 16, 2}},
         {"mono", [](FramePacks& s) { s.mono = true; }, false, {1, 0, 0, 48000, 16, 1}},
-        {"no audio pack", [](FramePacks& s) { s.audio = false; s.rateCode = 2; }, false, {0, 0, 0, 48000, 16, 2}},
-        {"no aspect pack", [](FramePacks& s) { s.vsc = false; s.wide = true; }, false, {0, 0, 0, 48000, 16, 2}},
+        {"no audio pack",
+         [](FramePacks& s) {
+             s.audio = false;
+             s.rateCode = 2;
+         },
+         false,
+         {0, 0, 0, 48000, 16, 2}},
+        {"no aspect pack",
+         [](FramePacks& s) {
+             s.vsc = false;
+             s.wide = true;
+         },
+         false,
+         {0, 0, 0, 48000, 16, 2}},
         {"unknown header", [](FramePacks& s) { s.headerByte = 0x7F; }, false, {1, 0, 0, 48000, 16, 2}},
     };
     for (const auto& c : cases) {
@@ -363,11 +373,7 @@ TEST_F(SceneDetectTest, DisplayAtEachScene)
         int jump; // at frame 200
         Intervals shown;
     } cases[] = {
-        {3, {{0, 122}, {200, 324}}},
-        {2, {{0, 122}}},
-        {1, {{0, 122}}},
-        {0, {{0, 122}}},
-        {-1, {{0, 122}, {200, 324}}},
+        {3, {{0, 122}, {200, 324}}}, {2, {{0, 122}}}, {1, {{0, 122}}}, {0, {{0, 122}}}, {-1, {{0, 122}, {200, 324}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.jump);
@@ -382,8 +388,10 @@ TEST_F(SceneDetectTest, DisplayAtEachScene)
         // The text callback hears of the lines appearing and disappearing.
         std::vector<uint32_t> cleared, appeared;
         for (size_t k = 0; k < h.texts.size(); ++k) {
-            if (h.texts[k].line1.isEmpty()) cleared.push_back(h.texts[k].frame);
-            else if (k == 0 || h.texts[k - 1].line1.isEmpty()) appeared.push_back(h.texts[k].frame);
+            if (h.texts[k].line1.isEmpty())
+                cleared.push_back(h.texts[k].frame);
+            else if (k == 0 || h.texts[k - 1].line1.isEmpty())
+                appeared.push_back(h.texts[k].frame);
         }
         std::vector<uint32_t> wantCleared, wantAppeared;
         for (const auto& [from, to] : c.shown) {
@@ -490,10 +498,10 @@ TEST_F(SceneDetectTest, TextEventsOnlyWhenALineChanges)
         const char* template2;
         int events; // over 100 frames at 25 frames a second, then one at stop
     } cases[] = {
-        {"%D1", "%D2", 4},   // the time changes every 25 frames
-        {"%D1", "", 1},      // the date never
-        {"%T", "", 100},     // the timecode every frame
-        {"", "", 0},         // nothing to say
+        {"%D1", "%D2", 4}, // the time changes every 25 frames
+        {"%D1", "", 1},    // the date never
+        {"%T", "", 100},   // the timecode every frame
+        {"", "", 0},       // nothing to say
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.template1 + std::string(" / ") + c.template2);
@@ -692,9 +700,9 @@ TEST_F(SceneDetectTest, FirstSequencesActLikeWholeFrames)
         const TDVFrameInfo a = whole.det.LastFrameInfo(), b = heads.det.LastFrameInfo();
         ASSERT_TRUE(a.frameNumber == b.frameNumber && a.dateValid == b.dateValid && a.dateTime == b.dateTime
                     && a.timecodeValid == b.timecodeValid && a.timecode.frames == b.timecode.frames
-                    && a.timecode.seconds == b.timecode.seconds && a.formatValid == b.formatValid
-                    && a.wide == b.wide && a.system525 == b.system525 && a.sampleRate == b.sampleRate
-                    && a.bitsPerSample == b.bitsPerSample && a.channels == b.channels)
+                    && a.timecode.seconds == b.timecode.seconds && a.formatValid == b.formatValid && a.wide == b.wide
+                    && a.system525 == b.system525 && a.sampleRate == b.sampleRate && a.bitsPerSample == b.bitsPerSample
+                    && a.channels == b.channels)
             << "frame " << i;
     }
     EXPECT_EQ(viaHeads, 100); // the dated frames with all their packs in the first sequence
@@ -766,7 +774,8 @@ TEST_F(SceneDetectTest, FrameRecordsAndBlocks)
 
     det.MetadataBlocks(blocks);
     for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(0, std::memcmp(blocks[i].bytes, bytes.data() + size_t(i) * DV_SEQUENCE_SIZE, METADATA_BLOCK_BYTES)) << i;
+        EXPECT_EQ(0, std::memcmp(blocks[i].bytes, bytes.data() + size_t(i) * DV_SEQUENCE_SIZE, METADATA_BLOCK_BYTES))
+            << i;
         EXPECT_EQ(blocks[i].sampleNumber, 0);
     }
 
@@ -781,8 +790,8 @@ TEST_F(SceneDetectTest, FrameRecordsAndBlocks)
     EXPECT_EQ(det.LastFrameInfo().dateValid, 0);
     det.MetadataBlocks(blocks);
     for (int i = 0; i < 12; ++i) {
-        const uint8_t* from = i < 10 ? small.data() + size_t(i) * DV_SEQUENCE_SIZE
-                                     : bytes.data() + size_t(i) * DV_SEQUENCE_SIZE;
+        const uint8_t* from =
+            i < 10 ? small.data() + size_t(i) * DV_SEQUENCE_SIZE : bytes.data() + size_t(i) * DV_SEQUENCE_SIZE;
         EXPECT_EQ(0, std::memcmp(blocks[i].bytes, from, METADATA_BLOCK_BYTES)) << i;
         EXPECT_EQ(blocks[i].sampleNumber, i < 10 ? 1 : 0) << i;
     }

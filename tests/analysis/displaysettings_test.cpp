@@ -96,8 +96,8 @@ TEST_F(DisplaySettingsTest, LineBuilderFollowsTheFramesAndTheSettings)
     const TDateTime start = At(2024, 12, 31, 23, 59, 58);
     for (int i = 0; i < 120; ++i) {
         const TDateTime date = start + (i / 25) / 86400.0 + (i >= 90 ? 3.0 : 0.0); // a jump of 3 days
-        const bool dated = i < 40 || i >= 50;                                           // 10 undated frames
-        const bool coded = i % 17 != 5;                                                 // a lost timecode now and then
+        const bool dated = i < 40 || i >= 50;                                      // 10 undated frames
+        const bool coded = i % 17 != 5;                                            // a lost timecode now and then
         frames.push_back({dated, date, coded, TDVTimecode{0, 0, uint8_t(i / 25), uint8_t(i % 25)}});
     }
     const std::vector<std::function<void()>> changes = {
@@ -162,8 +162,7 @@ TEST_F(DisplaySettingsTest, ReadersSeeWholeSettingsWhileTheyChange)
         while (!done) {
             const TDisplaySettings s = DisplaySettings();
             const QString n = s.dateFormat1;
-            if (s.dateFormat2 != n || s.lineTemplate1 != n || s.lineTemplate2 != n ||
-                s.timeShift != n.toDouble())
+            if (s.dateFormat2 != n || s.lineTemplate1 != n || s.lineTemplate2 != n || s.timeShift != n.toDouble())
                 ++torn;
         }
     });

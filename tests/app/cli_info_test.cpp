@@ -46,8 +46,8 @@ struct EntryCase {
 TEST(CliInfo, GeneratedClipsShowTheirTexts)
 {
     const EntryCase cases[] = {
-        {"t2-pal-43", 2, true, false, true, 48000, "720 x 576 (Pal", " 4x3)", 540, 25, "48000Hz 16 bits  st\u00e9r\u00e9o",
-         " 08/07/2024 19:55:58", "20240708195558"},
+        {"t2-pal-43", 2, true, false, true, 48000, "720 x 576 (Pal", " 4x3)", 540, 25,
+         "48000Hz 16 bits  st\u00e9r\u00e9o", " 08/07/2024 19:55:58", "20240708195558"},
         {"t1-ntsc-169", 1, false, true, true, 32000, "720 x 480 (NTSC", " 16x9)", 405, 30000.0 / 1001,
          "32000Hz 12(16) bits  st\u00e9r\u00e9o", " 08/07/2024 19:55:58", "20240708195558"},
         {"t2-ntsc-169-undated", 2, false, true, false, 48000, "720 x 480 (NTSC", " 16x9)", 405, 29.97,
@@ -138,13 +138,16 @@ TEST(CliInfo, FilesThatAreNotDV)
                   .exitCode,
               0);
     const QString wav = dir.filePath("sound.wav");
-    ASSERT_EQ(RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono", "-t",
-                                    "0.5", wav})
+    ASSERT_EQ(RunProgram("ffmpeg",
+                         {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono", "-t", "0.5", wav})
                   .exitCode,
               0);
 
-    const QStringList files = {write("text.avi", QByteArray(4000, 'x')), write("empty.avi", {}),
-                               write("cut.avi", bytes.left(bytes.size() / 3)), mjpeg, wav,
+    const QStringList files = {write("text.avi", QByteArray(4000, 'x')),
+                               write("empty.avi", {}),
+                               write("cut.avi", bytes.left(bytes.size() / 3)),
+                               mjpeg,
+                               wav,
                                dir.filePath("absent.avi")};
     int exit = -1;
     const auto e = infoOf(files, &exit);
@@ -208,11 +211,34 @@ TEST(CliInfo, AgreesWithMediaInfo)
 {
     QTemporaryDir dir;
     const QString dv = dir.filePath("src.dv"), avi = dir.filePath("ffmpeg.avi");
-    RunResult r = RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25",
-                                        "-f", "lavfi", "-i", "anullsrc=r=32000:cl=stereo", "-t", "1", "-c:v",
-                                        "dvvideo", "-pix_fmt", "yuv420p", "-aspect", "16:9", "-c:a", "pcm_s16le",
-                                        "-metadata", "creation_time=2021-11-12T08:09:10Z", "-timecode",
-                                        "10:11:12:13", "-f", "dv", dv});
+    RunResult r = RunProgram("ffmpeg", {"-nostdin",
+                                        "-v",
+                                        "error",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "testsrc=size=720x576:rate=25",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "anullsrc=r=32000:cl=stereo",
+                                        "-t",
+                                        "1",
+                                        "-c:v",
+                                        "dvvideo",
+                                        "-pix_fmt",
+                                        "yuv420p",
+                                        "-aspect",
+                                        "16:9",
+                                        "-c:a",
+                                        "pcm_s16le",
+                                        "-metadata",
+                                        "creation_time=2021-11-12T08:09:10Z",
+                                        "-timecode",
+                                        "10:11:12:13",
+                                        "-f",
+                                        "dv",
+                                        dv});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     ASSERT_EQ(RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-i", dv, "-c", "copy", avi}).exitCode, 0);
     GrabTypeOne(dv, dir.filePath("grab"));
@@ -229,7 +255,8 @@ TEST(CliInfo, AgreesWithMediaInfo)
         const QJsonObject video = MediaInfoTrack(file, "Video");
         const QJsonObject audio = MediaInfoTrack(file, "Audio");
         EXPECT_EQ(e["datecode"].toString(), general["Recorded_Date"].toString().left(19).replace(' ', 'T'));
-        EXPECT_EQ(e["timecode_text"].toString(), video["TimeCode_FirstFrame"].toString().replace(':', '.').replace(';', '.'));
+        EXPECT_EQ(e["timecode_text"].toString(),
+                  video["TimeCode_FirstFrame"].toString().replace(':', '.').replace(';', '.'));
         EXPECT_EQ(e["system"].toString(), video["Standard"].toString().toUpper());
         EXPECT_EQ(e["wide"].toBool(), video["DisplayAspectRatio"].toString() == "1.778");
         EXPECT_TRUE(e["audio_text"].toString().startsWith(audio["SamplingRate"].toString() + "Hz"))

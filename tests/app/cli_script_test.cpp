@@ -35,22 +35,22 @@ protected:
 TEST_F(CliScript, WalksAFolderAndRenamesItsFiles)
 {
     for (const char* n : {"IMG_001.avi", "IMG_002.avi", "notes.txt", "2024_IMG_001.avi"}) Touch(n);
-    const CliResult r = RunScript(QStringLiteral(
-        "var f, nom: widestring; n: integer;\n"
-        "begin\n"
-        "  f := findfirst('%1', 'IMG_*.avi');\n"
-        "  while f <> '' do\n"
-        "  begin\n"
-        "    nom := extractfilename(f);\n"
-        "    renamefile(f, extractfilepath(f) + '2024_' + nom);\n"
-        "    n := n + 1;\n"
-        "    f := findnext;\n"
-        "  end;\n"
-        "  findclose;\n"
-        "  if deletefiletorecyclebin('%1/notes.txt') then showmessage('corbeille');\n"
-        "  showmessage(IntToStr(n) + ' fichiers');\n"
-        "end.")
-                                      .arg(Folder()));
+    const CliResult r =
+        RunScript(QStringLiteral("var f, nom: widestring; n: integer;\n"
+                                 "begin\n"
+                                 "  f := findfirst('%1', 'IMG_*.avi');\n"
+                                 "  while f <> '' do\n"
+                                 "  begin\n"
+                                 "    nom := extractfilename(f);\n"
+                                 "    renamefile(f, extractfilepath(f) + '2024_' + nom);\n"
+                                 "    n := n + 1;\n"
+                                 "    f := findnext;\n"
+                                 "  end;\n"
+                                 "  findclose;\n"
+                                 "  if deletefiletorecyclebin('%1/notes.txt') then showmessage('corbeille');\n"
+                                 "  showmessage(IntToStr(n) + ' fichiers');\n"
+                                 "end.")
+                      .arg(Folder()));
     EXPECT_EQ(r.exit, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "*** Compilation succeeded ***\ncorbeille\n2 fichiers\n*** Exécution réussie ***\n");
     EXPECT_EQ(Names(), (QStringList{"2024_IMG_001.avi", "2024_IMG_002.avi", "IMG_001.avi"}))
@@ -64,7 +64,8 @@ TEST_F(CliScript, OpensClipsAndCreatesTheirSceneFiles)
     jumping.jumps = {{10, QDateTime(QDate(2024, 7, 9), QTime(8, 0, 0))}};
     ASSERT_TRUE(WriteDVClip(Path("a.avi"), jumping));
     ASSERT_TRUE(WriteDVClip(Path("b.avi"), ClipSpec{}));
-    const CliResult r = RunScript("begin\n  OpenFiles(['a.avi', 'b.avi']);\n  Intervalle(30);\n  createscnbydate;\nend.");
+    const CliResult r =
+        RunScript("begin\n  OpenFiles(['a.avi', 'b.avi']);\n  Intervalle(30);\n  createscnbydate;\nend.");
     EXPECT_EQ(r.exit, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.endsWith("*** Exécution réussie ***\n")) << r.out.toStdString();
     EXPECT_TRUE(QFile::exists(Path("a.scn")));
@@ -83,13 +84,17 @@ TEST_F(CliScript, FailuresExitWithOne)
         const char* stderrPart;
     };
     const Case cases[] = {
-        {"begin while True do ; end.", {"--time-limit", "0.5"}, "### Erreur pendant l'exécution: exécution interrompue (ligne 1, colonne 7)",
+        {"begin while True do ; end.",
+         {"--time-limit", "0.5"},
+         "### Erreur pendant l'exécution: exécution interrompue (ligne 1, colonne 7)",
          "temps limite de 0,5 s atteint"},
         {"begin\n  showmessage('x')\n  createsrt;\nend.", {}, "### Compilation Failed", ""},
         {"begin OpenFiles(['absent.avi']); end.", {}, "*** Exécution réussie ***", "Impossible de lire le fichier"},
         {"begin createsrt; end.", {}, "*** Exécution réussie ***", "ne s'applique à aucun fichier"},
-        {"begin settimedifference('x'); end.", {}, "### Erreur pendant l'exécution: types incompatibles pour l'argument 1 de "
-                                                   "settimedifference : réel attendu, chaîne donné (ligne 1, colonne 25)",
+        {"begin settimedifference('x'); end.",
+         {},
+         "### Erreur pendant l'exécution: types incompatibles pour l'argument 1 de "
+         "settimedifference : réel attendu, chaîne donné (ligne 1, colonne 25)",
          ""},
     };
     for (const Case& c : cases) {

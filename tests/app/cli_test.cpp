@@ -37,7 +37,10 @@ TEST(Cli, UsageAndUnreadableFiles)
     ASSERT_TRUE(t.open(QIODevice::WriteOnly));
     t.write("RIFF\x04\x00\x00\x00WAVE", 12);
     t.close();
-    const struct { QStringList args; int exit; } cases[] = {
+    const struct {
+        QStringList args;
+        int exit;
+    } cases[] = {
         {{}, 2},
         {{"bogus"}, 2},
         {{"frames"}, 2},
@@ -114,10 +117,32 @@ TEST(Cli, AgreesWithMediaInfoOnFilesFromOtherWriters)
 {
     QTemporaryDir dir;
     const QString dv = dir.filePath("ffmpeg.dv"), avi = dir.filePath("ffmpeg.avi");
-    RunResult r = RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001",
-                                 "-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", "1", "-c:v", "dvvideo",
-                                 "-pix_fmt", "yuv411p", "-c:a", "pcm_s16le", "-metadata",
-                                 "creation_time=2019-05-04T13:14:15Z", "-timecode", "01:02:03;04", "-f", "dv", dv});
+    RunResult r = RunProgram("ffmpeg", {"-nostdin",
+                                        "-v",
+                                        "error",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "testsrc=size=720x480:rate=30000/1001",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "anullsrc=r=48000:cl=stereo",
+                                        "-t",
+                                        "1",
+                                        "-c:v",
+                                        "dvvideo",
+                                        "-pix_fmt",
+                                        "yuv411p",
+                                        "-c:a",
+                                        "pcm_s16le",
+                                        "-metadata",
+                                        "creation_time=2019-05-04T13:14:15Z",
+                                        "-timecode",
+                                        "01:02:03;04",
+                                        "-f",
+                                        "dv",
+                                        dv});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     r = RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-i", dv, "-c", "copy", avi});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
@@ -135,8 +160,10 @@ TEST(Cli, AgreesWithMediaInfoOnFilesFromOtherWriters)
         ASSERT_EQ(lines.size(), size_t(general.value("FrameCount").toString().toUInt()));
         EXPECT_EQ(lines[0].value("datecode").toString(), mediaInfoDate(general.value("Recorded_Date").toString()));
         EXPECT_EQ(lines[0].value("datecode").toString(), "2019-05-04T13:14:15");
-        EXPECT_EQ(lines[0].value("timecode").toString(), mediaInfoTimecode(video.value("TimeCode_FirstFrame").toString()));
-        EXPECT_EQ(lines[0].value("system").toString(), video.value("Standard").toString() == "NTSC" ? "525/60" : "625/50");
+        EXPECT_EQ(lines[0].value("timecode").toString(),
+                  mediaInfoTimecode(video.value("TimeCode_FirstFrame").toString()));
+        EXPECT_EQ(lines[0].value("system").toString(),
+                  video.value("Standard").toString() == "NTSC" ? "525/60" : "625/50");
 
         const RunResult a = RunProgram(CLI, {"avi", file});
         ASSERT_EQ(a.exitCode, 0);

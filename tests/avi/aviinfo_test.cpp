@@ -118,9 +118,8 @@ TEST_F(AviInfo, WorksOutIndexKindOfVideoStream)
         uint8_t kind;
     };
     const Case cases[] = {
-        {"index of indexes", 0, true, 0}, {"index of chunks", 1, true, 1},
-        {"data index type", 0x80, false, 4}, {"other type", 2, true, 4},
-        {"idx1 only", -1, true, 2},         {"no index", -1, false, 3},
+        {"index of indexes", 0, true, 0}, {"index of chunks", 1, true, 1}, {"data index type", 0x80, false, 4},
+        {"other type", 2, true, 4},       {"idx1 only", -1, true, 2},      {"no index", -1, false, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +189,7 @@ TEST_F(AviInfo, AcceptsOnlyRiffFormsOfAviType)
         const char* type;
         bool valid;
     };
-    const Case cases[] = {{"AVI ", true}, {"AVIX", true}, {"avi ", true}, {"aVix", true},
+    const Case cases[] = {{"AVI ", true},  {"AVIX", true},  {"avi ", true}, {"aVix", true},
                           {"WAVE", false}, {"AVX ", false}, {"AV I", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -215,7 +214,8 @@ TEST_F(AviInfo, RejectsFilesThatAreNotAvi)
         {"RIFF header only", files.write("h.avi", {'R', 'I', 'F', 'F', 4, 0, 0, 0})},
         {"missing", files.path("missing.avi")},
         {"directory", QDir::tempPath()},
-        {"LIST at top level", files.write("l.avi", build({list("LIST", "AVI ", {list("LIST", "hdrl", {vidsStrl()})})}).bytes)},
+        {"LIST at top level",
+         files.write("l.avi", build({list("LIST", "AVI ", {list("LIST", "hdrl", {vidsStrl()})})}).bytes)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,15 +264,13 @@ TEST_F(AviInfo, WholeFileWalkedOnlyWhenNothingFollowsTheLastForm)
 TEST_F(AviInfo, SkipsPadByteAfterOddChunks)
 {
     // An odd strn in a stream list, an odd JUNK in the form: what follows them is still read.
-    const Image img = build({list("RIFF", "AVI ",
-                                  {list("LIST", "hdrl",
-                                        {chunk("avih", avih(7, 2, 720, 480)),
-                                         vidsStrl("v", "dvsd", "dvsd", {chunk("strn", {'a', 'b', 'c', 'd', 'e'})}),
-                                         audsStrl("a")}),
-                                   chunk("JUNK", zeros(3)),
-                                   list("LIST", "movi", {chunk("00dc", zeros(16))}),
-                                   chunk("idx1", zeros(16))},
-                                  "AVI")});
+    const Image img = build(
+        {list("RIFF", "AVI ",
+              {list("LIST", "hdrl",
+                    {chunk("avih", avih(7, 2, 720, 480)),
+                     vidsStrl("v", "dvsd", "dvsd", {chunk("strn", {'a', 'b', 'c', 'd', 'e'})}), audsStrl("a")}),
+               chunk("JUNK", zeros(3)), list("LIST", "movi", {chunk("00dc", zeros(16))}), chunk("idx1", zeros(16))},
+              "AVI")});
     ASSERT_EQ(img.at("JUNK").size, 3u);
     const TFriendlyAviParam p = parse(img);
     ASSERT_TRUE(p.valid());
@@ -306,15 +304,14 @@ TEST_F(AviInfo, CutsHeadersLongerThanTheirRoom)
     longStrf.resize(100, 0x77);
     Bytes longDmlh = dmlh(77);
     longDmlh.resize(300, 0x55);
-    const Image img = build({list("RIFF", "AVI ",
-                                  {list("LIST", "hdrl",
-                                        {chunk("avih", longAvih),
-                                         list("LIST", "strl",
-                                              {chunk("strh", longStrh), chunk("strf", longStrf),
-                                               chunk("indx", indx(1))}),
-                                         list("LIST", "odml", {chunk("dmlh", longDmlh)}), audsStrl("a")}),
-                                   list("LIST", "movi", {})},
-                                  "AVI")});
+    const Image img = build(
+        {list("RIFF", "AVI ",
+              {list("LIST", "hdrl",
+                    {chunk("avih", longAvih),
+                     list("LIST", "strl", {chunk("strh", longStrh), chunk("strf", longStrf), chunk("indx", indx(1))}),
+                     list("LIST", "odml", {chunk("dmlh", longDmlh)}), audsStrl("a")}),
+               list("LIST", "movi", {})},
+              "AVI")});
     const TFriendlyAviParam p = parse(img);
     ASSERT_TRUE(p.valid());
     EXPECT_EQ(p.mainHeader().size, 64u);
@@ -335,8 +332,8 @@ TEST_F(AviInfo, CutsHeadersLongerThanTheirRoom)
 
 TEST_F(AviInfo, ShortStreamHeaderKeepsWhatItHas)
 {
-    const Image img = build({aviForm({list("LIST", "strl", {chunk("strh", strh("vids", "dvsd", 1, 25, 3, 48)),
-                                                            chunk("strf", bitmapInfo("dvsd"))})})});
+    const Image img = build({aviForm({list(
+        "LIST", "strl", {chunk("strh", strh("vids", "dvsd", 1, 25, 3, 48)), chunk("strf", bitmapInfo("dvsd"))})})});
     const TFriendlyAviParam p = parse(img);
     ASSERT_TRUE(p.valid());
     EXPECT_EQ(p.streams()[0].headerSize, 48u);
@@ -399,9 +396,8 @@ TEST_F(AviInfo, SizesPastTheirParentEndTheWalk)
     const Image img = openDmlImage();
     // In the first form every such chunk makes the file invalid; in the AVIX form the first
     // form was already walked, so the file stays valid.
-    const std::vector<std::string> firstForm = {"AVI",    "hdrl", "avih", "v.strl", "v.strh",
-                                                "v.strf", "v.indx", "a.strl", "odml",  "dmlh",
-                                                "movi",   "idx1"};
+    const std::vector<std::string> firstForm = {"AVI",    "hdrl",   "avih", "v.strl", "v.strh", "v.strf",
+                                                "v.indx", "a.strl", "odml", "dmlh",   "movi",   "idx1"};
     const std::vector<std::string> secondForm = {"AVIX", "movi2"};
     for (const std::vector<std::string>* labels : {&firstForm, &secondForm}) {
         for (const std::string& label : *labels) {
@@ -434,7 +430,8 @@ TEST_F(AviInfo, StreamListShorterThanItsLastChunkEndsThatListOnly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Image bad = img;
-        for (const std::string& label : c.shortened) riff::put32(&bad.bytes[img.at(label).header + 4], img.at(label).size - 10);
+        for (const std::string& label : c.shortened)
+            riff::put32(&bad.bytes[img.at(label).header + 4], img.at(label).size - 10);
         const TFriendlyAviParam p = parse(bad);
         expectSane(p, bad.bytes.size(), c.what);
         EXPECT_TRUE(p.valid());

@@ -85,7 +85,8 @@ std::vector<LocateCase> locateCases()
         {"type 1", build({aviForm({iavsStrl("i", "dvsd")})}), "i.strh", ""},
         {"type 2", build({aviForm({vidsStrl("v", "dvsd", "dvsd"), audsStrl("a")})}), "v.strh", "v.strf"},
         {"audio first", build({aviForm({audsStrl("a"), vidsStrl("v", "dvsd", "dvsd")})}), "v.strh", "v.strf"},
-        {"two vids: the last wins", build({aviForm({vidsStrl("v1", "dvsd"), vidsStrl("v2", "CDVC")})}), "v2.strh", "v2.strf"},
+        {"two vids: the last wins", build({aviForm({vidsStrl("v1", "dvsd"), vidsStrl("v2", "CDVC")})}), "v2.strh",
+         "v2.strf"},
         {"iavs after vids", build({aviForm({vidsStrl("v", "dvsd"), iavsStrl("i", "dvsd")})}), "i.strh", ""},
         {"OpenDML with AVIX", openDmlImage(), "v.strh", "v.strf"},
         {"audio only", build({aviForm({audsStrl("a")})}), "", ""},
@@ -144,9 +145,9 @@ TEST_F(AviPatch, WriteFrameRateWritesScaleAndRate)
         double fps;
         uint32_t scale;
     };
-    const Case cases[] = {{25, 40000},       {29.97, 33367},   {30000.0 / 1001, 33367}, {30, 33333},
-                          {23.976, 41708},   {50, 20000},      {0.5, 2000000},          {2000000, 1},
-                          {1e6 / 4294967295.0, 4294967295u}};
+    const Case cases[] = {{25, 40000},    {29.97, 33367},  {30000.0 / 1001, 33367},
+                          {30, 33333},    {23.976, 41708}, {50, 20000},
+                          {0.5, 2000000}, {2000000, 1},    {1e6 / 4294967295.0, 4294967295u}};
     const Image img = build({aviForm({vidsStrl("v"), audsStrl("a")})});
     const size_t scaleAt = img.at("v.strh").data + 20;
     for (const Case& c : cases) {
@@ -275,8 +276,8 @@ TEST_F(AviPatch, SurvivesCorruptedSizes)
     const Image img = openDmlImage();
     for (const Placed& c : img.chunks) {
         const uint32_t pastParent = uint32_t(c.parentEnd - c.data + 2);
-        for (uint32_t size : {0u, 1u, 3u, 4u, c.size + 1, c.size - 1, pastParent, 0x7FFFFFFFu,
-                              0xFFFFFFF8u, 0xFFFFFFFFu}) {
+        for (uint32_t size :
+             {0u, 1u, 3u, 4u, c.size + 1, c.size - 1, pastParent, 0x7FFFFFFFu, 0xFFFFFFF8u, 0xFFFFFFFFu}) {
             Bytes bad = img.bytes;
             riff::put32(&bad[c.header + 4], size);
             expectPatchesStayInside(files, bad, c.label + " size " + std::to_string(size));

@@ -46,10 +46,10 @@ ReadBack readBack(const QString& path, const ClipSpec& clipSpec, TDVFrameReader:
         const TDVTimecode tc = ClipFrameTimecode(clipSpec, r.frames);
         const QDateTime date = ClipFrameDate(clipSpec, r.frames);
         const bool ok = m.hasTimecode && m.timecode.seconds == tc.seconds && m.timecode.frames == tc.frames
-                     && m.timecode.minutes == tc.minutes && m.hasDatecode == date.isValid()
-                     && (!date.isValid() || (m.recDateTime.second == date.time().second()
-                                             && m.recDateTime.day == date.date().day()))
-                     && m.wide == ClipFrameWide(clipSpec, r.frames);
+                        && m.timecode.minutes == tc.minutes && m.hasDatecode == date.isValid()
+                        && (!date.isValid()
+                            || (m.recDateTime.second == date.time().second() && m.recDateTime.day == date.date().day()))
+                        && m.wide == ClipFrameWide(clipSpec, r.frames);
         if (!ok && r.packsMatch) {
             r.packsMatch = false;
             r.mismatch = QString("frame %1").arg(r.frames);
@@ -62,8 +62,9 @@ ReadBack readBack(const QString& path, const ClipSpec& clipSpec, TDVFrameReader:
 
 QByteArray avidemuxHash(const QString& path, const QString& pad, qint64* bytes = nullptr)
 {
-    return HashOutput("gst-launch-1.0", {"-q", "filesrc", "location=" + path, "!", "avidemux", "name=d",
-                                         "d." + pad, "!", "fdsink", "fd=1"}, bytes);
+    return HashOutput(
+        "gst-launch-1.0",
+        {"-q", "filesrc", "location=" + path, "!", "avidemux", "name=d", "d." + pad, "!", "fdsink", "fd=1"}, bytes);
 }
 
 // Renames a top-level chunk of the first RIFF form or a chunk of the header list, so that
@@ -266,7 +267,7 @@ TEST(AviWriter, StoppingEarlyStillLeavesAValidFile)
         EXPECT_FALSE(w.writeVideoFrame(wrongSize.data(), wrongSize.size()));
         EXPECT_FALSE(w.lastError().isEmpty());
         EXPECT_FALSE(w.writeVideoFrame(frames[2].data(), frames[2].size())); // failed writers stay failed
-    } // the destructor finishes the file
+    }                                                                        // the destructor finishes the file
     const TFriendlyAviParam avi(path);
     EXPECT_TRUE(avi.valid());
     EXPECT_EQ(avi.streams().at(0).length(), 2u);
@@ -366,7 +367,7 @@ TEST(DVFrameReader, PacksFromTheFirstSequenceOrTheWholeFrame)
         // What the buffer holds: the head of the sequence and zeros after it, the whole
         // sequence, or the whole frame.
         const size_t real = expected[i] == TPackRead::WholeFrame ? size_t(DV_FRAME_SIZE_625)
-                          : i == 3                               ? size_t(DV_SEQUENCE_SIZE)
+                            : i == 3                             ? size_t(DV_SEQUENCE_SIZE)
                                                                  : DV_PACK_HEAD_SIZE;
         EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + ptrdiff_t(real), whole.begin()));
         if (real < size_t(DV_SEQUENCE_SIZE)) {
@@ -377,8 +378,9 @@ TEST(DVFrameReader, PacksFromTheFirstSequenceOrTheWholeFrame)
     // A chunk of another size is no DV frame; a frame past the end of the file fails.
     DVFrameMeta meta;
     EXPECT_EQ(ReadFramePacks(reader, DVFrameLocation{0, 1000}, buffer.data(), meta), TPackRead::NotDV);
-    EXPECT_EQ(ReadFramePacks(reader, DVFrameLocation{4 * DV_FRAME_SIZE_625 - 100, DV_FRAME_SIZE_625}, buffer.data(), meta),
-              TPackRead::Failed);
+    EXPECT_EQ(
+        ReadFramePacks(reader, DVFrameLocation{4 * DV_FRAME_SIZE_625 - 100, DV_FRAME_SIZE_625}, buffer.data(), meta),
+        TPackRead::Failed);
 }
 
 // Damaged copies of a multi-form file: cut anywhere, sizes past the end, zero sizes, loops of

@@ -28,7 +28,7 @@ struct Node {
     Bytes data;           // for plain chunks
     std::vector<Node> children;
     std::optional<uint32_t> declaredSize; // written instead of the real size
-    std::string label;    // how tests find it again; defaults to the list type or the id
+    std::string label;                    // how tests find it again; defaults to the list type or the id
     bool isList() const { return id == "RIFF" || id == "LIST"; }
 };
 
@@ -41,8 +41,7 @@ inline Node chunk(const std::string& id, Bytes data, std::string label = {})
     return n;
 }
 
-inline Node list(const std::string& kind, const std::string& type, std::vector<Node> children,
-                 std::string label = {})
+inline Node list(const std::string& kind, const std::string& type, std::vector<Node> children, std::string label = {})
 {
     Node n;
     n.id = kind;
@@ -131,8 +130,7 @@ inline Image build(const std::vector<Node>& top)
 
 inline Bytes zeros(size_t n) { return Bytes(n, 0); }
 
-inline Bytes avih(uint32_t totalFrames, uint32_t streams, uint32_t width, uint32_t height,
-                  size_t size = 56)
+inline Bytes avih(uint32_t totalFrames, uint32_t streams, uint32_t width, uint32_t height, size_t size = 56)
 {
     Bytes b(size, 0);
     riff::put32(&b[0], 40000);
@@ -143,8 +141,8 @@ inline Bytes avih(uint32_t totalFrames, uint32_t streams, uint32_t width, uint32
     return b;
 }
 
-inline Bytes strh(const std::string& type, const std::string& handler, uint32_t scale,
-                  uint32_t rate, uint32_t length, size_t size = 56)
+inline Bytes strh(const std::string& type, const std::string& handler, uint32_t scale, uint32_t rate, uint32_t length,
+                  size_t size = 56)
 {
     Bytes b(std::max<size_t>(size, 36), 0);
     std::memcpy(&b[0], type.data(), 4);
@@ -228,10 +226,10 @@ inline Node vidsStrl(const std::string& tag = "", const std::string& handler = "
 
 inline Node iavsStrl(const std::string& tag = "", const std::string& handler = "dvsd")
 {
-    return list("LIST", "strl",
-                {chunk("strh", strh("iavs", handler, 1, 25, 10), lbl(tag, "strh")),
-                 chunk("strf", dvInfo(), lbl(tag, "strf"))},
-                lbl(tag, "strl"));
+    return list(
+        "LIST", "strl",
+        {chunk("strh", strh("iavs", handler, 1, 25, 10), lbl(tag, "strh")), chunk("strf", dvInfo(), lbl(tag, "strf"))},
+        lbl(tag, "strl"));
 }
 
 inline Node audsStrl(const std::string& tag = "")
@@ -262,8 +260,7 @@ inline Node avixForm()
 // Type 2 OpenDML file: video (index of indexes) and audio streams, odml/dmlh, then an AVIX form.
 inline Image openDmlImage()
 {
-    return build({aviForm({vidsStrl("v", "dvsd", "dvsd", {chunk("indx", indx(0), "v.indx")}),
-                           audsStrl("a"),
+    return build({aviForm({vidsStrl("v", "dvsd", "dvsd", {chunk("indx", indx(0), "v.indx")}), audsStrl("a"),
                            list("LIST", "odml", {chunk("dmlh", dmlh(1234))})}),
                   avixForm()});
 }

@@ -42,8 +42,8 @@ TEST(RiffReport, ThreeHundredZeroBytesAreJunk)
     TempFiles files;
     const TRiffReport report = ReportOf(files.write("zeros.avi", zeros(300)));
     EXPECT_FALSE(report.failed || report.cancelled || report.unexpectedEnd);
-    EXPECT_EQ(WalkLines(report),
-              QStringList{QStringLiteral("<COLOR Red>>>> Il y a 0000012C octets de déchets à la fin du fichier</COLOR>")});
+    EXPECT_EQ(WalkLines(report), QStringList{QStringLiteral(
+                                     "<COLOR Red>>>> Il y a 0000012C octets de déchets à la fin du fichier</COLOR>")});
 }
 
 TEST(RiffReport, JunkAfterTheLastFormCountsFromItsIdentifier)
@@ -80,8 +80,8 @@ TEST(RiffReport, MovieDataIsSkippedAndStreamChunksAreNotListed)
     const Image img = build({list(
         "RIFF", "AVI ",
         {list("LIST", "movi", {chunk("00dc", zeros(32)), chunk("abcd", zeros(4)), chunk("01wb", zeros(8))}),
-         list("LIST", "rec ", {chunk("00dc", zeros(6)), chunk("01wb", zeros(3)), chunk("00db", zeros(2)),
-                               chunk("02tx", zeros(2))}),
+         list("LIST", "rec ",
+              {chunk("00dc", zeros(6)), chunk("01wb", zeros(3)), chunk("00db", zeros(2)), chunk("02tx", zeros(2))}),
          chunk("JUNK", zeros(2))})});
     const QStringList walk = WalkLines(ReportOf(files.write("movi.avi", img.bytes)));
     const QStringList expected = {
@@ -100,8 +100,8 @@ TEST(RiffReport, MovieDataIsSkippedAndStreamChunksAreNotListed)
 TEST(RiffReport, TextChunkInGreenItalicWithoutItsLastFourBytes)
 {
     TempFiles files;
-    const Image img =
-        build({list("RIFF", "AVI ", {list("LIST", "INFO", {chunk("ISFT", Text(std::string("Kalv\tio\x01WXYZ", 12)))})})});
+    const Image img = build(
+        {list("RIFF", "AVI ", {list("LIST", "INFO", {chunk("ISFT", Text(std::string("Kalv\tio\x01WXYZ", 12)))})})});
     const TRiffReport report = ReportOf(files.write("info.avi", img.bytes));
     const QStringList walk = WalkLines(report);
     ASSERT_EQ(walk.size(), 6);
@@ -301,17 +301,18 @@ TEST_P(GoldenClips, ReportOfAGeneratedClip)
     // The path's banner: no fill once the path is 49 characters or longer.
     const qsizetype n = std::max<qsizetype>(0, (50 - 1 - path.size()) / 2);
     expected.replace(QStringLiteral("{PATH}"), QStringLiteral("<B><COLOR Blue> ") + QString(n, QLatin1Char(' ')) + path
-                                                    + QString(n, QLatin1Char(' ')) + QStringLiteral("</COLOR></B>"));
+                                                   + QString(n, QLatin1Char(' ')) + QStringLiteral("</COLOR></B>"));
     // The DV block of a type 1 file holds the packs of its first frame, as the header reader
     // finds them in the stream format.
     const TAviParam avi(path);
     ASSERT_EQ(avi.streams().size(), type == 1 ? 1u : 2u);
-    const char* names[] = {"DVAAuxSrc", "DVAAuxCtl", "DVAAuxSrc1", "DVAAuxCtl1",
+    const char* names[] = {"DVAAuxSrc", "DVAAuxCtl", "DVAAuxSrc1",  "DVAAuxCtl1",
                            "DVVAuxSrc", "DVVAuxCtl", "DVReserved0", "DVReserved1"};
     for (int k = 0; k < 8; ++k)
         expected.replace(QStringLiteral("{%1}").arg(QLatin1String(names[k])),
-                         QStringLiteral("%1").arg(riff::le32(avi.streams()[0].format.data() + 4 * k), 8, 16,
-                                                  QLatin1Char('0')).toUpper());
+                         QStringLiteral("%1")
+                             .arg(riff::le32(avi.streams()[0].format.data() + 4 * k), 8, 16, QLatin1Char('0'))
+                             .toUpper());
 
     EXPECT_FALSE(report.unexpectedEnd || report.cancelled);
     const QStringList got = report.lines, want = expected.split(QLatin1Char('\n'));

@@ -227,8 +227,7 @@ TEST_F(Catalogue, CommandsOpenWhatTheyName)
     } cases[] = {
         {&catalogue.VisitHomePage, {"ShellOpen", {catalogue.HomePageUrl}}},
         {&catalogue.VisitBlog, {"ShellOpen", {catalogue.BlogUrl}}},
-        {&catalogue.SendMail,
-         {"ComposeMail", {catalogue.MailAddress, "A propos de Kalvio", "Bonjour Brezac,%0D%0A"}}},
+        {&catalogue.SendMail, {"ComposeMail", {catalogue.MailAddress, "A propos de Kalvio", "Bonjour Brezac,%0D%0A"}}},
         {&catalogue.DefaultPlayer, {"ShellOpen", {Path("b.avi")}}},
         {&catalogue.DossierParent, {"ShowInExplorer", {Path("b.avi")}}},
     };
@@ -293,8 +292,9 @@ TEST_F(Catalogue, DateQuestionShowsTheDatesAndTheShiftedDatecode)
         const QString dates = "Date de création actuelle: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\r\n"
                               "Date de modification actuelle:  02/01/2020 03:04:05\r\n"
                               "Nouvelle date : 10/07/2024 07:55:58";
-        const QString head = name == longName ? "Voulez-vous vraiment modifier les dates de ce fichier\\?\r\n\r\n"
-                                              : "Voulez-vous vraiment modifier les dates du fichier 'dated\\.avi'\r\n\r\n";
+        const QString head = name == longName
+                                 ? "Voulez-vous vraiment modifier les dates de ce fichier\\?\r\n\r\n"
+                                 : "Voulez-vous vraiment modifier les dates du fichier 'dated\\.avi'\r\n\r\n";
         EXPECT_TRUE(QRegularExpression("^" + head + dates + "$").match(text).hasMatch()) << text.toStdString();
     }
 }
@@ -483,7 +483,8 @@ TEST_F(Catalogue, TimeShiftGoesToTheEntry)
         EXPECT_DOUBLE_EQ(entry->DisplayShift(), c.shift);
         EXPECT_EQ(entry->DisplayShiftText(), c.text);
         EXPECT_EQ(bench.Events("error").size(), c.refused ? 1 : 0) << bench.Events("error").join('\n').toStdString();
-        if (c.refused) EXPECT_EQ(bench.causes, QStringList{QStringLiteral("Décalage illisible : \"%1\"").arg(c.parameter)});
+        if (c.refused)
+            EXPECT_EQ(bench.causes, QStringList{QStringLiteral("Décalage illisible : \"%1\"").arg(c.parameter)});
     }
 }
 
@@ -588,8 +589,8 @@ TEST_F(Catalogue, RenameKeepsTheEntryWithTheVideoWhenACompanionCannotMove)
     EXPECT_EQ(ReadAll(Path("00.00.00.00_dated.srt")), "someone else's");
     EXPECT_EQ(ReadAll(Path("dated.srt")), "subtitles");
     EXPECT_EQ(bench.Events("error"),
-              QStringList{"error 1 Impossible de renommer " + Path("dated.srt") + " en "
-                          + Path("00.00.00.00_dated.srt") + " : un fichier de ce nom existe déjà."});
+              QStringList{"error 1 Impossible de renommer " + Path("dated.srt") + " en " + Path("00.00.00.00_dated.srt")
+                          + " : un fichier de ce nom existe déjà."});
     EXPECT_EQ(bench.list.Paths(), QStringList{renamed});
 }
 

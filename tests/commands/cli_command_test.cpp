@@ -62,7 +62,8 @@ TEST_F(CliCommand, ACompanionWhoseNameIsTakenStaysAndIsReported)
     EXPECT_EQ(ReadAll(Path(kRenamed + ".scn")), "another video's scenes");
     EXPECT_EQ(ReadAll(Path("clip.scn")), "scenes");
     EXPECT_EQ(ReadAll(Path(kRenamed + ".srt")), "subtitles");
-    EXPECT_TRUE(r.err.contains("kalvio-cli: Impossible de renommer " + Path("clip.scn") + " en " + Path(kRenamed + ".scn")
+    EXPECT_TRUE(r.err.contains("kalvio-cli: Impossible de renommer " + Path("clip.scn") + " en "
+                               + Path(kRenamed + ".scn")
                                + " : un fichier de ce nom existe déjà. Le fichier courant a été interrompu.\n"))
         << r.err.toStdString();
 }
@@ -160,7 +161,8 @@ TEST_F(CliCommand, ConfirmationsAskedOnATerminal)
     ASSERT_TRUE(CopyClip(TClip::Dated, Path("a.avi")));
     ASSERT_TRUE(CopyClip(TClip::Dated, Path("b.avi")));
     // An answer that is no button is asked again; "2" is "Non" for a.avi, "Oui" then takes b.avi.
-    const CliResult r = RunWithInput({"script", "-qec", CLI + " delete a.avi b.avi", "/dev/null"}, "peut-etre\n2\nOui\n");
+    const CliResult r =
+        RunWithInput({"script", "-qec", CLI + " delete a.avi b.avi", "/dev/null"}, "peut-etre\n2\nOui\n");
     EXPECT_EQ(r.exit, 1) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("Voulez-vous vraiment supprimer le fichier a.avi ?")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("1. Oui  2. Non  3. Annuler  4. Non à Tous  5. Oui à Tous")) << r.out.toStdString();

@@ -72,11 +72,11 @@ protected:
 
 struct CommandCase {
     const char* script;
-    QStringList extra;   // --value …
+    QStringList extra; // --value …
     int dvType;
     bool pal;
     bool wide;
-    const char* suffix;  // of the file written
+    const char* suffix; // of the file written
     // What the output must hold; source frames and written frames given.
     std::function<void(const QString& out, const std::vector<std::vector<uint8_t>>& in,
                        const std::vector<std::vector<uint8_t>>& written, const ClipSpec& clipSpec)>
@@ -102,40 +102,62 @@ TEST_P(ConvertCommandTable, WritesWhatTheCommandPromises)
     c.check(out, in, written, clipSpec);
 }
 
-void SameFrameCount(const QString& out, const std::vector<std::vector<uint8_t>>& in)
-{
-    ExpectReadable(out, in.size());
-}
+void SameFrameCount(const QString& out, const std::vector<std::vector<uint8_t>>& in) { ExpectReadable(out, in.size()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, ConvertCommandTable,
     ::testing::Values(
-        CommandCase{"converttype1", {}, 2, true, false, "_type1.avi",
+        CommandCase{"converttype1",
+                    {},
+                    2,
+                    true,
+                    false,
+                    "_type1.avi",
                     [](const QString& out, const auto& in, const auto&, const ClipSpec&) {
                         SameFrameCount(out, in);
                         const QByteArray head = Head(out);
                         EXPECT_TRUE(head.contains("iavs"));
                         EXPECT_FALSE(head.contains("auds")) << "a single interleaved stream";
                     }},
-        CommandCase{"converttype2", {}, 1, false, false, "_type2.avi",
+        CommandCase{"converttype2",
+                    {},
+                    1,
+                    false,
+                    false,
+                    "_type2.avi",
                     [](const QString& out, const auto& in, const auto& written, const ClipSpec&) {
                         SameFrameCount(out, in);
                         EXPECT_TRUE(Head(out).contains("auds"));
                         EXPECT_EQ(written, in) << "frames copied byte for byte";
                     }},
-        CommandCase{"settimedifference", {"--value", "0,5"}, 2, true, false, "_(+12h).avi",
+        CommandCase{"settimedifference",
+                    {"--value", "0,5"},
+                    2,
+                    true,
+                    false,
+                    "_(+12h).avi",
                     [](const QString& out, const auto& in, const auto& written, const ClipSpec& clipSpec) {
                         SameFrameCount(out, in);
                         ASSERT_FALSE(written.empty());
                         EXPECT_EQ(FrameDate(written[0]), ClipFrameDate(clipSpec, 0).addSecs(12 * 3600));
                     }},
-        CommandCase{"settimedifference", {"--value", "-0.25"}, 1, false, false, "_(-6h).avi",
+        CommandCase{"settimedifference",
+                    {"--value", "-0.25"},
+                    1,
+                    false,
+                    false,
+                    "_(-6h).avi",
                     [](const QString& out, const auto& in, const auto& written, const ClipSpec& clipSpec) {
                         SameFrameCount(out, in);
                         ASSERT_FALSE(written.empty());
                         EXPECT_EQ(FrameDate(written[0]), ClipFrameDate(clipSpec, 0).addSecs(-6 * 3600));
                     }},
-        CommandCase{"overwritedatecode", {"--value", "2020-01-02T03:04:05"}, 2, false, false, "_datecode.avi",
+        CommandCase{"overwritedatecode",
+                    {"--value", "2020-01-02T03:04:05"},
+                    2,
+                    false,
+                    false,
+                    "_datecode.avi",
                     [](const QString& out, const auto& in, const auto& written, const ClipSpec&) {
                         SameFrameCount(out, in);
                         ASSERT_FALSE(written.empty());
@@ -143,17 +165,32 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_TRUE(Head(out, 1 << 16).contains("IBRZ"));
                         EXPECT_TRUE(Head(out, 1 << 16).contains("Datecode introduit par Kalvio de Brezac le "));
                     }},
-        CommandCase{"convert16x9", {}, 2, true, false, "_16x9.avi",
+        CommandCase{"convert16x9",
+                    {},
+                    2,
+                    true,
+                    false,
+                    "_16x9.avi",
                     [](const QString& out, const auto& in, const auto&, const ClipSpec&) {
                         SameFrameCount(out, in);
                         EXPECT_EQ(MediaInfoTrack(out, "Video").value("DisplayAspectRatio").toString(), "1.778");
                     }},
-        CommandCase{"convert4x3", {}, 1, true, true, "_4x3.avi",
+        CommandCase{"convert4x3",
+                    {},
+                    1,
+                    true,
+                    true,
+                    "_4x3.avi",
                     [](const QString& out, const auto& in, const auto&, const ClipSpec&) {
                         SameFrameCount(out, in);
                         EXPECT_EQ(MediaInfoTrack(out, "Video").value("DisplayAspectRatio").toString(), "1.333");
                     }},
-        CommandCase{"convertntsc", {"--set", "DecalageDisplay=0,5"}, 2, true, false, "_ntsc.avi",
+        CommandCase{"convertntsc",
+                    {"--set", "DecalageDisplay=0,5"},
+                    2,
+                    true,
+                    false,
+                    "_ntsc.avi",
                     [](const QString& out, const auto&, const auto& written, const ClipSpec& clipSpec) {
                         ExpectReadable(out, written.size());
                         EXPECT_NEAR(double(written.size()), 30 * 30000.0 / 1001 / 25, 1.0);
@@ -164,7 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(FrameDate(written[0]), ClipFrameDate(clipSpec, 0).addSecs(12 * 3600))
                             << "dates carried over, moved by the display time shift";
                     }},
-        CommandCase{"convertpal", {}, 1, false, false, "_pal.avi",
+        CommandCase{"convertpal",
+                    {},
+                    1,
+                    false,
+                    false,
+                    "_pal.avi",
                     [](const QString& out, const auto&, const auto& written, const ClipSpec& clipSpec) {
                         ExpectReadable(out, written.size());
                         EXPECT_NEAR(double(written.size()), 30 * 25 / (30000.0 / 1001), 1.0);
@@ -174,7 +216,12 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_FALSE(written.empty());
                         EXPECT_EQ(FrameDate(written[0]), ClipFrameDate(clipSpec, 0)) << "dates carried over";
                     }},
-        CommandCase{"extractaudio", {}, 2, true, false, ".wav",
+        CommandCase{"extractaudio",
+                    {},
+                    2,
+                    true,
+                    false,
+                    ".wav",
                     [](const QString& out, const auto&, const auto&, const ClipSpec&) {
                         const QByteArray head = Head(out, 46);
                         EXPECT_EQ(head.mid(12, 4), "fmt ");
@@ -213,7 +260,8 @@ TEST_F(ConvertCommands, InlayDrawsTheDateWhereTheOverlayPutsIt)
         const QString out = Path(name + "_in.avi");
         ExpectReadable(out, clipSpec.frames);
         auto picture = [this](const QString& file, const QString& png) {
-            RunProgram("ffmpeg", {"-v", "error", "-i", file, "-vf", "select=eq(n\\,6)", "-frames:v", "1", "-y", Path(png)});
+            RunProgram("ffmpeg",
+                       {"-v", "error", "-i", file, "-vf", "select=eq(n\\,6)", "-frames:v", "1", "-y", Path(png)});
             return QImage(Path(png));
         };
         const QImage before = picture(source, "a.png"), after = picture(out, "b.png");
@@ -250,7 +298,8 @@ TEST_F(ConvertCommands, InlayDrawsTheDateWhereTheOverlayPutsIt)
                     }
                     if (!far) continue;
                     const size_t at = DVSegmentOffset(s, seg);
-                    ASSERT_EQ(0, std::memcmp(&written[f][at], &in[f][at], 5 * DV_BLOCK_SIZE)) << f << ": " << s << "/" << seg;
+                    ASSERT_EQ(0, std::memcmp(&written[f][at], &in[f][at], 5 * DV_BLOCK_SIZE))
+                        << f << ": " << s << "/" << seg;
                     ++kept;
                 }
         EXPECT_GT(kept, 0);
@@ -339,7 +388,8 @@ TEST_F(ConvertCommands, CutsEachFileIntoItsOwnScenesWhenAFirstPassIsRefused)
             ASSERT_EQ(part.size(), 25u) << out.toStdString();
             for (size_t f = 0; f < part.size(); ++f) ASSERT_EQ(part[f], in[size_t(k - 1) * 25 + f]);
         }
-        EXPECT_FALSE(QFile::exists(Path(QStringLiteral("%1_scene_%2.avi").arg(files[i].name).arg(files[i].scenes + 1))));
+        EXPECT_FALSE(
+            QFile::exists(Path(QStringLiteral("%1_scene_%2.avi").arg(files[i].name).arg(files[i].scenes + 1))));
     }
     QFile f(kept);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -448,9 +498,9 @@ TEST_F(ConvertCommands, FixType2RepairsAFileWithAWrongHandlerAndNoIndex)
 TEST_F(ConvertCommands, RecompressesAnMjpegFileToDvAtTheConfiguredRate)
 {
     const QString source = Path("mjpeg.avi");
-    const RunResult made = RunProgram(
-        "ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=15", "-f", "lavfi", "-i",
-                   "sine=frequency=440:sample_rate=44100", "-t", "2", "-c:v", "mjpeg", "-c:a", "pcm_s16le", source});
+    const RunResult made = RunProgram("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=15",
+                                                 "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "2",
+                                                 "-c:v", "mjpeg", "-c:a", "pcm_s16le", source});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     RunOk({"--set", "FrequenceDV=1", "recompressdv2", "--yes", source});
     const QString out = Path("mjpeg_dvtype2.avi");

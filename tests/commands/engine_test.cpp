@@ -77,7 +77,6 @@ struct ConfirmCase {
 };
 void PrintTo(const ConfirmCase& c, std::ostream* os) { *os << c.name; }
 
-
 class Confirmation : public ::testing::TestWithParam<ConfirmCase> {};
 
 TEST_P(Confirmation, RemembersTheAnswer)
@@ -116,14 +115,18 @@ TEST_P(Confirmation, RemembersTheAnswer)
 INSTANTIATE_TEST_SUITE_P(
     Engine, Confirmation,
     ::testing::Values(
-        ConfirmCase{"NonOnTheSecondOfThree", {"a.avi", "b.avi", "c.avi"}, {"b.avi"}, {TAnswer::No},
-                    {"a.avi 1", "c.avi 1"}, 1},
+        ConfirmCase{
+            "NonOnTheSecondOfThree", {"a.avi", "b.avi", "c.avi"}, {"b.avi"}, {TAnswer::No}, {"a.avi 1", "c.avi 1"}, 1},
         ConfirmCase{"NonATousSkipsBoth", {"a.avi", "b.avi"}, {"a.avi", "b.avi"}, {TAnswer::NoToAll}, {}, 1},
-        ConfirmCase{"OuiATousRunsBoth", {"a.avi", "b.avi"}, {"a.avi", "b.avi"}, {TAnswer::YesToAll},
-                    {"a.avi 1", "b.avi 1"}, 1},
+        ConfirmCase{
+            "OuiATousRunsBoth", {"a.avi", "b.avi"}, {"a.avi", "b.avi"}, {TAnswer::YesToAll}, {"a.avi 1", "b.avi 1"}, 1},
         ConfirmCase{"AnnulerRunsNeither", {"a.avi", "b.avi"}, {"a.avi", "b.avi"}, {TAnswer::Cancel}, {}, 1},
-        ConfirmCase{"OuiAsksAgain", {"a.avi", "b.avi"}, {"a.avi", "b.avi"}, {TAnswer::Yes, TAnswer::Yes},
-                    {"a.avi 1", "b.avi 1"}, 2},
+        ConfirmCase{"OuiAsksAgain",
+                    {"a.avi", "b.avi"},
+                    {"a.avi", "b.avi"},
+                    {TAnswer::Yes, TAnswer::Yes},
+                    {"a.avi 1", "b.avi 1"},
+                    2},
         ConfirmCase{"SingleFileHasThreeButtons", {"a.avi"}, {"a.avi"}, {TAnswer::Yes}, {"a.avi 1"}, 1}),
     [](const auto& info) { return info.param.name; });
 
@@ -174,7 +177,6 @@ struct PassCase {
 };
 void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
 
-
 class Passes : public ::testing::TestWithParam<PassCase> {};
 
 TEST_P(Passes, AreReadAgainAfterEachPass)
@@ -199,10 +201,10 @@ TEST_P(Passes, AreReadAgainAfterEachPass)
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, Passes,
-    ::testing::Values(PassCase{"Zero", 0, 0, {"a.avi 1", "b.avi 1"}}, PassCase{"One", 1, 0, {"a.avi 1", "b.avi 1"}},
-                      PassCase{"Three", 3, 0, {"a.avi 1", "a.avi 2", "a.avi 3", "b.avi 1", "b.avi 2", "b.avi 3"}},
-                      PassCase{"RaisedDuringPass1", 1, 3,
-                               {"a.avi 1", "a.avi 2", "a.avi 3", "b.avi 1", "b.avi 2", "b.avi 3"}}),
+    ::testing::Values(
+        PassCase{"Zero", 0, 0, {"a.avi 1", "b.avi 1"}}, PassCase{"One", 1, 0, {"a.avi 1", "b.avi 1"}},
+        PassCase{"Three", 3, 0, {"a.avi 1", "a.avi 2", "a.avi 3", "b.avi 1", "b.avi 2", "b.avi 3"}},
+        PassCase{"RaisedDuringPass1", 1, 3, {"a.avi 1", "a.avi 2", "a.avi 3", "b.avi 1", "b.avi 2", "b.avi 3"}}),
     [](const auto& info) { return info.param.name; });
 
 // ---- aborts ----------------------------------------------------------------------------------
@@ -213,7 +215,6 @@ struct AbortCase {
     QStringList expected;
 };
 void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
-
 
 class Aborts : public ::testing::TestWithParam<AbortCase> {};
 
@@ -258,13 +259,12 @@ TEST_P(Aborts, DuringTheSecondOfFourFiles)
     ExpectMainThreadOnly(bench);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, Aborts,
-    ::testing::Values(
-        // File 2 stops after its pass, file 3 is skipped, file 4 runs.
-        AbortCase{"Abort", false, {"a.avi 1", "a.avi 2", "b.avi 1", "d.avi 1", "d.avi 2"}},
-        AbortCase{"AbortAll", true, {"a.avi 1", "a.avi 2", "b.avi 1"}}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Engine, Aborts,
+                         ::testing::Values(
+                             // File 2 stops after its pass, file 3 is skipped, file 4 runs.
+                             AbortCase{"Abort", false, {"a.avi 1", "a.avi 2", "b.avi 1", "d.avi 1", "d.avi 2"}},
+                             AbortCase{"AbortAll", true, {"a.avi 1", "a.avi 2", "b.avi 1"}}),
+                         [](const auto& info) { return info.param.name; });
 
 // ---- commands without files, refusals ---------------------------------------------------------
 
@@ -427,7 +427,6 @@ struct ErrorCase {
 };
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
-
 class Errors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(Errors, DecideWhetherTheCommandGoesOn)
@@ -468,11 +467,21 @@ TEST_P(Errors, DecideWhetherTheCommandGoesOn)
 INSTANTIATE_TEST_SUITE_P(
     Engine, Errors,
     ::testing::Values(
-        ErrorCase{"ReportedWithPathAndPass", true, Failure::Throw, "Erreur sur %s, passe %d",
-                  {"a.avi 1", "b.avi 1", "c.avi 1"}, {"error 1 Erreur sur /videos/b.avi, passe 1"}, true},
+        ErrorCase{"ReportedWithPathAndPass",
+                  true,
+                  Failure::Throw,
+                  "Erreur sur %s, passe %d",
+                  {"a.avi 1", "b.avi 1", "c.avi 1"},
+                  {"error 1 Erreur sur /videos/b.avi, passe 1"},
+                  true},
         ErrorCase{"SilentWithoutMessage", true, Failure::Throw, "", {"a.avi 1", "b.avi 1", "c.avi 1"}, {}, true},
-        ErrorCase{"AllErrorEndsTheCommand", true, Failure::ReportAll, "Erreur sur %s",
-                  {"a.avi 1", "b.avi 1"}, {"error 2 grave"}, false},
+        ErrorCase{"AllErrorEndsTheCommand",
+                  true,
+                  Failure::ReportAll,
+                  "Erreur sur %s",
+                  {"a.avi 1", "b.avi 1"},
+                  {"error 2 grave"},
+                  false},
         ErrorCase{"CustomCommandFailureEndsIt", false, Failure::Throw, "", {"a.avi 1", "b.avi 1"}, {}, false}),
     [](const auto& info) { return info.param.name; });
 
@@ -488,7 +497,6 @@ struct UpdateCase {
     QString ended; // the entry the end of the file names
 };
 void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
-
 
 class ListUpdates : public ::testing::TestWithParam<UpdateCase> {};
 
@@ -569,10 +577,10 @@ TEST(Engine, MessageFormats)
     struct Row {
         QString format, expected;
     };
-    for (const Row& row : {Row{"En train d'extraire de %s la scène %d ", "En train d'extraire de v.avi la scène 3 "},
-                           Row{"Erreur pendant l'exportation des scènes en texte",
-                               "Erreur pendant l'exportation des scènes en texte"},
-                           Row{"100%% de %s", "100% de v.avi"}, Row{"fin %", "fin %"}, Row{"%x %s", "%x v.avi"}})
+    for (const Row& row :
+         {Row{"En train d'extraire de %s la scène %d ", "En train d'extraire de v.avi la scène 3 "},
+          Row{"Erreur pendant l'exportation des scènes en texte", "Erreur pendant l'exportation des scènes en texte"},
+          Row{"100%% de %s", "100% de v.avi"}, Row{"fin %", "fin %"}, Row{"%x %s", "%x v.avi"}})
         EXPECT_EQ(FormatCmdText(row.format, "v.avi", 3), row.expected) << row.format.toStdString();
 }
 

@@ -63,7 +63,11 @@ public:
         return raw;
     }
 
-    int Count() const override { Touch(); return int(items.size()); }
+    int Count() const override
+    {
+        Touch();
+        return int(items.size());
+    }
     int SelectedCount() const override
     {
         Touch();
@@ -71,14 +75,26 @@ public:
         for (const Item& i : items) n += i.selected;
         return n;
     }
-    int ItemIndex() const override { Touch(); return itemIndex; }
+    int ItemIndex() const override
+    {
+        Touch();
+        return itemIndex;
+    }
     TEntry* EntryAt(int index) const override
     {
         Touch();
         return index >= 0 && index < int(items.size()) ? items[size_t(index)].entry : nullptr;
     }
-    bool Selected(int index) const override { Touch(); return items.at(size_t(index)).selected; }
-    void SetSelected(int index, bool selected) override { Touch(); items.at(size_t(index)).selected = selected; }
+    bool Selected(int index) const override
+    {
+        Touch();
+        return items.at(size_t(index)).selected;
+    }
+    void SetSelected(int index, bool selected) override
+    {
+        Touch();
+        items.at(size_t(index)).selected = selected;
+    }
     void SetEnabled(bool enabled) override
     {
         Touch();
@@ -244,12 +260,15 @@ struct TEngineBench {
             note(QStringLiteral("done %1 %2").arg(name(e)).arg(pass));
         }));
         connections.push_back(engine.OnMessageCommand.Connect([note](const QString& t) { note("message " + t); }));
-        connections.push_back(engine.OnErrorCommand.Connect([this, note](const QString& t, TErrorType k, const QString& cause) {
-            note(QStringLiteral("error %1 %2").arg(int(k)).arg(t));
-            causes << cause;
-        }));
-        connections.push_back(engine.OnStartProgress.Connect([note](int v) { note(QStringLiteral("progress+ %1").arg(v)); }));
-        connections.push_back(engine.OnSetProgress.Connect([note](int v) { note(QStringLiteral("progress %1").arg(v)); }));
+        connections.push_back(
+            engine.OnErrorCommand.Connect([this, note](const QString& t, TErrorType k, const QString& cause) {
+                note(QStringLiteral("error %1 %2").arg(int(k)).arg(t));
+                causes << cause;
+            }));
+        connections.push_back(
+            engine.OnStartProgress.Connect([note](int v) { note(QStringLiteral("progress+ %1").arg(v)); }));
+        connections.push_back(
+            engine.OnSetProgress.Connect([note](int v) { note(QStringLiteral("progress %1").arg(v)); }));
         connections.push_back(engine.OnEndProgress.Connect([note] { note("progress-"); }));
     }
 
@@ -290,7 +309,7 @@ struct TEngineBench {
     TScriptedUser user;
     TCommandEngine engine;
     QStringList events;
-    QStringList causes; // of each error event, in order (empty when none was given)
+    QStringList causes;    // of each error event, in order (empty when none was given)
     int offMainEvents = 0; // written only by an event off the main thread
     TConnections connections;
     qint64 elapsedMs = 0;

@@ -177,8 +177,8 @@ TEST_P(KilledConversions, LeaveNothingIncompleteUnderTheFinalName)
     const bool stillRunning = p.state() != QProcess::NotRunning;
     p.kill();
     p.waitForFinished(30000);
-    ASSERT_TRUE(stillRunning && !part.isEmpty())
-        << "the conversion was not caught running\n" << p.readAllStandardError().toStdString();
+    ASSERT_TRUE(stillRunning && !part.isEmpty()) << "the conversion was not caught running\n"
+                                                 << p.readAllStandardError().toStdString();
     EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
 
     EXPECT_EQ(Sha(source), before);
@@ -227,7 +227,9 @@ TEST_P(ChangedSources, FailTheConversionAndWriteNothing)
     bool changed = false;
     switch (change) {
     case TSourceChange::Deleted: changed = QFile::remove(source); break;
-    case TSourceChange::Replaced: changed = ::rename(QFile::encodeName(other).constData(), QFile::encodeName(source).constData()) == 0; break;
+    case TSourceChange::Replaced:
+        changed = ::rename(QFile::encodeName(other).constData(), QFile::encodeName(source).constData()) == 0;
+        break;
     case TSourceChange::Truncated: changed = QFile::resize(source, sourceSize / 2); break;
     }
     ASSERT_TRUE(changed);
@@ -235,9 +237,11 @@ TEST_P(ChangedSources, FailTheConversionAndWriteNothing)
     CliResult r;
     r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.err = QString::fromUtf8(p.readAllStandardError());
-    const QString cause = change == TSourceChange::Truncated ? QStringLiteral("Le fichier source se termine avant la fin annoncée")
-                                                           : "Le fichier source " + source + " a été supprimé ou remplacé pendant la conversion";
-    ExpectCommandError(r, QStringLiteral("Une erreur est survenue pendant la conversion de %1 en type 1").arg(source), cause);
+    const QString cause = change == TSourceChange::Truncated
+                              ? QStringLiteral("Le fichier source se termine avant la fin annoncée")
+                              : "Le fichier source " + source + " a été supprimé ou remplacé pendant la conversion";
+    ExpectCommandError(r, QStringLiteral("Une erreur est survenue pendant la conversion de %1 en type 1").arg(source),
+                       cause);
     switch (change) {
     case TSourceChange::Deleted: EXPECT_EQ(AllNames(), QStringList{"autre.avi"}); break;
     case TSourceChange::Replaced:
@@ -267,9 +271,9 @@ struct RefusalCase {
     const char* name;
     const char* script;
     QStringList extra;
-    int dvType;             // of the source
-    int scenes;             // the source's scene list made first, with that many scenes (0: none)
-    const char* errorLine;  // "%1": the source
+    int dvType;            // of the source
+    int scenes;            // the source's scene list made first, with that many scenes (0: none)
+    const char* errorLine; // "%1": the source
 };
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
@@ -277,7 +281,11 @@ const RefusalCase kRefusals[] = {
     {"type1", "converttype1", {}, 2, 0, "Une erreur est survenue pendant la conversion de %1 en type 1"},
     {"type2", "converttype2", {}, 1, 0, "Une erreur est survenue pendant la conversion de %1 en type 2"},
     {"aspect", "convert16x9", {}, 2, 0, "Une erreur s'est produite pendant la conversion de %1 en 16x9"},
-    {"timeShift", "settimedifference", {"--value", "1"}, 1, 0,
+    {"timeShift",
+     "settimedifference",
+     {"--value", "1"},
+     1,
+     0,
      "Erreur pendant l'application d'un décalage horaire à %1"},
     {"wav", "extractaudio", {}, 2, 0, "Erreur pendant l'extraction audio de %1"},
     {"scenes", "cutscenes", {}, 2, 2, "Erreur pendant le découpage en scènes de %1"},
@@ -330,22 +338,21 @@ TEST_P(DiskRefusals, AFullDisk)
     const QString unshare = QStandardPaths::findExecutable("unshare");
     if (unshare.isEmpty()) GTEST_SKIP() << "unshare (util-linux) is not installed: no small file system to fill";
     const CliResult probe = RunLine({unshare, "-Urm", "true"}, CliEnvironment());
-    if (probe.exit != 0)
-        GTEST_SKIP() << "user and mount namespaces are not allowed here: " << probe.err.toStdString();
+    if (probe.exit != 0) GTEST_SKIP() << "user and mount namespaces are not allowed here: " << probe.err.toStdString();
     const QString source = Source(c);
     const QStringList names = AllNames();
     const QByteArray before = Sha(source);
     const QString full = dir.filePath("plein");
     ASSERT_TRUE(QDir().mkpath(full));
     // The exit status, then what the small file system holds afterwards, seen from inside.
-    const QString script = QStringLiteral(
-        "mount -t tmpfs -o size=200k tmpfs \"$1\" || exit 99; shift; dest=\"$1\"; shift; "
-        "\"$@\"; echo \"exit=$?\"; ls -A \"$dest\"");
-    const CliResult r = RunLine(QStringList{unshare, "-Urm", "sh", "-c", script, "sh", full, full,
-                                            QStringLiteral(KALVIO_CLI), "--set", "SameFolder=0", "--set",
-                                            "DossierSave=" + full, c.script}
-                                    + c.extra + QStringList{"--yes", source},
-                                CliEnvironment());
+    const QString script =
+        QStringLiteral("mount -t tmpfs -o size=200k tmpfs \"$1\" || exit 99; shift; dest=\"$1\"; shift; "
+                       "\"$@\"; echo \"exit=$?\"; ls -A \"$dest\"");
+    const CliResult r =
+        RunLine(QStringList{unshare, "-Urm", "sh", "-c", script, "sh", full, full, QStringLiteral(KALVIO_CLI), "--set",
+                            "SameFolder=0", "--set", "DossierSave=" + full, c.script}
+                    + c.extra + QStringList{"--yes", source},
+                CliEnvironment());
     ASSERT_EQ(r.exit, 0) << r.err.toStdString();
     const QStringList out = Lines(r.out);
     const int at = out.indexOf(QRegularExpression("^exit=\\d+$"));
@@ -364,8 +371,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, DiskRefusals, ::testing::ValuesIn(kRefusals),
 
 // The line prefix and environment that run kalvio-cli as an unprivileged user when the tests
 // run as root (root writes through the permission bits). False when that is not possible here.
-bool Unprivileged(const QString& top, const QString& home, const QProcessEnvironment& base,
-                  QStringList& prefix, QProcessEnvironment& env, std::string& why)
+bool Unprivileged(const QString& top, const QString& home, const QProcessEnvironment& base, QStringList& prefix,
+                  QProcessEnvironment& env, std::string& why)
 {
     env = base;
     prefix.clear();
@@ -434,7 +441,8 @@ TEST_F(Faults, AReadOnlySceneFileIsLeftAsItIs)
     ASSERT_EQ(chmod(QFile::encodeName(Folder()).constData(), 0777), 0);
     ASSERT_EQ(chmod(QFile::encodeName(source).constData(), 0644), 0);
     const QByteArray before = Sha(source);
-    const CliResult r = RunLine(prefix + QStringList{QStringLiteral(KALVIO_CLI), "createscnbydate", "--yes", source}, env);
+    const CliResult r =
+        RunLine(prefix + QStringList{QStringLiteral(KALVIO_CLI), "createscnbydate", "--yes", source}, env);
     chmod(QFile::encodeName(Folder()).constData(), 0755);
     ExpectCommandError(r, QStringLiteral("Erreur pendant la création d'un fichier scn pour %1").arg(source),
                        "Impossible de créer le fichier scn de " + source);
@@ -466,9 +474,9 @@ TEST_P(ShortSources, FailWithTheCauseAndWriteNothing)
 {
     const ShortCase& c = GetParam();
     for (const TShort kind : {TShort::MidFrame, TShort::FrameBoundary, TShort::LongerHeader}) {
-        SCOPED_TRACE(kind == TShort::MidFrame ? "cut in a frame"
+        SCOPED_TRACE(kind == TShort::MidFrame        ? "cut in a frame"
                      : kind == TShort::FrameBoundary ? "cut between frames"
-                                                    : "header longer than the file");
+                                                     : "header longer than the file");
         QDir(Folder()).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(Folder()));
         ClipSpec clipSpec;
@@ -504,10 +512,13 @@ INSTANTIATE_TEST_SUITE_P(
         ShortCase{"repair", "fixtype2", {}, 2, "Erreur pendant la correction de %1 comme video de type 2"},
         ShortCase{"ntsc", "convertntsc", {}, 2, "Erreur pendant la conversion de %1 en NTSC"},
         ShortCase{"inlay", "inlay", {}, 2, "Erreur pendant l'incrustation dans %1"},
-        ShortCase{"datecode", "overwritedatecode", {"--value", "2020-01-02T03:04:05"}, 1,
+        ShortCase{"datecode",
+                  "overwritedatecode",
+                  {"--value", "2020-01-02T03:04:05"},
+                  1,
                   "Erreur pendant l'introduction d'un datecode dans %1"},
-        ShortCase{"aspectType1", "convert16x9", {}, 1,
-                  "Une erreur s'est produite pendant la conversion de %1 en 16x9"}),
+        ShortCase{
+            "aspectType1", "convert16x9", {}, 1, "Une erreur s'est produite pendant la conversion de %1 en 16x9"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the in-place patches --------------------------------------------------------------------
@@ -544,8 +555,10 @@ TEST_P(InPlacePatches, WriteEveryFieldInOneCall)
         for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
         return b;
     };
-    if (QByteArray(c.script) == "codec") fields = {{strh + 4, "dv25"}, {strf + 8 + 16, "dv25"}};
-    else fields = {{strh + 20, le32(40000) + le32(1000000)}};
+    if (QByteArray(c.script) == "codec")
+        fields = {{strh + 4, "dv25"}, {strf + 8 + 16, "dv25"}};
+    else
+        fields = {{strh + 20, le32(40000) + le32(1000000)}};
 
     const QString log = dir.filePath("strace.log");
     QProcessEnvironment env = CliEnvironment();
@@ -557,8 +570,8 @@ TEST_P(InPlacePatches, WriteEveryFieldInOneCall)
     ASSERT_EQ(r.exit, 0) << r.out.toStdString() << r.err.toStdString();
 
     // The descriptors the clip was opened with for writing, and the writes made through them.
-    const QRegularExpression open(
-        QStringLiteral("openat\\(AT_FDCWD, \"%1\", O_RDWR[^)]*\\)\\s+= (\\d+)").arg(QRegularExpression::escape(source)));
+    const QRegularExpression open(QStringLiteral("openat\\(AT_FDCWD, \"%1\", O_RDWR[^)]*\\)\\s+= (\\d+)")
+                                      .arg(QRegularExpression::escape(source)));
     const QRegularExpression write(QStringLiteral("pwrite64\\((\\d+), .*, (\\d+), (\\d+)\\)\\s+= (-?\\d+)"));
     QSet<int> writable;
     QList<QRegularExpressionMatch> writes;

@@ -52,7 +52,9 @@ TEST(RenameCmd, TwoFilesWithOneQuestion)
         cmd.Nombre = fnSelect;
         cmd.StartMessage = "Renommage de %s";
         cmd.OnDestination = [&](TEntry* e, const QStringList&, int) { return dir.filePath(e->BaseName() + "_x.avi"); };
-        cmd.OnFileVerification = [](const QString&, TEntry*, const QStringList&, TCommandEngine&, int) { return false; };
+        cmd.OnFileVerification = [](const QString&, TEntry*, const QStringList&, TCommandEngine&, int) {
+            return false;
+        };
         if (handlerMoves)
             cmd.OnExecution = [](TEntry* e, const QString& destination, const QStringList&, TCommandEngine&, int) {
                 if (!QFile::rename(e->FullPath(), destination)) throw ECommandError("refus");
@@ -119,7 +121,8 @@ TEST(GraphCmd, FailedBuildIsReportedAndNoPipelineStillUpdatesTheList)
         return nullptr;
     };
     ASSERT_TRUE(bench.Run(cmd));
-    EXPECT_EQ(Values(bench.events, "error "), QStringList{"1 Erreur pendant la conversion de " + dir.filePath("a.avi")});
+    EXPECT_EQ(Values(bench.events, "error "),
+              QStringList{"1 Erreur pendant la conversion de " + dir.filePath("a.avi")});
     EXPECT_TRUE(bench.Events("progress").isEmpty());
     EXPECT_EQ(bench.list.log.filter("add "), QStringList{"add b_out.avi"});
 }
@@ -280,9 +283,7 @@ TEST_F(GraphRuns, AbortStopsThePipelineAndKeepsThePartialFile)
             bench.engine.Abort();
         }
     });
-    const TConnection noteEnd = bench.engine.OnEndProgress.Connect([&] {
-        endedAt = clock.elapsed();
-    });
+    const TConnection noteEnd = bench.engine.OnEndProgress.Connect([&] { endedAt = clock.elapsed(); });
     ASSERT_TRUE(bench.Run(cmd));
 
     ASSERT_GE(endedAt, 0);
@@ -303,11 +304,11 @@ TEST_F(GraphRuns, AbortStopsThePipelineAndKeepsThePartialFile)
 // there is replaced only when the user agreed (asked whether to overwrite it).
 struct PartCase {
     const char* name;
-    bool abort;         // the user interrupts the run
-    bool corrupt;       // the source cannot be read
-    bool taken;         // a file has the destination's name before the run
-    TAnswer answer;     // to the overwrite question
-    bool committed;     // the destination is the new output afterwards
+    bool abort;     // the user interrupts the run
+    bool corrupt;   // the source cannot be read
+    bool taken;     // a file has the destination's name before the run
+    TAnswer answer; // to the overwrite question
+    bool committed; // the destination is the new output afterwards
 };
 void PrintTo(const PartCase& c, std::ostream* os) { *os << c.name; }
 
@@ -356,26 +357,25 @@ TEST_P(GraphParts, TheDestinationAppearsOnlyWhenComplete)
     EXPECT_EQ(Values(bench.events, "error ").size(), c.corrupt ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, GraphParts,
-    ::testing::Values(PartCase{"complete", false, false, false, TAnswer::Yes, true},
-                      PartCase{"aborted", true, false, false, TAnswer::Yes, false},
-                      PartCase{"failed", false, true, false, TAnswer::Yes, false},
-                      PartCase{"overwriteAgreed", false, false, true, TAnswer::Yes, true},
-                      PartCase{"overwriteAgreedThenAborted", true, false, true, TAnswer::Yes, false},
-                      PartCase{"overwriteRefused", false, false, true, TAnswer::No, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, GraphParts,
+                         ::testing::Values(PartCase{"complete", false, false, false, TAnswer::Yes, true},
+                                           PartCase{"aborted", true, false, false, TAnswer::Yes, false},
+                                           PartCase{"failed", false, true, false, TAnswer::Yes, false},
+                                           PartCase{"overwriteAgreed", false, false, true, TAnswer::Yes, true},
+                                           PartCase{"overwriteAgreedThenAborted", true, false, true, TAnswer::Yes,
+                                                    false},
+                                           PartCase{"overwriteRefused", false, false, true, TAnswer::No, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
     const char* name;
     const char* source;
     bool writeToFull; // the sink writes to /dev/full
     bool preroll;
-    bool progress;    // the pipeline ran
+    bool progress; // the pipeline ran
     bool error;
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
-
 
 class GraphFailures : public GraphRuns, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -416,12 +416,12 @@ TEST_P(GraphFailures, EndWithoutWaitingForever)
     EXPECT_EQ(bench.events.last(), "end");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    GraphCmd, GraphFailures,
-    ::testing::Values(FailureCase{"CorruptSource", "corrompu.avi", false, true, false, true},
-                      FailureCase{"SinkFailsWhileRunning", "short.avi", true, true, true, true},
-                      // Not paused: no duration, so nothing runs and nothing is added.
-                      FailureCase{"NotPrerolledHasZeroDuration", "short.avi", false, false, false, false}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(GraphCmd, GraphFailures,
+                         ::testing::Values(FailureCase{"CorruptSource", "corrompu.avi", false, true, false, true},
+                                           FailureCase{"SinkFailsWhileRunning", "short.avi", true, true, true, true},
+                                           // Not paused: no duration, so nothing runs and nothing is added.
+                                           FailureCase{"NotPrerolledHasZeroDuration", "short.avi", false, false, false,
+                                                       false}),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace

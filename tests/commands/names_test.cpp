@@ -139,7 +139,8 @@ protected:
 
     void PutClip(const QByteArray& name, const QByteArray& bytes = ClipBytes())
     {
-        ASSERT_TRUE(WriteRaw(RawPath(name), bytes)) << name.toPercentEncoding().toStdString() << ": " << std::strerror(errno);
+        ASSERT_TRUE(WriteRaw(RawPath(name), bytes))
+            << name.toPercentEncoding().toStdString() << ": " << std::strerror(errno);
     }
 
     // kalvio-cli run with these words as its argv, byte for byte (QProcess would encode them
@@ -215,9 +216,11 @@ TEST_F(UnreadableNames, FolderScanListsTheValidFileAndReportsTheOther)
     list.Pool().SetDefaultClass(FichierClassOf<TSRFichier>());
     list.OnOpenTestExtension = [](const QString& extension) { return extension == QLatin1String(".avi"); };
     QStringList refused;
-    const TConnection listenOnOpenNameRefused1 = list.OnOpenNameRefused.Connect([&](const QString& path) { refused << path; });
+    const TConnection listenOnOpenNameRefused1 =
+        list.OnOpenNameRefused.Connect([&](const QString& path) { refused << path; });
     int found = 0;
-    const TConnection listenOnOpenFileFound2 = list.OnOpenFileFound.Connect([&](const QString&, const TFichierPtr&) { ++found; });
+    const TConnection listenOnOpenFileFound2 =
+        list.OnOpenFileFound.Connect([&](const QString&, const TFichierPtr&) { ++found; });
     list.OpenFolder(Folder());
     list.WaitOpen();
 
@@ -282,14 +285,15 @@ TEST_P(UnreadableNameCommands, ActOnTheValidFileOnly)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, UnreadableNameCommands,
-    ::testing::Values(
-        TUnreadableCase{"info", {"info"}, {kBadName, kFffdName}, 1},
-        TUnreadableCase{"type1", {"converttype1", "--yes"}, {kBadName, kFffdName, "a\xEF\xBF\xBD_type1.avi"}, 1},
-        TUnreadableCase{"wav", {"extractaudio", "--yes"}, {kBadName, kFffdName, "a\xEF\xBF\xBD.wav"}, 1},
-        TUnreadableCase{"rename",
-                        {"--set", "TemplateRenommer=Video_%D%E", "--set", "FormatRenommer=yyyy-mm-dd", "rename", "--yes"},
-                        {kBadName, "Video_2024-07-08.avi"},
-                        0}),
+    ::testing::Values(TUnreadableCase{"info", {"info"}, {kBadName, kFffdName}, 1},
+                      TUnreadableCase{
+                          "type1", {"converttype1", "--yes"}, {kBadName, kFffdName, "a\xEF\xBF\xBD_type1.avi"}, 1},
+                      TUnreadableCase{"wav", {"extractaudio", "--yes"}, {kBadName, kFffdName, "a\xEF\xBF\xBD.wav"}, 1},
+                      TUnreadableCase{"rename",
+                                      {"--set", "TemplateRenommer=Video_%D%E", "--set", "FormatRenommer=yyyy-mm-dd",
+                                       "rename", "--yes"},
+                                      {kBadName, "Video_2024-07-08.avi"},
+                                      0}),
     [](const ::testing::TestParamInfo<TUnreadableCase>& info) { return std::string(info.param.label); });
 
 // A folder or a value that is not UTF-8 is refused too, before anything is read.
@@ -337,25 +341,24 @@ TEST_P(OddNames, WorkInEveryCommand)
     EXPECT_EQ(r.exit, 0) << r.err.toStdString();
     r = RunRaw({"extractaudio", "--yes", "./" + Name()});
     EXPECT_EQ(r.exit, 0) << r.err.toStdString();
-    EXPECT_EQ(RawNames(RawFolder()), (NameSet{Name(), Stem() + "_type1.avi", Stem() + ".wav"})) << Show(RawNames(RawFolder()));
+    EXPECT_EQ(RawNames(RawFolder()), (NameSet{Name(), Stem() + "_type1.avi", Stem() + ".wav"}))
+        << Show(RawNames(RawFolder()));
     EXPECT_EQ(Sha(RawPath(Name())), sha);
     EXPECT_EQ(ReadRaw(RawPath(Stem() + ".wav")).left(4), "RIFF");
     r = RunRaw({"info", "--", Stem() + "_type1.avi"});
     EXPECT_EQ(QJsonDocument::fromJson(r.out.toUtf8()).object().value("dv_type").toInt(), 1) << r.err.toStdString();
 
-    r = RunRaw({"--set", "TemplateRenommer=%F_%D%E", "--set", "FormatRenommer=yyyy-mm-dd", "rename", "--yes", "--", Name()});
+    r = RunRaw(
+        {"--set", "TemplateRenommer=%F_%D%E", "--set", "FormatRenommer=yyyy-mm-dd", "rename", "--yes", "--", Name()});
     EXPECT_EQ(r.exit, 0) << r.err.toStdString();
     EXPECT_EQ(RawNames(RawFolder()), (NameSet{Stem() + "_2024-07-08.avi", Stem() + "_type1.avi", Stem() + ".wav"}))
         << Show(RawNames(RawFolder()));
     EXPECT_EQ(Sha(RawPath(Stem() + "_2024-07-08.avi")), sha);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, OddNames,
-                         ::testing::Values("-clip.avi", "--clip.avi", "--no-prefs.avi", "deux\nlignes.avi",
-                                           "-\n--.avi"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return "name" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Names, OddNames, ::testing::Values("-clip.avi", "--clip.avi", "--no-prefs.avi", "deux\nlignes.avi", "-\n--.avi"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return "name" + std::to_string(info.index); });
 
 // Words after "--" are files even when they spell an option: "--set" and "--no-prefs" are then
 // not taken for the settings, and before "--" a name beginning with "--" is an unknown option.
@@ -374,8 +377,8 @@ TEST_F(NamesSandbox, DoubleDashEndsTheOptions)
 
     r = RunRaw({"info", "--", "--no-prefs", "--set"});
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err, "kalvio-cli: Le fichier " + Path("--no-prefs") + " n'est pas un fichier AVI\n" + "kalvio-cli: Le fichier "
-                         + Path("--set") + " n'est pas un fichier AVI\n");
+    EXPECT_EQ(r.err, "kalvio-cli: Le fichier " + Path("--no-prefs") + " n'est pas un fichier AVI\n"
+                         + "kalvio-cli: Le fichier " + Path("--set") + " n'est pas un fichier AVI\n");
 
     // A single "-" begins no option of the file commands.
     r = RunRaw({"info", "-clip.avi"});
@@ -436,17 +439,17 @@ TEST_P(LongNames, OutputNamePast255BytesIsRefusedWhole)
     EXPECT_EQ(Sha(RawPath(source)), sha);
 }
 
-const std::vector<QByteArray> kRenameByDate = {"--set", "TemplateRenommer=%F_%D%E", "--set", "FormatRenommer=yyyy-mm-dd",
-                                               "rename", "--yes"};
+const std::vector<QByteArray> kRenameByDate = {
+    "--set", "TemplateRenommer=%F_%D%E", "--set", "FormatRenommer=yyyy-mm-dd", "rename", "--yes"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, LongNames,
-    ::testing::Values(TLongCase{"type1Over", 251, {"converttype1", "--yes"}, "_type1.avi", false},
-                      TLongCase{"type1JustOver", 246, {"converttype1", "--yes"}, "_type1.avi", false},
-                      TLongCase{"type1At255", 245, {"converttype1", "--yes"}, "_type1.avi", true},
-                      TLongCase{"wavAt255", 251, {"extractaudio", "--yes"}, ".wav", true},
-                      TLongCase{"scenesAt255", 251, {"createscnbydate", "--yes"}, ".scn", true},
-                      TLongCase{"renameOver", 251, kRenameByDate, "_2024-07-08.avi", false}),
-    [](const ::testing::TestParamInfo<TLongCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Commands, LongNames,
+                         ::testing::Values(TLongCase{"type1Over", 251, {"converttype1", "--yes"}, "_type1.avi", false},
+                                           TLongCase{
+                                               "type1JustOver", 246, {"converttype1", "--yes"}, "_type1.avi", false},
+                                           TLongCase{"type1At255", 245, {"converttype1", "--yes"}, "_type1.avi", true},
+                                           TLongCase{"wavAt255", 251, {"extractaudio", "--yes"}, ".wav", true},
+                                           TLongCase{"scenesAt255", 251, {"createscnbydate", "--yes"}, ".scn", true},
+                                           TLongCase{"renameOver", 251, kRenameByDate, "_2024-07-08.avi", false}),
+                         [](const ::testing::TestParamInfo<TLongCase>& info) { return std::string(info.param.label); });
 
 } // namespace

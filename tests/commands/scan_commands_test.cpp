@@ -186,8 +186,8 @@ TEST_F(ScanCommands, SceneFileByInterval)
     clipSpec.frames = 125; // 5 s
     const QString path = Path("five.avi");
     ASSERT_TRUE(WriteDVClip(path, clipSpec));
-    const CliResult r = Run({"--set", "FormatAfficherDatecode=dd/mm/yyyy hh:nn:ss", "createscnbyinterval", "--value",
-                             "2", "--yes", path});
+    const CliResult r = Run(
+        {"--set", "FormatAfficherDatecode=dd/mm/yyyy hh:nn:ss", "createscnbyinterval", "--value", "2", "--yes", path});
     ASSERT_EQ(r.exit, 0) << r.err.toStdString();
     int exit = -1;
     const std::vector<SceneLine> lines = Scenes(path, exit);
@@ -250,8 +250,8 @@ TEST_F(ScanCommands, SubtitlesOneEntryPerSecond)
         const char* times[] = {"00:00:00,000", "00:00:01,000", "00:00:02,000", "00:00:03,000"};
         for (int i = 0; i < 3; ++i) {
             expected += QString::number(i + 1) + "\r\n" + times[i] + " --> " + times[i + 1] + "\r\n"
-                      + FrameText(clipSpec, uint32_t(25 * i), "ddddd") + "\r\n" + FrameText(clipSpec, uint32_t(25 * i), "tt")
-                      + "\r\n\r\n";
+                        + FrameText(clipSpec, uint32_t(25 * i), "ddddd") + "\r\n"
+                        + FrameText(clipSpec, uint32_t(25 * i), "tt") + "\r\n\r\n";
         }
         ASSERT_FALSE(FrameText(clipSpec, 0, "tt").isEmpty());
         EXPECT_EQ(text, expected);
@@ -277,7 +277,8 @@ TEST_F(ScanCommands, SubtitlesFillTheCustomLinesWithEachFile)
         QString video, srt, name;
         const ClipSpec* clip;
         QString picture;
-    } cases[] = {{a, Path("alpha.srt"), "alpha", &pal, "720 x 576 (Pal 4x3)"}, {b, Path("bravo.srt"), "bravo", &ntsc, "720 x 480 (NTSC 4x3)"}};
+    } cases[] = {{a, Path("alpha.srt"), "alpha", &pal, "720 x 576 (Pal 4x3)"},
+                 {b, Path("bravo.srt"), "bravo", &ntsc, "720 x 480 (NTSC 4x3)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const CliResult info = Run({"info", c.video});
@@ -305,8 +306,7 @@ TEST_F(ScanCommands, SubtitlesOnlyAfterEachJump)
     clipSpec.jumps = {{75, t0.addSecs(3 + 10)}};
     const QString path = Path("jump.avi");
     ASSERT_TRUE(WriteDVClip(path, clipSpec));
-    const CliResult r =
-        Run({"--set", "WhenIncrust=2", "--set", "DureeIncrustation=1", "createsrt", "--yes", path});
+    const CliResult r = Run({"--set", "WhenIncrust=2", "--set", "DureeIncrustation=1", "createsrt", "--yes", path});
     ASSERT_EQ(r.exit, 0) << r.err.toStdString();
     QFile srt(Path("jump.srt"));
     ASSERT_TRUE(srt.open(QIODevice::ReadOnly));
@@ -318,14 +318,16 @@ TEST_F(ScanCommands, SubtitlesOnlyAfterEachJump)
         const QString end = line.section(QLatin1String(" --> "), 1, 1);
         starts.append(start);
         // Both shown periods end within their second.
-        EXPECT_TRUE(end <= QLatin1String("00:00:01,000") || (end > QLatin1String("00:00:03,000") && end <= QLatin1String("00:00:04,000")))
+        EXPECT_TRUE(end <= QLatin1String("00:00:01,000")
+                    || (end > QLatin1String("00:00:03,000") && end <= QLatin1String("00:00:04,000")))
             << line.toStdString();
     }
     ASSERT_FALSE(starts.isEmpty()) << lines.join('\n').toStdString();
     EXPECT_EQ(starts.first(), QStringLiteral("00:00:00,000"));
     EXPECT_TRUE(starts.contains(QStringLiteral("00:00:03,000"))) << lines.join('\n').toStdString();
     for (const QString& start : starts)
-        EXPECT_TRUE(start < QLatin1String("00:00:01,000") || (start >= QLatin1String("00:00:03,000") && start < QLatin1String("00:00:04,000")))
+        EXPECT_TRUE(start < QLatin1String("00:00:01,000")
+                    || (start >= QLatin1String("00:00:03,000") && start < QLatin1String("00:00:04,000")))
             << start.toStdString();
 }
 

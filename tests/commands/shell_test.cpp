@@ -35,8 +35,10 @@ public:
     }
     ~ScopedEnv()
     {
-        if (old_) qputenv(name_, *old_);
-        else qunsetenv(name_);
+        if (old_)
+            qputenv(name_, *old_);
+        else
+            qunsetenv(name_);
     }
 
 private:
@@ -154,7 +156,8 @@ TEST(ShellServices, AProgramGetsEachArgumentWhole)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!QFile::exists(target) && std::chrono::steady_clock::now() < deadline) QThread::msleep(20);
     EXPECT_TRUE(QFile::exists(target));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{QFileInfo(target).fileName()});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(target).fileName()});
 
     EXPECT_FALSE(shell.StartProgram(QString(), {target}));
     EXPECT_FALSE(shell.StartProgram(dir.filePath("no-such-program"), {}));
@@ -186,8 +189,9 @@ TEST(ShellUrls, TargetsBecomeUrls)
 
 TEST(ShellUrls, MailKeepsTheEscapesOfItsBody)
 {
-    EXPECT_EQ(MailUrl("contact@example.org", "A propos de Kalvio", "Bonjour Brezac,%0D%0A").toString(QUrl::FullyEncoded),
-              "mailto:contact@example.org?subject=A%20propos%20de%20Kalvio&body=Bonjour%20Brezac,%0D%0A");
+    EXPECT_EQ(
+        MailUrl("contact@example.org", "A propos de Kalvio", "Bonjour Brezac,%0D%0A").toString(QUrl::FullyEncoded),
+        "mailto:contact@example.org?subject=A%20propos%20de%20Kalvio&body=Bonjour%20Brezac,%0D%0A");
 }
 
 TEST(ShellUrls, FileManagerCallNamesTheFileInOneItem)
@@ -273,8 +277,9 @@ TEST(Texts, FirstTwoLines)
     const struct {
         const char *text, *first, *second;
     } cases[] = {
-        {"a\r\nb\r\nc", "a", "b"}, {"a\nb", "a", "b"}, {"a\rb", "a", "b"}, {"a\n\nb", "a", ""},
-        {"a", "a", ""},            {"", "", ""},       {"\r\nb", "", "b"},
+        {"a\r\nb\r\nc", "a", "b"}, {"a\nb", "a", "b"}, {"a\rb", "a", "b"},
+        {"a\n\nb", "a", ""},       {"a", "a", ""},     {"", "", ""},
+        {"\r\nb", "", "b"},
     };
     for (const auto& c : cases) {
         const auto [first, second] = FirstTwoLines(QString::fromUtf8(c.text));
@@ -375,9 +380,9 @@ TEST_F(PrivateHome, TheDesktopEntryIsWrittenValidAndRemoved)
     ASSERT_TRUE(added.ok) << added.cause.toStdString();
     const QString text = QString::fromUtf8(Read(user));
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
-    for (const QString& line : {"Exec=\"" + program + "\" %F", QString("Comment=Raccourci vers Kalvio"),
-                                QString("MimeType=video/vnd.avi;video/x-msvideo;video/avi;video/msvideo;"),
-                                QString("Icon=kalvio")})
+    for (const QString& line :
+         {"Exec=\"" + program + "\" %F", QString("Comment=Raccourci vers Kalvio"),
+          QString("MimeType=video/vnd.avi;video/x-msvideo;video/avi;video/msvideo;"), QString("Icon=kalvio")})
         EXPECT_TRUE(text.split('\n').contains(line)) << line.toStdString() << " in\n" << text.toStdString();
     EXPECT_TRUE(Read(home + "/.local/share/icons/hicolor/scalable/apps/kalvio.svg").contains("<svg"));
     EXPECT_TRUE(Read(home + "/.local/share/applications/mimeinfo.cache").contains("video/x-msvideo=kalvio.desktop"))

@@ -25,7 +25,8 @@ QImage Quarters(QImage::Format format)
 // The B, G, R bytes of the thumbnail's pixel (x, y), y counted from the top of the picture.
 QColor Pixel(const TThumbnail& t, int x, int y)
 {
-    const auto* p = reinterpret_cast<const uchar*>(t.Bits.constData()) + qsizetype(t.Height - 1 - y) * t.Stride() + x * 3;
+    const auto* p =
+        reinterpret_cast<const uchar*>(t.Bits.constData()) + qsizetype(t.Height - 1 - y) * t.Stride() + x * 3;
     return QColor(p[2], p[1], p[0]);
 }
 

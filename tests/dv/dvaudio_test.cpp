@@ -36,7 +36,8 @@ std::vector<int16_t> pcm(uint32_t first, uint32_t count, uint32_t rate, int pair
             noise = noise * 1103515245 + 12345;
             const double t = double(first + i) / rate;
             const double f = 220.0 * (1 + c + 2 * pairIndex);
-            v[2 * i + c] = int16_t(std::clamp(32767.0 * std::sin(2 * M_PI * f * t) + double(int(noise >> 20) - 2048), -32768.0, 32767.0));
+            v[2 * i + c] = int16_t(
+                std::clamp(32767.0 * std::sin(2 * M_PI * f * t) + double(int(noise >> 20) - 2048), -32768.0, 32767.0));
         }
     return v;
 }
@@ -159,7 +160,8 @@ TEST_P(DVAudioRoundTrip, WrittenSamplesReadBackHereAndInFfmpeg)
         EXPECT_EQ(meta.audio.sampleRate, c.rate);
         EXPECT_EQ(meta.audio.bitsPerSample, c.twelveBit ? 12u : 16u);
         EXPECT_EQ(meta.audio.channels, c.twelveBit ? 4u : 2u);
-        for (int p = 0; p < (c.twelveBit ? 2 : 1); ++p) expected[p].insert(expected[p].end(), want[p].begin(), want[p].end());
+        for (int p = 0; p < (c.twelveBit ? 2 : 1); ++p)
+            expected[p].insert(expected[p].end(), want[p].begin(), want[p].end());
         raw.append(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
         done += count;
     }
@@ -183,5 +185,5 @@ INSTANTIATE_TEST_SUITE_P(Formats, DVAudioRoundTrip,
                                            AudioCase{false, 32000, false}, AudioCase{false, 32000, true}),
                          [](const auto& info) {
                              return std::string(info.param.pal ? "Pal" : "Ntsc") + std::to_string(info.param.rate)
-                                 + (info.param.twelveBit ? "FourChannels12" : "Stereo16");
+                                    + (info.param.twelveBit ? "FourChannels12" : "Stereo16");
                          });

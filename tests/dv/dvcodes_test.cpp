@@ -23,8 +23,14 @@ struct Frame {
     }
     uint8_t* seq(int s) { return bytes.data() + s * DV_SEQUENCE_SIZE; }
     void pack(uint8_t* at, std::initializer_list<uint8_t> b) { std::copy(b.begin(), b.end(), at); }
-    void subcode(int s, int block, int k, std::initializer_list<uint8_t> b) { pack(seq(s) + DVSubcodePackOffset(block, k), b); }
-    void vaux(int s, int block, int k, std::initializer_list<uint8_t> b) { pack(seq(s) + DVVauxPackOffset(block, k), b); }
+    void subcode(int s, int block, int k, std::initializer_list<uint8_t> b)
+    {
+        pack(seq(s) + DVSubcodePackOffset(block, k), b);
+    }
+    void vaux(int s, int block, int k, std::initializer_list<uint8_t> b)
+    {
+        pack(seq(s) + DVVauxPackOffset(block, k), b);
+    }
     void aaux(int s, int k, std::initializer_list<uint8_t> b) { pack(seq(s) + DVAudioBlockOffset(k) + 3, b); }
     const uint8_t* data() const { return bytes.data(); }
 };
@@ -72,7 +78,10 @@ TEST(DVPacks, BcdMasksIgnoreFlagBits)
 
 TEST(DVPacks, TwoDigitYears)
 {
-    const struct { uint8_t bcd; int year; } cases[] = {
+    const struct {
+        uint8_t bcd;
+        int year;
+    } cases[] = {
         {0x00, 2000}, {0x24, 2024}, {0x25, 2025}, {0x26, 2026}, {0x94, 2094}, {0x95, 1995}, {0x99, 1999},
     };
     for (const auto& c : cases) {
@@ -125,7 +134,10 @@ TEST(DVPacks, DateFallbackPlaces)
 
 TEST(DVPacks, AudioFormat)
 {
-    const struct { uint8_t pc2, pc4; uint32_t rate, bits, channels; } cases[] = {
+    const struct {
+        uint8_t pc2, pc4;
+        uint32_t rate, bits, channels;
+    } cases[] = {
         {0x00, 0b00001000, 44100, 16, 2}, {0x00, 0b00001001, 44100, 12, 2}, {0x00, 0b00011000, 0, 16, 2},
         {0x00, 0b00010001, 32000, 12, 2}, {0x00, 0b00000010, 48000, 0, 2},  {0x20, 0x00, 48000, 16, 1},
         {0x10, 0x00, 48000, 16, 4},       {0x30, 0x00, 48000, 16, 2},       {0x01, 0x00, 48000, 16, 0},
@@ -148,7 +160,11 @@ TEST(DVPacks, AudioFormat)
 
 TEST(DVPacks, WideScreenAndSystem)
 {
-    const struct { uint8_t disp; uint8_t byte12; bool wide; } cases[] = {
+    const struct {
+        uint8_t disp;
+        uint8_t byte12;
+        bool wide;
+    } cases[] = {
         {2, 0xF8, true}, {2, 0xFF, true}, {7, 0xF8, true}, {7, 0xF9, false}, {0, 0xF8, false}, {1, 0xF8, false},
     };
     for (const auto& c : cases) {
@@ -159,7 +175,10 @@ TEST(DVPacks, WideScreenAndSystem)
         ASSERT_TRUE(DecodeWideScreen(f.data(), f.n, wide));
         EXPECT_EQ(wide, c.wide) << int(c.disp) << " " << int(c.byte12);
     }
-    const struct { uint8_t b3; bool found, is525; } sys[] = {{0xBF, true, false}, {0x3F, true, true}, {0x7F, false, false}};
+    const struct {
+        uint8_t b3;
+        bool found, is525;
+    } sys[] = {{0xBF, true, false}, {0x3F, true, true}, {0x7F, false, false}};
     for (const auto& s : sys) {
         Frame f;
         f.bytes[3] = s.b3;

@@ -66,11 +66,11 @@ std::vector<uint8_t> encodeFrame(const QDir& dir, TDVVideoSystem system, const Q
 {
     const QString out = dir.filePath("frame.dv");
     const QString lavfi = source + (source.contains('=') ? ":" : "=")
-        + (system == PAL ? "size=720x576:rate=25" : "size=720x480:rate=30000/1001")
-        + (filters.isEmpty() ? QString() : "," + filters);
-    const RunResult r = RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", lavfi, "-frames:v", "1",
-                                              "-c:v", "dvvideo", "-pix_fmt", system == PAL ? "yuv420p" : "yuv411p",
-                                              "-f", "dv", out});
+                          + (system == PAL ? "size=720x576:rate=25" : "size=720x480:rate=30000/1001")
+                          + (filters.isEmpty() ? QString() : "," + filters);
+    const RunResult r =
+        RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", lavfi, "-frames:v", "1", "-c:v",
+                              "dvvideo", "-pix_fmt", system == PAL ? "yuv420p" : "yuv411p", "-f", "dv", out});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     return readAll(out);
 }
@@ -94,8 +94,7 @@ Picture decode(const QDir& dir, TDVVideoSystem system, const std::vector<uint8_t
 }
 
 // The chroma samples whose luma lies in the rectangle.
-template <typename Each>
-void chromaOf(const Picture& p, const Rect& r, Each each)
+template <typename Each> void chromaOf(const Picture& p, const Rect& r, Each each)
 {
     const int sx = p.system == PAL ? 2 : 4, sy = p.system == PAL ? 2 : 1;
     for (int y = r.top / sy; y < (r.top + r.height) / sy; ++y)
@@ -114,8 +113,7 @@ void draw(Picture& p, const Rect& r)
 }
 
 // Luma PSNR over the macroblocks for which `pick(macroblock)` holds.
-template <typename Pick>
-double psnr(const Picture& a, const Picture& b, Pick pick)
+template <typename Pick> double psnr(const Picture& a, const Picture& b, Pick pick)
 {
     double sum = 0;
     long n = 0;
@@ -172,7 +170,8 @@ TEST(DVSegment, MacroblocksTileThePictureAndSegmentsSitOnVideoBlocks)
                 offsets.insert(at);
                 for (int m = 0; m < DV_MACROBLOCKS_PER_SEGMENT; ++m) {
                     ASSERT_LT(at + size_t(m) * DV_BLOCK_SIZE, frame.size());
-                    EXPECT_EQ(frame[at + size_t(m) * DV_BLOCK_SIZE] >> 5, 4) << "video block " << s << "/" << seg << "/" << m;
+                    EXPECT_EQ(frame[at + size_t(m) * DV_BLOCK_SIZE] >> 5, 4)
+                        << "video block " << s << "/" << seg << "/" << m;
                     const TDVMacroblock mb = DVMacroblock(system, s, seg, m);
                     ASSERT_TRUE(mb.x >= 0 && mb.x + mb.width <= W && mb.y >= 0 && mb.y + mb.height <= height)
                         << mb.x << "," << mb.y;
@@ -249,7 +248,9 @@ TEST(DVSegment, AreaDrawnDecodesAsDrawnAndTheRestKeepsItsBytes)
         ASSERT_FALSE(after.y.empty());
         const auto inArea = [&](const TDVMacroblock& mb) { return c.area.meets(mb); };
         const auto untouched = [&](const TDVMacroblock& mb) { return !coded.count({mb.x, mb.y}); };
-        const auto codedOutside = [&](const TDVMacroblock& mb) { return coded.count({mb.x, mb.y}) && !c.area.meets(mb); };
+        const auto codedOutside = [&](const TDVMacroblock& mb) {
+            return coded.count({mb.x, mb.y}) && !c.area.meets(mb);
+        };
         EXPECT_GE(psnr(after, drawn, inArea), c.drawnPsnr);
         EXPECT_EQ(psnr(after, before, untouched), 99) << "macroblocks of other segments decode as before";
         EXPECT_GE(psnr(after, before, codedOutside), c.drawnPsnr) << "the rest of the segments coded again";

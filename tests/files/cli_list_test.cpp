@@ -50,10 +50,7 @@ protected:
     }
     static void TearDownTestSuite() { delete dir; }
 
-    static QStringList Lines(const QByteArray& out)
-    {
-        return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
-    }
+    static QStringList Lines(const QByteArray& out) { return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts); }
     static QStringList Paths(const QStringList& names)
     {
         QStringList paths;
@@ -90,8 +87,8 @@ TEST_F(CliList, PlaylistsAndMissingSources)
 {
     QFile playlist(dir->filePath("liste.m3u"));
     ASSERT_TRUE(playlist.open(QIODevice::WriteOnly));
-    playlist.write(("# deux clips\n  " + dir->filePath("c.avi") + "  \nsous/d.AVI\n#" + dir->filePath("b.avi") + "\n")
-                       .toUtf8());
+    playlist.write(
+        ("# deux clips\n  " + dir->filePath("c.avi") + "  \nsous/d.AVI\n#" + dir->filePath("b.avi") + "\n").toUtf8());
     playlist.close();
 
     const RunResult r = RunProgram(CLI, {"list", "--sort", "datecode", playlist.fileName(), dir->filePath("absent")});

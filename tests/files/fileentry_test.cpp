@@ -105,7 +105,7 @@ TProbeResults InterleavedResults(uint32_t vauxSource, int streamCount)
 uint32_t Code(const char* s)
 {
     return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16
-         | uint32_t(uint8_t(s[3])) << 24;
+           | uint32_t(uint8_t(s[3])) << 24;
 }
 
 QByteArray FileHash(const QString& path)
@@ -383,8 +383,8 @@ TEST_F(EntryTest, FilesWithoutStreams)
         QString path;
         const char* datecodeText;
     } cases[] = {
-        {text, ""},                 // the header reader rejects it
-        {Clip("empty.avi"), "-"},   // headers read, yet nothing plays
+        {text, ""},               // the header reader rejects it
+        {Clip("empty.avi"), "-"}, // headers read, yet nothing plays
     };
     for (const auto& c : cases) {
         probe.calls.clear();
@@ -487,8 +487,10 @@ TEST_F(EntryTest, CodecFromTheProbeOnlyWhenPrintable)
         const char* codec;
     } cases[] = {
         {fourcc("dvsd"), "dvsd"},
-        {0, "CDVC"},                      // BI_RGB: the header's code stays
-        {fourcc("dv\x1f" "d"), "CDVC"},
+        {0, "CDVC"}, // BI_RGB: the header's code stays
+        {fourcc("dv\x1f"
+                "d"),
+         "CDVC"},
         {fourcc("d v "), "d v "},
     };
     for (const auto& c : cases) {
@@ -523,8 +525,8 @@ TEST_F(EntryTest, SceneAndSubtitleFilesBeside)
 TEST_F(EntryTest, SortTextOfEveryIndex)
 {
     const TaviFichier e = Entry(Clip("Sort.Me.avi"));
-    const QString expected[] = {e.AlphaKey(),     e.SizeKey(),     e.DateKey(),     e.ExtensionKey(),
-                                e.PathKey(),      e.DatecodeKey(), e.TimecodeKey(), e.DurationKey()};
+    const QString expected[] = {e.AlphaKey(), e.SizeKey(),     e.DateKey(),     e.ExtensionKey(),
+                                e.PathKey(),  e.DatecodeKey(), e.TimecodeKey(), e.DurationKey()};
     for (size_t i = 0; i < SortIndexes().size(); ++i) {
         EXPECT_EQ(e.SortText(SortIndexes()[i]), expected[i]) << SortIndexes()[i].key.toStdString();
         EXPECT_TRUE(e.SortText(SortIndexes()[i]).endsWith(e.PathKey()));
@@ -671,7 +673,8 @@ TEST(SortIndex, TableAndLookup)
     EXPECT_EQ(SortIndexByName("duree").caption, "tri selon la durée");
     EXPECT_EQ(SortIndexByName("timecode").caption, "Tri selon le timecode");
     EXPECT_EQ(SortIndexByName("extension").description, "selon l'extension");
-    for (const char* unknown : {"", "Alpha", "size", "DUREE"}) EXPECT_EQ(SortIndexByName(unknown).key, "alpha") << unknown;
+    for (const char* unknown : {"", "Alpha", "size", "DUREE"})
+        EXPECT_EQ(SortIndexByName(unknown).key, "alpha") << unknown;
     EXPECT_EQ(SortIndexByName("nope").caption, "Tri alphabétique");
 }
 

@@ -47,7 +47,8 @@ struct Events {
     void Attach(TAbstractFichierListBox& list)
     {
         connections.push_back(list.OnActiveChange.Connect([this](const TFichierPtr& e) { active.push_back(e); }));
-        connections.push_back(list.OnCountsChange.Connect([this](int selected, int count) { counts.emplace_back(selected, count); }));
+        connections.push_back(
+            list.OnCountsChange.Connect([this](int selected, int count) { counts.emplace_back(selected, count); }));
     }
 };
 
@@ -379,9 +380,9 @@ TEST(FichierListBox, DatecodeOrderPutsDatedThenUndatedThenUnreadFiles)
     SetFileProbe(nullptr);
 
     QStringList stems;
-    for (int i = 0; i < list.Count(); ++i)
-        stems.append(static_cast<TaviFichier&>(*list.EntryAt(i)).DatecodeStem());
-    EXPECT_EQ(Names(list), QStringList({"z-2019.avi", "y-2023.avi", "c-undated.avi", "b-video.avi", "a-unreadable.avi"}));
+    for (int i = 0; i < list.Count(); ++i) stems.append(static_cast<TaviFichier&>(*list.EntryAt(i)).DatecodeStem());
+    EXPECT_EQ(Names(list),
+              QStringList({"z-2019.avi", "y-2023.avi", "c-undated.avi", "b-video.avi", "a-unreadable.avi"}));
     EXPECT_EQ(stems, QStringList({"20190506070809", "20230506070809", "N/A", "\u00FE", "\u00FF"}));
 
     // The other orders compare the texts alone.

@@ -56,8 +56,8 @@ TEST(Playlist, TextHasTheHeaderThePathsAndTheFooter)
 {
     TDateTime written = 0;
     ASSERT_TRUE(TryEncodeDateTime(2025, 12, 15, 11, 43, 7, 0, written));
-    const QString text = PlaylistText({"/v/b.avi", "/v/été/a.avi"}, "Le titre", "Le slogan",
-                                      SortIndexByName("datecode"), written);
+    const QString text =
+        PlaylistText({"/v/b.avi", "/v/été/a.avi"}, "Le titre", "Le slogan", SortIndexByName("datecode"), written);
     const QString rule = "#-------------------------------------------------------------";
     const QStringList expected = {rule,
                                   "#",

@@ -38,10 +38,7 @@ void Touch(const QString& path)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
 }
 
-void Link(const QString& target, const QString& link)
-{
-    ASSERT_TRUE(QFile::link(target, link)) << link.toStdString();
-}
+void Link(const QString& target, const QString& link) { ASSERT_TRUE(QFile::link(target, link)) << link.toStdString(); }
 
 // A list recording its jobs' events; takes ".avi" files in any letter case.
 struct ScanList {
@@ -88,8 +85,8 @@ protected:
         for (int i = 0; i < 2000; ++i) {
             const QString sub = subs[i % subs.size()];
             const bool avi = i % 3 == 0;
-            const QString name = QString("f%1").arg(i, 4, 10, QChar('0'))
-                               + (avi ? (i % 2 ? ".AVI" : ".avi") : others[i % 5]);
+            const QString name =
+                QString("f%1").arg(i, 4, 10, QChar('0')) + (avi ? (i % 2 ? ".AVI" : ".avi") : others[i % 5]);
             Touch(QDir(root).filePath(sub.isEmpty() ? name : sub + "/" + name));
             if (avi) ++avis;
         }
@@ -249,8 +246,8 @@ TEST_F(Jobs, PasteTakesTheLocalFilesOfAUriList)
     EXPECT_EQ(TCustomFichierListBox2::FileDropList(&data), QStringList({P("d"), P("b.avi")}));
     // What a desktop file manager puts on the clipboard when files are copied.
     QMimeData copied;
-    copied.setData("x-special/gnome-copied-files",
-                   "copy\n" + QUrl::fromLocalFile(P("b.avi")).toEncoded() + "\n" + QUrl::fromLocalFile(P("d")).toEncoded());
+    copied.setData("x-special/gnome-copied-files", "copy\n" + QUrl::fromLocalFile(P("b.avi")).toEncoded() + "\n"
+                                                       + QUrl::fromLocalFile(P("d")).toEncoded());
     EXPECT_EQ(TCustomFichierListBox2::FileDropList(&copied), QStringList({P("b.avi"), P("d")}));
 
     ScanList scan;

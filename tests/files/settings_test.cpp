@@ -157,7 +157,8 @@ TEST(Settings, FontFromScriptArguments)
         bool ok;
         TIncrustFont font;
     } cases[] = {
-        {"'Times New Roman', -1, $0000FF, True, False, true, 0", true,
+        {"'Times New Roman', -1, $0000FF, True, False, true, 0",
+         true,
          {"Times New Roman", -1, 0x0000FF, true, false, true, false}},
         {"'O''Neil, bis', 12, 255", true, {"O'Neil, bis", 12, 255, false, false, false, false}},
         {"DejaVu Sans , 9, $ffffff, oui", true, {"DejaVu Sans", 9, 0xFFFFFF, true, false, false, false}},

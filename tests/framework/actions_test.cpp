@@ -69,10 +69,12 @@ TEST(Actions, DeclarationsAndSwitchSyntax)
     const QString rectSyntax = rectSwitchFirst->GetSwitchSyntax();
     const Case cases[] = {
         {Named<TNopeAction>(&owner, "break", "brk"), "procedure break;", "/brk"},
-        {Named<TWidestringAction>(&owner, "SortIndexId", "si"), "procedure SortIndexId(const aWidestring:widestring);", "/si=aWidestring"},
+        {Named<TWidestringAction>(&owner, "SortIndexId", "si"), "procedure SortIndexId(const aWidestring:widestring);",
+         "/si=aWidestring"},
         {Named<TIntegerAction>(&owner, "Volume", "v"), "procedure Volume(const aInteger:integer);", "/v=aInteger"},
         {Named<TDoubleAction>(&owner, "frequency", "y"), "procedure frequency(const aDouble:Double);", "/y=aDouble"},
-        {Named<TBooleanAction>(&owner, "DatecodeAvant", "da"), "procedure DatecodeAvant(const aBoolean:Boolean);", "/da=aBoolean"},
+        {Named<TBooleanAction>(&owner, "DatecodeAvant", "da"), "procedure DatecodeAvant(const aBoolean:Boolean);",
+         "/da=aBoolean"},
         // The declaration and the switch of a rectangle have different default names: the one
         // asked first keeps its own.
         {Named<TRectAction>(&owner, "raFormSave", "fs"), "procedure raFormSave(const left,right,top,bottom:integer);",
@@ -83,8 +85,8 @@ TEST(Actions, DeclarationsAndSwitchSyntax)
          "procedure IncrustFont(aName:widestring;aSize:integer;aColor:TColor;isBold:Boolean;isItalic:Boolean;"
          "isUnderline:Boolean;isStrikeOut:Boolean);",
          "/f=aFont"},
-        {Named<TCheckAction>(&owner, "fullscreen", "fs"), "procedure setfullscreen(const fisTrue:Boolean);\r\nprocedure fullscreen;",
-         "/fs +fs -fs"},
+        {Named<TCheckAction>(&owner, "fullscreen", "fs"),
+         "procedure setfullscreen(const fisTrue:Boolean);\r\nprocedure fullscreen;", "/fs +fs -fs"},
     };
     EXPECT_EQ(rectSyntax, "/rb=aRect");
     for (const Case& c : cases) {
@@ -168,8 +170,8 @@ TEST(Actions, SwitchTexts)
     auto* b = Named<TBooleanAction>(&owner, "b");
     auto* c = Named<TCheckAction>(&owner, "c");
     const std::pair<const char*, bool> booleans[] = {
-        {"Vrai", true}, {"  T  ", true}, {"2", true}, {"true", true}, {"v", true}, {"-1", true},
-        {"faux", false}, {"0", false}, {"", false}, {"yes", false}, {"oui", false},
+        {"Vrai", true},  {"  T  ", true}, {"2", true}, {"true", true}, {"v", true},    {"-1", true},
+        {"faux", false}, {"0", false},    {"", false}, {"yes", false}, {"oui", false},
     };
     for (const auto& [text, expected] : booleans) {
         b->StoreValue(!expected);
@@ -367,7 +369,9 @@ protected:
     void BindActions() override
     {
         static_cast<TNopeAction*>(FindByInternalId("naQuit"))->InternalApply = [this] { ++quits; };
-        static_cast<TRectAction*>(FindByInternalId("raFormSave"))->InternalDefault = [](TBzRect& r) { r = {0, 0, 962, 751}; };
+        static_cast<TRectAction*>(FindByInternalId("raFormSave"))->InternalDefault = [](TBzRect& r) {
+            r = {0, 0, 962, 751};
+        };
     }
 };
 

@@ -43,7 +43,9 @@ TEST(BzBar, LaysItsChildrenOutWhenTheyChange)
     QWidget* b = FixedChild(&bar, 40);
     QWidget* c = FixedChild(&bar, 50);
     bar.show();
-    ASSERT_TRUE(WaitFor([&] { return Lefts({a, b, c}) == std::vector<int>{0, 30, 70}; })) << "added children are placed in a row";
+    ASSERT_TRUE(WaitFor([&] {
+        return Lefts({a, b, c}) == std::vector<int>{0, 30, 70};
+    })) << "added children are placed in a row";
     EXPECT_EQ(b->geometry(), QRect(30, 4, 40, 28));
     EXPECT_EQ(bar.Controls(), (QList<QWidget*>{a, b, c}));
 
@@ -52,7 +54,9 @@ TEST(BzBar, LaysItsChildrenOutWhenTheyChange)
     EXPECT_EQ(a->x(), 0);
 
     b->show();
-    ASSERT_TRUE(WaitFor([&] { return Lefts({a, b, c}) == std::vector<int>{0, 30, 70}; })) << "shown again, at its place";
+    ASSERT_TRUE(WaitFor([&] {
+        return Lefts({a, b, c}) == std::vector<int>{0, 30, 70};
+    })) << "shown again, at its place";
     EXPECT_EQ(bar.Controls(), (QList<QWidget*>{a, b, c}));
 
     a->setFixedWidth(10);
@@ -138,7 +142,12 @@ TEST(BzImgSpeedButton, FollowsItsActionAndItsCaptionOnlyWhenLinked)
         {"disabled", [&] { action.setEnabled(false); }, [&] { return !button->isEnabled(); }},
         {"enabled", [&] { action.setEnabled(true); }, [&] { return button->isEnabled(); }},
         {"hint", [&] { action.setToolTip("Autre aide"); }, [&] { return button->toolTip() == "Autre aide"; }},
-        {"checked", [&] { action.setCheckable(true); action.setChecked(true); }, [&] { return button->isChecked(); }},
+        {"checked",
+         [&] {
+             action.setCheckable(true);
+             action.setChecked(true);
+         },
+         [&] { return button->isChecked(); }},
         {"unchecked", [&] { action.setChecked(false); }, [&] { return !button->isChecked(); }},
         {"hidden", [&] { action.setVisible(false); }, [&] { return button->isHidden(); }},
         {"shown", [&] { action.setVisible(true); }, [&] { return button->isVisible(); }},

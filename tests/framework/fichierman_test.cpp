@@ -27,7 +27,8 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace {
 
-const QString kSaveQuestion = QStringLiteral("Voulez-vous sauver le fichier ouvert ?\r\nSinon, toutes les modifications seront perdues");
+const QString kSaveQuestion =
+    QStringLiteral("Voulez-vous sauver le fichier ouvert ?\r\nSinon, toutes les modifications seront perdues");
 
 // Answers from a script and records what was asked; a question without a scripted answer fails
 // the test and is cancelled.
@@ -73,7 +74,10 @@ public:
     void ShowInFolder(const QString& path) override { shown << path; }
     void StartDrag(const QString& path) override { dragged << path; }
 
-    bool Unanswered() const { return openAnswers.empty() && saveAnswers.empty() && folderAnswers.empty() && answers.empty(); }
+    bool Unanswered() const
+    {
+        return openAnswers.empty() && saveAnswers.empty() && folderAnswers.empty() && answers.empty();
+    }
 
 private:
     static std::optional<QString> Next(std::deque<std::optional<QString>>& queue, const char* what)
@@ -202,17 +206,45 @@ TEST_F(FichierMan, ActionsFoundByIdWithTheirTexts)
         bool atLoad;
     };
     const Case cases[] = {
-        {"naNewFile", Nope, "Nouveau...", "Ouvrir un nouveau fichier", "NewFile", QKeySequence(Qt::CTRL | Qt::Key_N), 8, false, false},
-        {"waOpenFile", Text, "Ouvrir...", "Ouvrir un fichier", "OpenFile", QKeySequence(Qt::CTRL | Qt::Key_O), 10, true, false},
-        {"waCurrentFileName", Text, "Fichier Courant", "Fichier courant actuellement ouvert", "CurrentFileName", {}, -1, true, true},
-        {"baOpenLastFile", Boolean, "Fichier précédent", "Ouvrir le fichier précédent au démarrage", "OpenLastFile", {}, -1, true, true},
-        {"waInitialDir", Text, "Dossier initial", "Si vous changez ce dossier, alors les fichiers à ouvrir y seront recherchés",
-         "InitialDir", {}, -1, true, true},
-        {"naPasteFile", Nope, "Coller", "Coller un fichier", "PasteFile", QKeySequence(Qt::CTRL | Qt::Key_V), 5, false, false},
-        {"naSaveFile", Nope, "Enregistrer", "Enregistrer le fichier courant", "SaveFile", QKeySequence(Qt::CTRL | Qt::Key_S), 6, false, false},
+        {"naNewFile", Nope, "Nouveau...", "Ouvrir un nouveau fichier", "NewFile", QKeySequence(Qt::CTRL | Qt::Key_N), 8,
+         false, false},
+        {"waOpenFile", Text, "Ouvrir...", "Ouvrir un fichier", "OpenFile", QKeySequence(Qt::CTRL | Qt::Key_O), 10, true,
+         false},
+        {"waCurrentFileName",
+         Text,
+         "Fichier Courant",
+         "Fichier courant actuellement ouvert",
+         "CurrentFileName",
+         {},
+         -1,
+         true,
+         true},
+        {"baOpenLastFile",
+         Boolean,
+         "Fichier précédent",
+         "Ouvrir le fichier précédent au démarrage",
+         "OpenLastFile",
+         {},
+         -1,
+         true,
+         true},
+        {"waInitialDir",
+         Text,
+         "Dossier initial",
+         "Si vous changez ce dossier, alors les fichiers à ouvrir y seront recherchés",
+         "InitialDir",
+         {},
+         -1,
+         true,
+         true},
+        {"naPasteFile", Nope, "Coller", "Coller un fichier", "PasteFile", QKeySequence(Qt::CTRL | Qt::Key_V), 5, false,
+         false},
+        {"naSaveFile", Nope, "Enregistrer", "Enregistrer le fichier courant", "SaveFile",
+         QKeySequence(Qt::CTRL | Qt::Key_S), 6, false, false},
         {"waSaveFileAs", Text, "Enregistrer sous...", "Nommer et Enregistrer le fichier courant", "SaveFileAs",
          QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S), 6, false, false},
-        {"naCloseFile", Nope, "Fermer", "Fermer le fichier sélectionné", "CloseFile", QKeySequence(Qt::CTRL | Qt::Key_F), 11, false, false},
+        {"naCloseFile", Nope, "Fermer", "Fermer le fichier sélectionné", "CloseFile",
+         QKeySequence(Qt::CTRL | Qt::Key_F), 11, false, false},
         {"naParentFolder", Nope, "Dossier parent", "Ouvrir le dossier parent du fichier sélectionné", "ParentFolder",
          QKeySequence(Qt::Key_F9), 7, false, false},
     };
@@ -311,15 +343,17 @@ TEST(FichierManPaths, ShortenPath)
         {"/ab" + smile + "cd/n.txt", 9, "/ab.../n.txt"},
         {"/d/" + QString(5, 'n') + smile + "x.txt", 10, "/d/" + QString(5, 'n')},
     };
-    for (const Case& c : cases) EXPECT_EQ(TFichierMan::ShortenPath(c.path, c.length), c.expected) << c.path.toStdString() << " " << c.length;
+    for (const Case& c : cases)
+        EXPECT_EQ(TFichierMan::ShortenPath(c.path, c.length), c.expected) << c.path.toStdString() << " " << c.length;
     ASSERT_EQ((folder70 + "script.txt").size(), 80);
 }
 
 TEST(FichierManPaths, FileExtension)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"/a/b.txt", ".txt"}, {"/a/b.TXT", ".TXT"}, {"/a.b/c", ""},       {"/a/.profile", ""}, {"/a/.x.txt", ".txt"},
-        {"/a/b.tar.gz", ".gz"}, {"noext", ""},     {"/a/b.", "."},       {"", ""},
+        {"/a/b.txt", ".txt"}, {"/a/b.TXT", ".TXT"},  {"/a.b/c", ""},
+        {"/a/.profile", ""},  {"/a/.x.txt", ".txt"}, {"/a/b.tar.gz", ".gz"},
+        {"noext", ""},        {"/a/b.", "."},        {"", ""},
     };
     for (const auto& [path, ext] : cases) EXPECT_EQ(TFichierMan::FileExtension(path), ext) << path;
 }
@@ -671,7 +705,8 @@ TEST_F(FichierMan, SaveAsOverAnExistingFile)
         ui.saveAnswers.push_back(b);
         Trigger("waSaveFileAs");
         EXPECT_EQ(ui.saveRequests.last().fileName, Path("a_001.txt")) << "the next free name is proposed";
-        EXPECT_EQ(ui.questions, c.answer ? QStringList{"Voulez-vous écraser le fichier existant:\r\n" + b + " ?"} : QStringList{});
+        EXPECT_EQ(ui.questions,
+                  c.answer ? QStringList{"Voulez-vous écraser le fichier existant:\r\n" + b + " ?"} : QStringList{});
         if (c.answer) {
             EXPECT_EQ(ui.buttons.back(), (std::vector<TAnswer>{TAnswer::Yes, TAnswer::No}));
         }
@@ -792,7 +827,8 @@ TEST_F(FichierMan, ScriptsNamingTheCurrentFileOpenIt)
     Trigger("naCloseFile");
     man->DropFiles({a});
     SetMacroTarget(nullptr);
-    EXPECT_EQ(macro, (QStringList{"    OpenFile('" + b + "');", "    CloseFile;", "    CurrentFileName('" + a + "');"}));
+    EXPECT_EQ(macro,
+              (QStringList{"    OpenFile('" + b + "');", "    CloseFile;", "    CurrentFileName('" + a + "');"}));
     EXPECT_TRUE(ui.Unanswered());
 }
 
@@ -822,7 +858,8 @@ TEST_F(FichierMan, OpenLastFileSettingNeverReplacesTheDocument)
 TEST_F(FichierMan, SavedSettingsReopenTheLastDocument)
 {
     enum Last { Opened, Unsaved, Deleted, Off };
-    const std::pair<Last, const char*> cases[] = {{Opened, "opened"}, {Unsaved, "unsaved"}, {Deleted, "deleted"}, {Off, "off"}};
+    const std::pair<Last, const char*> cases[] = {
+        {Opened, "opened"}, {Unsaved, "unsaved"}, {Deleted, "deleted"}, {Off, "off"}};
     for (const auto& [last, label] : cases) {
         SCOPED_TRACE(label);
         QTemporaryDir program;

@@ -185,7 +185,7 @@ TEST(HelpForm, ALaterActionOfTheSameNameReplacesTheEarlierInItsTab)
     };
     const Case cases[] = {
         {"Ouvrir", "Ouvrir    Ctrl+Shift+O", "La seconde"}, // from another list
-        {"Extra", "Extra    ", "Extra deux"},              // twice in one list
+        {"Extra", "Extra    ", "Extra deux"},               // twice in one list
     };
     for (const Case& c : cases) {
         Click(open.commands, c.item);
@@ -200,7 +200,7 @@ TEST(HelpForm, TheDetailsOfTheClickedAction)
     open.form.findChild<QTabWidget*>("helpTabs")->setCurrentIndex(0);
     struct Case {
         const char* item;
-        const char* name, *hint, *declaration, *switchText, *comments;
+        const char *name, *hint, *declaration, *switchText, *comments;
     };
     const Case cases[] = {
         {"Ouvrir", "Ouvrir    Ctrl+O", "Ouvre un fichier", "procedure Ouvrir;", "Switch:    /o",
@@ -208,7 +208,8 @@ TEST(HelpForm, TheDetailsOfTheClickedAction)
         {"Boucle", "Boucle    ", "Lit en boucle", "procedure setBoucle(const fisTrue:Boolean);\nprocedure Boucle;",
          "Switch:    /loop +loop -loop", ""},
         {"Quitter", "Quitter    ", "", "procedure Quitter;", "Switch:    N/A", ""},
-        {"Volume", "Volume    Ctrl+U", "Le volume", "procedure Volume(const aInteger:integer);", "Switch:    /v=aInteger", ""},
+        {"Volume", "Volume    Ctrl+U", "Le volume", "procedure Volume(const aInteger:integer);",
+         "Switch:    /v=aInteger", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
@@ -223,7 +224,8 @@ TEST(HelpForm, TheDetailsOfTheClickedAction)
     // The markups as composed: the shortcut small and black after the name, the switch bold
     // navy after its italic label.
     Click(open.commands, "Quitter");
-    EXPECT_EQ(open.form.findChild<TLinkEdit*>("helpName")->RichText(), "Quitter    <size 12><color Black></color></size>");
+    EXPECT_EQ(open.form.findChild<TLinkEdit*>("helpName")->RichText(),
+              "Quitter    <size 12><color Black></color></size>");
     EXPECT_EQ(open.form.findChild<TLinkEdit*>("helpSwitch")->RichText(),
               "<i>Switch:    </i><B><color Navy><size 10>N/A</size></color></B>");
     Click(open.commands, "Boucle");

@@ -46,15 +46,18 @@ TEST(LinkEdit, FormatsColoursAndParagraphs)
     EXPECT_TRUE(FormatAt(edit, Find(edit, "mot")).font().bold());
     EXPECT_FALSE(FormatAt(edit, Find(edit, "gras")).font().bold());
     EXPECT_EQ(FormatAt(edit, Find(edit, "bleu")).foreground().color(), QColor(0x00, 0x00, 0x80));
-    EXPECT_FALSE(FormatAt(edit, Find(edit, "puis")).hasProperty(QTextFormat::ForegroundBrush)) << "the control's colour";
+    EXPECT_FALSE(FormatAt(edit, Find(edit, "puis")).hasProperty(QTextFormat::ForegroundBrush))
+        << "the control's colour";
     EXPECT_FALSE(FormatAt(edit, Find(edit, "pareil")).hasProperty(QTextFormat::ForegroundBrush))
         << "an unknown colour name leaves the colour";
     EXPECT_EQ(FormatAt(edit, Find(edit, "grand")).font().pointSize(), 20);
-    EXPECT_EQ(FormatAt(edit, Find(edit, "zéro")).font().pointSize(), edit.font().pointSize()) << "size 0: the control's size";
+    EXPECT_EQ(FormatAt(edit, Find(edit, "zéro")).font().pointSize(), edit.font().pointSize())
+        << "size 0: the control's size";
     const QFont all = FormatAt(edit, Find(edit, "tout")).font();
     EXPECT_TRUE(all.italic() && all.underline() && all.strikeOut());
     const QTextBlock first = edit.document()->firstBlock();
-    EXPECT_EQ(first.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter) << "the line before BR CENTER";
+    EXPECT_EQ(first.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter)
+        << "the line before BR CENTER";
     EXPECT_EQ(first.next().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
 
     TLinkEdit plain;
@@ -83,7 +86,8 @@ TEST(LinkEdit, LinksKeepTheirTargetsAndAreFoundByPosition)
     EXPECT_EQ(edit.LinkAt(close).target, "closeAbout");
     EXPECT_EQ(edit.LinkAt(close).kind, TMarkupLinkKind::Custom);
     EXPECT_EQ(edit.LinkAt(plain.indexOf("fin")).kind, TMarkupLinkKind::None);
-    EXPECT_EQ(edit.DocumentPosition(close), Find(edit, "fermer")) << "two line breaks: two characters fewer in the document";
+    EXPECT_EQ(edit.DocumentPosition(close), Find(edit, "fermer"))
+        << "two line breaks: two characters fewer in the document";
     EXPECT_EQ(edit.PlainPosition(Find(edit, "fermer")), close);
 
     const QTextCharFormat site = FormatAt(edit, Find(edit, "site"));
@@ -95,7 +99,7 @@ TEST(LinkEdit, LinksKeepTheirTargetsAndAreFoundByPosition)
     QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, PointOf(edit, Find(edit, "écrire") + 2));
     QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, PointOf(edit, Find(edit, "fermer") + 3));
     QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, PointOf(edit, Find(edit, "fin") + 1));
-    EXPECT_EQ(events, (QStringList{"hint HTTPS://Example.ORG/Page", "url HTTPS://Example.ORG/Page", "mail Contact@Example.org",
-                                   "link closeAbout"}));
+    EXPECT_EQ(events, (QStringList{"hint HTTPS://Example.ORG/Page", "url HTTPS://Example.ORG/Page",
+                                   "mail Contact@Example.org", "link closeAbout"}));
     EXPECT_EQ(edit.toolTip(), "aller à HTTPS://Example.ORG/Page");
 }

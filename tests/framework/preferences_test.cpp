@@ -172,12 +172,8 @@ TEST_F(PreferencesStore, TypedReadsOfHandWrittenValues)
     const Case cases[] = {
         // INI: only "True"/"False" are Booleans; a present non-number integer reads 0.
         // Settings file: a Boolean reads from 0 or 1 only, an integer only from an integer.
-        {"true", false, 0, -1, false, 7},
-        {"True", true, 0, -1, false, 7},
-        {"1", false, 1, 1, true, 1},
-        {"2", false, 2, 2, false, 2},
-        {"29.97", false, 0, 29.97, false, 7},
-        {"abc", false, 0, -1, false, 7},
+        {"true", false, 0, -1, false, 7}, {"True", true, 0, -1, false, 7},      {"1", false, 1, 1, true, 1},
+        {"2", false, 2, 2, false, 2},     {"29.97", false, 0, 29.97, false, 7}, {"abc", false, 0, -1, false, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -307,10 +303,10 @@ TEST_F(PreferencesStore, ModesAtStartAndExit)
     const QString otherProduct = ConfigFolder() + "/Brezac/Clipvue.conf";
     struct Case {
         const char* name;
-        bool ini, conf, other;           // stores present at start
+        bool ini, conf, other;                  // stores present at start
         std::optional<TSavePreferences> choice; // the exit dialog's answer, when it is asked
-        TSavePreferences started;        // mode after Start
-        bool asked;                      // the dialog was shown
+        TSavePreferences started;               // mode after Start
+        bool asked;                             // the dialog was shown
         bool closes;
         bool iniAfter, confAfter, otherAfter, makerAfter;
     };
@@ -318,11 +314,15 @@ TEST_F(PreferencesStore, ModesAtStartAndExit)
         {"first start, Normal", false, false, false, spRegistre, spNone, true, true, false, true, false, true},
         {"first start, Portable", false, false, false, spPortable, spNone, true, true, true, false, false, false},
         {"first start, Aucun", false, false, false, spNone, spNone, true, true, false, false, false, false},
-        {"first start, dialog closed", false, false, false, std::nullopt, spNone, true, false, false, false, false, false},
-        {"both stores: the INI wins", true, true, false, std::nullopt, spPortable, false, true, true, false, false, false},
+        {"first start, dialog closed", false, false, false, std::nullopt, spNone, true, false, false, false, false,
+         false},
+        {"both stores: the INI wins", true, true, false, std::nullopt, spPortable, false, true, true, false, false,
+         false},
         {"settings file only", false, true, false, std::nullopt, spRegistre, false, true, false, true, false, true},
-        {"another product's file stays", true, true, true, std::nullopt, spPortable, false, true, true, false, true, true},
-        {"Aucun keeps another product's file", false, false, true, spNone, spNone, true, true, false, false, true, true},
+        {"another product's file stays", true, true, true, std::nullopt, spPortable, false, true, true, false, true,
+         true},
+        {"Aucun keeps another product's file", false, false, true, spNone, spNone, true, true, false, false, true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,13 +382,27 @@ TEST_F(PreferencesStore, ClosedDialogAsksAgainAndRefusingOwnerSavesNothing)
     p->OnSavePrefs = [&](TBrezacPreferences&) { ++saves; };
     p->Start();
     int asked = 0;
-    EXPECT_FALSE(p->QueryClose([&](const QString&) { ++asked; return std::nullopt; }));
-    EXPECT_FALSE(p->QueryClose([&](const QString&) { ++asked; return std::optional(spNone); }, [] { return false; }));
+    EXPECT_FALSE(p->QueryClose([&](const QString&) {
+        ++asked;
+        return std::nullopt;
+    }));
+    EXPECT_FALSE(p->QueryClose(
+        [&](const QString&) {
+            ++asked;
+            return std::optional(spNone);
+        },
+        [] { return false; }));
     EXPECT_EQ(asked, 1) << "a window that refuses to close is not asked about its preferences";
-    EXPECT_TRUE(p->QueryClose([&](const QString&) { ++asked; return std::optional(spPortable); }));
+    EXPECT_TRUE(p->QueryClose([&](const QString&) {
+        ++asked;
+        return std::optional(spPortable);
+    }));
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(saves, 1);
-    EXPECT_TRUE(p->QueryClose([&](const QString&) { ++asked; return std::optional(spPortable); }));
+    EXPECT_TRUE(p->QueryClose([&](const QString&) {
+        ++asked;
+        return std::optional(spPortable);
+    }));
     EXPECT_EQ(saves, 1) << "once saved, a later close saves nothing more";
 }
 
@@ -419,7 +433,8 @@ TEST_F(PreferencesStore, DamagedIniFilesLoad)
     loneSurrogates.append(Utf16Le("\r\n").mid(2));
     QByteArray noEquals = "[]\n\n[UIForm]\nceci n'est pas une valeur\nVolume=7\n[UIForm\nVolume\n";
     QByteArray bigEndian("\xFE\xFF", 2);
-    for (QChar ch : QString("[UIForm]\r\nVolume=8\r\n")) bigEndian.append(char(ch.unicode() >> 8)).append(char(ch.unicode() & 0xFF));
+    for (QChar ch : QString("[UIForm]\r\nVolume=8\r\n"))
+        bigEndian.append(char(ch.unicode() >> 8)).append(char(ch.unicode() & 0xFF));
     QByteArray latin1 = "[UIForm]\r\nTexte=\xE9t\xE9\r\nVolume=9\r\n";
     QByteArray utf8Bom = "\xEF\xBB\xBF[UIForm]\nTexte=été\nVolume=10\n";
     QByteArray garbage;
@@ -431,14 +446,10 @@ TEST_F(PreferencesStore, DamagedIniFilesLoad)
         const char* texte;
     };
     const Case cases[] = {
-        {"odd byte count", oddBytes, 5, nullptr},
-        {"lone surrogates", loneSurrogates, 6, nullptr},
-        {"lines without =", noEquals, 7, nullptr},
-        {"UTF-16 big-endian", bigEndian, 8, nullptr},
-        {"Windows-1252", latin1, 9, "été"},
-        {"UTF-8 with its mark", utf8Bom, 10, "été"},
-        {"garbage", garbage, -1, nullptr},
-        {"empty", QByteArray(), -1, nullptr},
+        {"odd byte count", oddBytes, 5, nullptr},  {"lone surrogates", loneSurrogates, 6, nullptr},
+        {"lines without =", noEquals, 7, nullptr}, {"UTF-16 big-endian", bigEndian, 8, nullptr},
+        {"Windows-1252", latin1, 9, "été"},        {"UTF-8 with its mark", utf8Bom, 10, "été"},
+        {"garbage", garbage, -1, nullptr},         {"empty", QByteArray(), -1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -510,8 +521,9 @@ TEST_F(PreferencesStore, CrashBeforeRenameKeepsTheOldIni)
 TEST(IniText, FloatsLinesAndSections)
 {
     const std::pair<double, const char*> floats[] = {
-        {29.97, "29,97"}, {-0.5, "-0,5"}, {1e20, "1E20"}, {123456789012345.0, "123456789012345"},
-        {1e15, "1E15"},   {0.00001, "0,00001"}, {0.000001, "1E-6"}, {1.0 / 3, "0,333333333333333"}, {0, "0"},
+        {29.97, "29,97"}, {-0.5, "-0,5"},       {1e20, "1E20"},     {123456789012345.0, "123456789012345"},
+        {1e15, "1E15"},   {0.00001, "0,00001"}, {0.000001, "1E-6"}, {1.0 / 3, "0,333333333333333"},
+        {0, "0"},
     };
     for (const auto& [value, text] : floats) {
         EXPECT_EQ(IniFloatText(value), text) << value;
@@ -545,14 +557,29 @@ TEST(IniText, RandomFilesLoadWithoutHarm)
     QTemporaryDir dir;
     const QString path = dir.filePath("Kalvio.ini");
     std::mt19937 random(16);
-    const QByteArray pieces[] = {QByteArray("\xFF\xFE", 2), QByteArray("\xFE\xFF", 2), "\xEF\xBB\xBF", "[", "]", "=", "\r\n",
-                                 "\n", "\r", "[UIForm]", "Volume=", QByteArray("\0", 1), "\\", "\xD8", "\xDC"};
+    const QByteArray pieces[] = {QByteArray("\xFF\xFE", 2),
+                                 QByteArray("\xFE\xFF", 2),
+                                 "\xEF\xBB\xBF",
+                                 "[",
+                                 "]",
+                                 "=",
+                                 "\r\n",
+                                 "\n",
+                                 "\r",
+                                 "[UIForm]",
+                                 "Volume=",
+                                 QByteArray("\0", 1),
+                                 "\\",
+                                 "\xD8",
+                                 "\xDC"};
     for (int round = 0; round < 300; ++round) {
         QByteArray bytes;
         const int parts = int(random() % 40);
         for (int i = 0; i < parts; ++i) {
-            if (random() % 2) bytes += pieces[random() % std::size(pieces)];
-            else bytes += char(random() % 256);
+            if (random() % 2)
+                bytes += pieces[random() % std::size(pieces)];
+            else
+                bytes += char(random() % 256);
         }
         ASSERT_TRUE(WriteAll(path, bytes));
         TIniPreferencesMan ini(path);

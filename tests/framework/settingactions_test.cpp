@@ -47,14 +47,17 @@ TEST(SettingActions, EverySettingIsOneActionOfItsType)
         TCustomAbstractAction* a = actions.ByScriptName(name);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->ScriptName(), name);
-        const auto row = std::find_if(SettingRows().begin(), SettingRows().end(), [&](const TSettingRow& r) { return r.scriptName == name; });
+        const auto row = std::find_if(SettingRows().begin(), SettingRows().end(),
+                                      [&](const TSettingRow& r) { return r.scriptName == name; });
         ASSERT_NE(row, SettingRows().end());
         const TAnySettingField& field = row->field;
         const bool typed = std::visit(
             [&](const auto& f) {
                 using T = std::decay_t<decltype(TSettingValues{}.*f.member)>;
-                if constexpr (std::is_same_v<T, bool>) return dynamic_cast<TCheckAction*>(a) || dynamic_cast<TBooleanAction*>(a);
-                else return dynamic_cast<TValueAction<T>*>(a) != nullptr;
+                if constexpr (std::is_same_v<T, bool>)
+                    return dynamic_cast<TCheckAction*>(a) || dynamic_cast<TBooleanAction*>(a);
+                else
+                    return dynamic_cast<TValueAction<T>*>(a) != nullptr;
             },
             field);
         EXPECT_TRUE(typed);
@@ -84,12 +87,18 @@ TEST(SettingActions, ApplyKeepsWhatTheSettingKept)
     courier.name = "Courier";
     courier.size = -1;
     const Case cases[] = {
-        {"volume clamped", [&] { volume->SetValue(12000); }, [&] { return settings.Volume() == 10000 && volume->Value() == 10000; }},
-        {"volume by switch", [&] { volume->ApplyText("2500"); }, [&] { return settings.Volume() == 2500 && volume->Value() == 2500; }},
-        {"duration format", [&] { duree->SetValue(2); }, [&] { return settings.FormatDuree() == 2 && duree->Value() == 2; }},
-        {"duration format refused", [&] { duree->SetValue(5); }, [&] { return settings.FormatDuree() == 2 && duree->Value() == 2; }},
-        {"date format", [&] { format->ApplyText("dddddd"); }, [&] { return settings.FormatAfficherDatecode() == "dddddd"; }},
-        {"list on the right", [&] { mirror->trigger(); }, [&] { return !settings.ListeGauche() && !mirror->Checked(); }},
+        {"volume clamped", [&] { volume->SetValue(12000); },
+         [&] { return settings.Volume() == 10000 && volume->Value() == 10000; }},
+        {"volume by switch", [&] { volume->ApplyText("2500"); },
+         [&] { return settings.Volume() == 2500 && volume->Value() == 2500; }},
+        {"duration format", [&] { duree->SetValue(2); },
+         [&] { return settings.FormatDuree() == 2 && duree->Value() == 2; }},
+        {"duration format refused", [&] { duree->SetValue(5); },
+         [&] { return settings.FormatDuree() == 2 && duree->Value() == 2; }},
+        {"date format", [&] { format->ApplyText("dddddd"); },
+         [&] { return settings.FormatAfficherDatecode() == "dddddd"; }},
+        {"list on the right", [&] { mirror->trigger(); },
+         [&] { return !settings.ListeGauche() && !mirror->Checked(); }},
         {"date first", [&] { avant->ApplyText("vrai"); }, [&] { return settings.DatecodeAvant(); }},
         {"font", [&] { font->SetValue(courier); }, [&] { return settings.IncrustFont() == courier; }},
     };

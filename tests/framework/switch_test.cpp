@@ -52,7 +52,7 @@ TEST(Switches, EachKindOfParameter)
         QStringList parameters;
         bool fsBefore;
         bool fsAfter;
-        int v;            // -9 when untouched
+        int v; // -9 when untouched
         QStringList opened;
         int nopes, quits, empty;
     };
@@ -65,7 +65,14 @@ TEST(Switches, EachKindOfParameter)
         {{"/v=42"}, false, false, 42, {}, 0, 0, 0},
         {{"/v=quarante"}, false, false, -1, {}, 0, 0, 0},
         {{"/n", "/n=ignoré"}, false, false, -9, {}, 2, 0, 0},
-        {{"/home/moi/Vidéos/clip.avi", "clip2.avi"}, false, false, -9, {"/home/moi/Vidéos/clip.avi", "clip2.avi"}, 0, 0, 0},
+        {{"/home/moi/Vidéos/clip.avi", "clip2.avi"},
+         false,
+         false,
+         -9,
+         {"/home/moi/Vidéos/clip.avi", "clip2.avi"},
+         0,
+         0,
+         0},
         {{"/tmp"}, false, false, -9, {"/tmp"}, 0, 0, 0}, // an existing file or folder is a path
         {{"/"}, false, false, -9, {""}, 0, 0, 0},
         {{"/inconnu=3"}, false, false, -9, {"3"}, 0, 0, 0},
@@ -148,7 +155,8 @@ TEST(Macro, RecordedActionsReplayToTheSameValues)
         actions.RegisterAllInScript(e);
     };
     const QStringList pane = recorder.Execute(engine);
-    EXPECT_EQ(pane, (QStringList{"*** Compilation succeeded ***", "*** Exécution réussie ***"})) << editor.join('\n').toStdString();
+    EXPECT_EQ(pane, (QStringList{"*** Compilation succeeded ***", "*** Exécution réussie ***"}))
+        << editor.join('\n').toStdString();
     EXPECT_EQ(settings.Volume(), recorded.Volume);
     EXPECT_EQ(settings.ListeGauche(), recorded.ListeGauche);
     EXPECT_EQ(settings.FormatAfficherDatecode(), "'le' dddd");

@@ -16,14 +16,15 @@ uint32_t Le32At(const QString& path, int64_t position)
 {
     QFile file(path);
     uint8_t b[4] = {};
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(position) || file.read(reinterpret_cast<char*>(b), 4) != 4) return 0;
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(position) || file.read(reinterpret_cast<char*>(b), 4) != 4)
+        return 0;
     return riff::le32(b);
 }
 
 bool Same(const TAviFieldPositions& a, const TAviFieldPositions& b)
 {
     return a.codecPosition == b.codecPosition && a.scalePosition == b.scalePosition
-        && a.compressionPosition == b.compressionPosition;
+           && a.compressionPosition == b.compressionPosition;
 }
 
 } // namespace

@@ -13,7 +13,10 @@ namespace {
 constexpr uint32_t kMaxFrames = 512;   // frames walked per input
 constexpr uint32_t kFramesDecoded = 8; // of which the packs are read
 
-bool SameLocation(const DVFrameLocation& a, const DVFrameLocation& b) { return a.offset == b.offset && a.size == b.size; }
+bool SameLocation(const DVFrameLocation& a, const DVFrameLocation& b)
+{
+    return a.offset == b.offset && a.size == b.size;
+}
 
 } // namespace
 

@@ -19,13 +19,13 @@ bool SameMeta(const DVFrameMeta& a, const DVFrameMeta& b)
     const auto& x = a.recDateTime;
     const auto& y = b.recDateTime;
     return a.hasRecDateTime == b.hasRecDateTime && x.year == y.year && x.month == y.month && x.day == y.day
-        && x.hour == y.hour && x.minute == y.minute && x.second == y.second && a.hasDatecode == b.hasDatecode
-        && a.datecode == b.datecode && a.hasTimecode == b.hasTimecode && a.timecode.hours == b.timecode.hours
-        && a.timecode.minutes == b.timecode.minutes && a.timecode.seconds == b.timecode.seconds
-        && a.timecode.frames == b.timecode.frames && a.hasWide == b.hasWide && a.wide == b.wide
-        && a.hasSystem == b.hasSystem && a.is525 == b.is525 && a.hasAudio == b.hasAudio
-        && a.audio.sampleRate == b.audio.sampleRate && a.audio.bitsPerSample == b.audio.bitsPerSample
-        && a.audio.channels == b.audio.channels;
+           && x.hour == y.hour && x.minute == y.minute && x.second == y.second && a.hasDatecode == b.hasDatecode
+           && a.datecode == b.datecode && a.hasTimecode == b.hasTimecode && a.timecode.hours == b.timecode.hours
+           && a.timecode.minutes == b.timecode.minutes && a.timecode.seconds == b.timecode.seconds
+           && a.timecode.frames == b.timecode.frames && a.hasWide == b.hasWide && a.wide == b.wide
+           && a.hasSystem == b.hasSystem && a.is525 == b.is525 && a.hasAudio == b.hasAudio
+           && a.audio.sampleRate == b.audio.sampleRate && a.audio.bitsPerSample == b.audio.bitsPerSample
+           && a.audio.channels == b.audio.channels;
 }
 
 } // namespace

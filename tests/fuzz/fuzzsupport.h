@@ -20,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace kalvio::fuzz {
 
 // A broken promise is a finding like a crash: the run stops here with the reason.
-#define KALVIO_FUZZ_CHECK(condition)                                                                   \
-    do {                                                                                               \
-        if (!(condition)) {                                                                            \
-            std::fprintf(stderr, "%s:%d: promise broken: %s\n", __FILE__, __LINE__, #condition);       \
-            std::abort();                                                                              \
-        }                                                                                              \
+#define KALVIO_FUZZ_CHECK(condition)                                                                                   \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "%s:%d: promise broken: %s\n", __FILE__, __LINE__, #condition);                       \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (0)
 
 // The process's own temporary folder, removed when the process ends normally.
@@ -62,10 +62,6 @@ inline void EnsureCoreApplication()
 }
 
 // Keeps a computed value alive, so that the work that made it is not optimised away.
-template <typename T>
-inline void Use(const T& value)
-{
-    asm volatile("" : : "r"(&value) : "memory");
-}
+template <typename T> inline void Use(const T& value) { asm volatile("" : : "r"(&value) : "memory"); }
 
 } // namespace kalvio::fuzz

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Written into the file's own first key (or a new one): its values changed, four added; saved
     // and read back.
-    const QStringList fixed{QStringLiteral("texte"), QStringLiteral("drapeau"), QStringLiteral("entier"), QStringLiteral("réel")};
+    const QStringList fixed{QStringLiteral("texte"), QStringLiteral("drapeau"), QStringLiteral("entier"),
+                            QStringLiteral("réel")};
     QString key = QStringLiteral("Fuzz\\Clé");
     QStringList names;
     {

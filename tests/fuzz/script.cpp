@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool compiled = engine.Compile();
     KALVIO_FUZZ_CHECK(compiled == engine.Compiled());
     KALVIO_FUZZ_CHECK(!engine.Messages.isEmpty());
-    KALVIO_FUZZ_CHECK(engine.Messages.back()
-                      == (compiled ? QStringLiteral("*** Compilation succeeded ***") : QStringLiteral("### Compilation Failed")));
+    KALVIO_FUZZ_CHECK(
+        engine.Messages.back()
+        == (compiled ? QStringLiteral("*** Compilation succeeded ***") : QStringLiteral("### Compilation Failed")));
     if (!compiled || NamesAnUnsafeRoutine(source)) return 0;
 
     const bool ran = engine.Execute();

@@ -41,7 +41,10 @@ TEST(ContentScan, CutsAtShotChangesOnly)
         TContenuScenes scenes;
         std::vector<std::pair<int32_t, int32_t>> found;
         scenes.OnScene = [&](int32_t s, int32_t e) { found.emplace_back(s, e); };
-        detector.OnCut = [&](int32_t f) { cuts.push_back(f); scenes.Cut(f); };
+        detector.OnCut = [&](int32_t f) {
+            cuts.push_back(f);
+            scenes.Cut(f);
+        };
         detector.OnEnd = [&] { ++ends; };
 
         TPipeline pipeline;

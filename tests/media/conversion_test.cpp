@@ -110,9 +110,12 @@ TEST_P(CdmCopyTest, KeepsEveryFrameAndSample)
     const QString source = Clip("source.avi", clipSpec);
     const QString out = Path("out.avi");
     TPipeline* graph = nullptr;
-    if (std::string(c.name).rfind("type2", 0) == 0) graph = cdm.BuildType2Graph(source, out);
-    else if (std::string(c.name).rfind("fix", 0) == 0) graph = cdm.BuildFixType2Graph(source, out);
-    else graph = cdm.BuildType1Graph(source, out);
+    if (std::string(c.name).rfind("type2", 0) == 0)
+        graph = cdm.BuildType2Graph(source, out);
+    else if (std::string(c.name).rfind("fix", 0) == 0)
+        graph = cdm.BuildFixType2Graph(source, out);
+    else
+        graph = cdm.BuildType1Graph(source, out);
     ASSERT_NE(graph, nullptr) << cdm.LastError().toStdString();
     QString error;
     ASSERT_EQ(RunToEnd(graph, &error), TPipeline::Outcome::EndOfStream) << error.toStdString();
@@ -209,7 +212,8 @@ TEST_P(CdmRoundTripTest, KeepsVideoPacksAndSamples)
 
     // One interleaved stream, then separate streams again.
     EXPECT_EQ(MediaInfoTracks(type1).size(), 2 + c.audioStreams) << "general, video, an audio track a pair";
-    const QByteArray head = RunProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv", type1}).out;
+    const QByteArray head =
+        RunProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv", type1}).out;
     EXPECT_EQ(head.count("video"), 1);
 
     const Frames in = ReadFrames(source), mid = ReadFrames(type1), out = ReadFrames(back);
@@ -222,16 +226,19 @@ TEST_P(CdmRoundTripTest, KeepsVideoPacksAndSamples)
                 << "header, subcode and VAUX blocks of frame " << i;
     }
     // Two 32 kHz pairs travel as the frames' four channels and come back as two streams.
-    const QByteArray probe = RunProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_type,channels,sample_rate",
-                                                    "-of", "csv", back}).out;
+    const QByteArray probe = RunProgram("ffprobe", {"-v", "error", "-show_entries",
+                                                    "stream=codec_type,channels,sample_rate", "-of", "csv", back})
+                                 .out;
     EXPECT_EQ(probe.count("audio"), c.audioStreams) << probe.toStdString();
     for (int s = 0; s < c.audioStreams; ++s) {
         const QByteArray a = Pcm(source, s);
         ASSERT_FALSE(a.isEmpty());
         EXPECT_EQ(a, Pcm(back, s)) << "stream " << s;
     }
-    if (c.audioStreams == 1) EXPECT_EQ(Pcm(source, 0), Pcm(type1, 0));
-    else EXPECT_EQ(Pcm(type1, 0, 4).size(), 2 * Pcm(source, 0).size()) << "four channels in the frames";
+    if (c.audioStreams == 1)
+        EXPECT_EQ(Pcm(source, 0), Pcm(type1, 0));
+    else
+        EXPECT_EQ(Pcm(type1, 0, 4).size(), 2 * Pcm(source, 0).size()) << "four channels in the frames";
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, CdmRoundTripTest,
@@ -346,7 +353,8 @@ TEST_F(CdmTest, CutsEachSceneToItsFramesAndSound)
             ASSERT_EQ(int(part.size()), scenes[k].second - scenes[k].first) << "type " << type << " scene " << k;
             for (size_t i = 0; i < part.size(); ++i) ASSERT_EQ(part[i], in[size_t(scenes[k].first) + i]);
             // 1920 stereo samples of 4 bytes a frame.
-            const QByteArray expected = sound.mid(scenes[k].first * 1920 * 4, (scenes[k].second - scenes[k].first) * 1920 * 4);
+            const QByteArray expected =
+                sound.mid(scenes[k].first * 1920 * 4, (scenes[k].second - scenes[k].first) * 1920 * 4);
             EXPECT_EQ(Pcm(out), expected) << "type " << type << " scene " << k;
         }
     }
@@ -438,7 +446,7 @@ TEST_F(CdmTest, ASourceCutShortWhileReadIsAnError)
 struct StandardCase {
     const char* name;
     int dvType;
-    bool pal;     // of the source
+    bool pal; // of the source
 };
 
 class CdmStandardTest : public CdmTest, public ::testing::WithParamInterface<StandardCase> {};
@@ -457,8 +465,8 @@ TEST_P(CdmStandardTest, ScalesAndKeepsTheDuration)
     TPipeline* graph = c.dvType == 2 ? cdm.BuildStandardGraph2(source, out, toNtsc, setup)
                                      : cdm.BuildStandardGraph1(source, out, toNtsc, setup);
     QString error;
-    ASSERT_EQ(RunToEnd(graph, &error), TPipeline::Outcome::EndOfStream) << cdm.LastError().toStdString()
-                                                                         << error.toStdString();
+    ASSERT_EQ(RunToEnd(graph, &error), TPipeline::Outcome::EndOfStream)
+        << cdm.LastError().toStdString() << error.toStdString();
     cdm.ResetGraph();
     const QJsonObject video = MediaInfoTrack(out, "Video");
     EXPECT_EQ(video.value("Width").toString(), "720");
@@ -483,7 +491,8 @@ TEST_P(CdmStandardTest, ScalesAndKeepsTheDuration)
 }
 
 INSTANTIATE_TEST_SUITE_P(Standards, CdmStandardTest,
-                         ::testing::Values(StandardCase{"pal2_to_ntsc", 2, true}, StandardCase{"ntsc2_to_pal", 2, false},
+                         ::testing::Values(StandardCase{"pal2_to_ntsc", 2, true},
+                                           StandardCase{"ntsc2_to_pal", 2, false},
                                            StandardCase{"pal1_to_ntsc", 1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -47,9 +47,9 @@ struct Picture {
 struct Case {
     const char* name;
     int width, height;
-    std::vector<std::pair<int, Bgr>> rows;           // rows filled with a colour
+    std::vector<std::pair<int, Bgr>> rows;                   // rows filled with a colour
     std::vector<std::pair<std::pair<int, int>, Bgr>> pixels; // then single pixels (x, y)
-    std::set<std::pair<int, int>> replaced;          // pixels (x, y) that take the mean
+    std::set<std::pair<int, int>> replaced;                  // pixels (x, y) that take the mean
 };
 
 // Combed against rows of green 100 and 105: (100−80)(105−80) × 6 = 3000 …
@@ -58,21 +58,53 @@ const Bgr kAbove{0, 100, 0}, kBelow{0, 105, 0}, kMiddle3000{0, 80, 0};
 const Bgr kAbove1{1, 100, 0}, kBelow1{1, 105, 0};
 
 const Case kCases[] = {
-    {"still picture (identical fields)", 4, 6, {{0, {9, 99, 200}}, {1, {9, 99, 200}}, {2, {30, 40, 50}}, {3, {30, 40, 50}}}, {}, {}},
+    {"still picture (identical fields)",
+     4,
+     6,
+     {{0, {9, 99, 200}}, {1, {9, 99, 200}}, {2, {30, 40, 50}}, {3, {30, 40, 50}}},
+     {},
+     {}},
     {"v = 3000 stays", 3, 3, {{0, kAbove}, {1, kMiddle3000}, {2, kBelow}}, {}, {}},
-    {"v = 3001 is replaced, rounded down", 3, 3, {{0, kAbove1}, {1, kMiddle3000}, {2, kBelow1}}, {}, {{0, 1}, {1, 1}, {2, 1}}},
-    {"isolated combed pixel kept", 5, 3, {{0, {0, 0, 0}}, {1, {0, 0, 0}}, {2, {0, 0, 0}}}, {{{2, 1}, {255, 255, 255}}}, {}},
-    {"two adjacent combed pixels replaced", 5, 3, {{0, {0, 0, 0}}, {1, {0, 0, 0}}, {2, {0, 0, 0}}},
-     {{{2, 1}, {255, 255, 255}}, {{3, 1}, {255, 255, 255}}}, {{2, 1}, {3, 1}}},
-    {"neighbours on opposite sides (v < 0) never replaced", 4, 3, {{0, {0, 0, 0}}, {1, {128, 128, 128}}, {2, {255, 255, 255}}}, {}, {}},
+    {"v = 3001 is replaced, rounded down",
+     3,
+     3,
+     {{0, kAbove1}, {1, kMiddle3000}, {2, kBelow1}},
+     {},
+     {{0, 1}, {1, 1}, {2, 1}}},
+    {"isolated combed pixel kept",
+     5,
+     3,
+     {{0, {0, 0, 0}}, {1, {0, 0, 0}}, {2, {0, 0, 0}}},
+     {{{2, 1}, {255, 255, 255}}},
+     {}},
+    {"two adjacent combed pixels replaced",
+     5,
+     3,
+     {{0, {0, 0, 0}}, {1, {0, 0, 0}}, {2, {0, 0, 0}}},
+     {{{2, 1}, {255, 255, 255}}, {{3, 1}, {255, 255, 255}}},
+     {{2, 1}, {3, 1}}},
+    {"neighbours on opposite sides (v < 0) never replaced",
+     4,
+     3,
+     {{0, {0, 0, 0}}, {1, {128, 128, 128}}, {2, {255, 255, 255}}},
+     {},
+     {}},
     {"height 1 unchanged", 4, 1, {{0, {255, 255, 255}}}, {}, {}},
     {"height 2 unchanged", 4, 2, {{0, {0, 0, 0}}, {1, {255, 255, 255}}}, {}, {}},
     // Rows alternate black and white: every odd row is combed, but the last row (3) has no row
     // below it and even rows are never touched.
-    {"last row and even rows untouched", 2, 4, {{0, {0, 0, 0}}, {1, {255, 255, 255}}, {2, {0, 0, 0}}, {3, {255, 255, 255}}},
-     {}, {{0, 1}, {1, 1}}},
-    {"odd rows below the top counted from the top", 2, 5,
-     {{0, {0, 0, 0}}, {1, {0, 0, 0}}, {2, {0, 0, 0}}, {3, {255, 255, 255}}, {4, {0, 0, 0}}}, {}, {{0, 3}, {1, 3}}},
+    {"last row and even rows untouched",
+     2,
+     4,
+     {{0, {0, 0, 0}}, {1, {255, 255, 255}}, {2, {0, 0, 0}}, {3, {255, 255, 255}}},
+     {},
+     {{0, 1}, {1, 1}}},
+    {"odd rows below the top counted from the top",
+     2,
+     5,
+     {{0, {0, 0, 0}}, {1, {0, 0, 0}}, {2, {0, 0, 0}}, {3, {255, 255, 255}}, {4, {0, 0, 0}}},
+     {},
+     {{0, 3}, {1, 3}}},
 };
 
 Picture build(const Case& c)
@@ -90,7 +122,8 @@ void expectResult(const Case& c, Picture& source, Picture& result)
             for (int ch = 0; ch < 3; ++ch) {
                 int expected = source.at(x, y)[ch];
                 if (c.replaced.count({x, y})) expected = (source.at(x, y - 1)[ch] + source.at(x, y + 1)[ch]) / 2;
-                ASSERT_EQ(int(result.at(x, y)[ch]), expected) << c.name << " at x=" << x << " y=" << y << " channel " << ch;
+                ASSERT_EQ(int(result.at(x, y)[ch]), expected)
+                    << c.name << " at x=" << x << " y=" << y << " channel " << ch;
             }
 }
 
@@ -113,7 +146,8 @@ TEST(DeinterlaceFrame, CombedPixelsOfTheOddRowsTakeTheMean)
         expectResult(c, original, inPlace);
         // Padding bytes after each row stay.
         for (int y = 0; y < c.height; ++y)
-            for (int i = c.width * 3; i < inPlace.stride; ++i) ASSERT_EQ(inPlace.bytes[size_t(y * inPlace.stride + i)], 0xEE) << c.name;
+            for (int i = c.width * 3; i < inPlace.stride; ++i)
+                ASSERT_EQ(inPlace.bytes[size_t(y * inPlace.stride + i)], 0xEE) << c.name;
     }
 }
 
@@ -126,7 +160,7 @@ TEST(Tdv_deinter, WorksOnlyOnceStarted)
     EXPECT_FALSE(filter.Start(0, 3));
     ASSERT_TRUE(filter.Start(4, 3));
     ASSERT_TRUE(filter.Transform(p.at(0, 0), p.stride));
-    EXPECT_EQ(p.at(1, 1)[0], 0); // the white odd row is combed against black rows
+    EXPECT_EQ(p.at(1, 1)[0], 0);                           // the white odd row is combed against black rows
     EXPECT_FALSE(filter.Transform(p.at(0, 0), 4 * 3 - 1)); // a stride shorter than a row
 }
 
@@ -156,7 +190,7 @@ std::vector<uint8_t> runPicture(const char* filter)
 {
     const QByteArray description = QByteArray("videotestsrc num-buffers=1 pattern=checkers-1 ! "
                                               "video/x-raw,format=BGR,width=64,height=48 ! ")
-        + filter + " ! fakesink name=out signal-handoffs=true";
+                                   + filter + " ! fakesink name=out signal-handoffs=true";
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.constData(), &error);
     std::vector<uint8_t> picture;
@@ -170,7 +204,8 @@ std::vector<uint8_t> runPicture(const char* filter)
     gst_object_unref(sink);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* msg = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    GstMessage* msg =
+        gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     EXPECT_TRUE(msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS);
     if (msg) gst_message_unref(msg);
     gst_object_unref(bus);

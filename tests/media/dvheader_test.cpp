@@ -14,7 +14,6 @@
 #include "analysis/datecodedetector.h"
 #include "testtools.h"
 
-
 using namespace kalvio;
 using namespace kalvio::fixtures;
 
@@ -108,14 +107,30 @@ TEST(DVHeader, RewritesChangeOnlyThePacks)
          [](const ClipSpec& c, uint32_t i) { return ClipFrameDate(c, i).addSecs(3600); }, false},
         {"shift back one day, NTSC", false, false, params([](auto& p) { p.TimeShift = -1; }),
          [](const ClipSpec& c, uint32_t i) { return ClipFrameDate(c, i).addDays(-1); }, false},
-        {"16:9", true, false, params([](auto& p) { p.SetAspect = true; p.Wide = true; }), ClipFrameDate, true},
-        {"16:9 NTSC", false, false, params([](auto& p) { p.SetAspect = true; p.Wide = true; }), ClipFrameDate, true},
-        {"4:3", true, true, params([](auto& p) { p.SetAspect = true; p.Wide = false; }), ClipFrameDate, false},
-        {"introduced at 25 frames/s", true, false,
-         params([&](auto& p) { p.Introduce = true; p.IntroducedDate = toDateTime(introduced); }),
+        {"16:9", true, false, params([](auto& p) {
+             p.SetAspect = true;
+             p.Wide = true;
+         }),
+         ClipFrameDate, true},
+        {"16:9 NTSC", false, false, params([](auto& p) {
+             p.SetAspect = true;
+             p.Wide = true;
+         }),
+         ClipFrameDate, true},
+        {"4:3", true, true, params([](auto& p) {
+             p.SetAspect = true;
+             p.Wide = false;
+         }),
+         ClipFrameDate, false},
+        {"introduced at 25 frames/s", true, false, params([&](auto& p) {
+             p.Introduce = true;
+             p.IntroducedDate = toDateTime(introduced);
+         }),
          [&](const ClipSpec&, uint32_t i) { return introduced.addSecs(i / 25); }, false},
-        {"introduced at 29.97 frames/s", false, false,
-         params([&](auto& p) { p.Introduce = true; p.IntroducedDate = toDateTime(introduced); }),
+        {"introduced at 29.97 frames/s", false, false, params([&](auto& p) {
+             p.Introduce = true;
+             p.IntroducedDate = toDateTime(introduced);
+         }),
          [&](const ClipSpec&, uint32_t i) { return introduced.addMSecs(qint64(i) * 1001 / 30); }, false},
         {"every flag off", true, true, params([](auto&) {}), ClipFrameDate, true},
     };
@@ -185,9 +200,12 @@ TEST(DVHeader, FramesWithoutDatesAndOtherSamples)
 // frame's own standard and the frame's block identifiers; the rest of the frame stays.
 TEST(DVHeader, CopiesTheRecordOfTheFrame)
 {
-    struct Case { const char* name; bool sourcePal, targetPal; };
-    for (const Case c : {Case{"PAL into PAL", true, true}, Case{"PAL into NTSC", true, false},
-                         Case{"NTSC into PAL", false, true}}) {
+    struct Case {
+        const char* name;
+        bool sourcePal, targetPal;
+    };
+    for (const Case c :
+         {Case{"PAL into PAL", true, true}, Case{"PAL into NTSC", true, false}, Case{"NTSC into PAL", false, true}}) {
         SCOPED_TRACE(c.name);
         ClipSpec source;
         source.pal = c.sourcePal;
@@ -201,7 +219,8 @@ TEST(DVHeader, CopiesTheRecordOfTheFrame)
         ASSERT_EQ(t.size(), 1u);
         const int sn = DVSequenceCount(s[0].size()), tn = DVSequenceCount(t[0].size());
         TMetadataBlock blocks[METADATA_SLOTS];
-        for (int i = 0; i < sn; ++i) std::memcpy(blocks[i].bytes, s[0].data() + size_t(i) * DV_SEQUENCE_SIZE, METADATA_BLOCK_BYTES);
+        for (int i = 0; i < sn; ++i)
+            std::memcpy(blocks[i].bytes, s[0].data() + size_t(i) * DV_SEQUENCE_SIZE, METADATA_BLOCK_BYTES);
         Tdv_DVheader h;
         Frame f = t[0];
         h.Transform(f.data(), f.size(), blocks, sn);
@@ -212,10 +231,13 @@ TEST(DVHeader, CopiesTheRecordOfTheFrame)
             for (int b = 0; b < 6; ++b) {
                 EXPECT_EQ(std::memcmp(seq + b * 80, was + b * 80, 3), 0) << "block ids, seq " << i;
                 const int start = b == 0 ? 4 : 3;
-                EXPECT_EQ(std::memcmp(seq + b * 80 + start, from + b * 80 + start, 80 - start), 0) << "seq " << i << " block " << b;
+                EXPECT_EQ(std::memcmp(seq + b * 80 + start, from + b * 80 + start, 80 - start), 0)
+                    << "seq " << i << " block " << b;
             }
             EXPECT_EQ(seq[3], c.targetPal ? 0xBF : 0x3F);
-            EXPECT_EQ(std::memcmp(seq + METADATA_BLOCK_BYTES, was + METADATA_BLOCK_BYTES, DV_SEQUENCE_SIZE - METADATA_BLOCK_BYTES), 0);
+            EXPECT_EQ(std::memcmp(seq + METADATA_BLOCK_BYTES, was + METADATA_BLOCK_BYTES,
+                                  DV_SEQUENCE_SIZE - METADATA_BLOCK_BYTES),
+                      0);
             EXPECT_EQ(dateOfSequence(f, i), source.start);
         }
         // The copied source date is shifted when both are asked.
@@ -235,7 +257,8 @@ TEST(DVHeaderPipeline, ReencodedFramesGetTheirOwnSourcePacks)
     clipSpec.dvType = 2;
     clipSpec.frames = 60;
     clipSpec.start = QDateTime(QDate(2005, 2, 3), QTime(4, 5, 6));
-    clipSpec.jumps = {{20, QDateTime(QDate(2009, 12, 31), QTime(23, 59, 50))}, {40, QDateTime(QDate(2001, 1, 1), QTime(0, 0, 0))}};
+    clipSpec.jumps = {{20, QDateTime(QDate(2009, 12, 31), QTime(23, 59, 50))},
+                      {40, QDateTime(QDate(2001, 1, 1), QTime(0, 0, 0))}};
     clipSpec.noDate = {{30, 35}};
     const QString path = dir.filePath("src.avi");
     ASSERT_TRUE(WriteDVClip(path, clipSpec));
@@ -262,7 +285,8 @@ TEST(DVHeaderPipeline, ReencodedFramesGetTheirOwnSourcePacks)
                          if (!gst_buffer_map(b, &map, GST_MAP_READ)) return;
                          static_cast<std::vector<Frame>*>(user)->emplace_back(map.data, map.data + map.size);
                          gst_buffer_unmap(b, &map);
-                     }), &out);
+                     }),
+                     &out);
     TPipeline::SetLocation(src, path);
     ASSERT_TRUE(TPipeline::Link(src, demux));
     ASSERT_TRUE(TPipeline::Link(q0, detect) && TPipeline::Link(detect, dec) && TPipeline::Link(dec, q1)

@@ -47,11 +47,12 @@ void capture(GstElement* element, Captured* into)
     if (sink)
         g_signal_connect(element, "handoff", G_CALLBACK(+[](GstElement*, GstBuffer* b, GstPad*, gpointer user) {
                              keep(b, static_cast<Captured*>(user));
-                         }), into);
+                         }),
+                         into);
     else
-        g_signal_connect(element, "handoff", G_CALLBACK(+[](GstElement*, GstBuffer* b, gpointer user) {
-                             keep(b, static_cast<Captured*>(user));
-                         }), into);
+        g_signal_connect(
+            element, "handoff",
+            G_CALLBACK(+[](GstElement*, GstBuffer* b, gpointer user) { keep(b, static_cast<Captured*>(user)); }), into);
 }
 
 GstElement* toneSource(TPipeline& p, int rate, double freq, int buffers)
@@ -184,7 +185,8 @@ TEST(DVMuxPipeline, FramesKeepEverythingButTheirAudio)
         ASSERT_EQ(in.frames.size(), clipSpec.frames);
 
         std::vector<int16_t> want[2];
-        for (size_t t = 0; t < c.tones.size(); ++t) want[t] = toneSamples(c.tones[t].rate, c.tones[t].freq, c.tones[t].buffers);
+        for (size_t t = 0; t < c.tones.size(); ++t)
+            want[t] = toneSamples(c.tones[t].rate, c.tones[t].freq, c.tones[t].buffers);
         const int n = c.pal ? 12 : 10;
         size_t used = 0;
         for (uint32_t f = 0; f < clipSpec.frames; ++f) {

@@ -95,8 +95,8 @@ TEST(FileProbe, NonDVStreamsAndStaleFirstFrames)
     const QString dv = dir.filePath("dated.avi");
     ASSERT_TRUE(WriteDVClip(dv, dated));
     const QString mjpeg = dir.filePath("mjpeg.avi");
-    const RunResult made = RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25",
-                                                 "-t", "0.4", "-c:v", "mjpeg", mjpeg});
+    const RunResult made = RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                                 "testsrc=size=320x240:rate=25", "-t", "0.4", "-c:v", "mjpeg", mjpeg});
     ASSERT_EQ(made.exitCode, 0) << made.err.constData();
     ClipSpec undated;
     undated.frames = 5;
@@ -136,7 +136,10 @@ TEST(FileProbe, FilesItMustSurvive)
 
     auto write = [&](const char* name, const QByteArray& data) { return WriteTestFile(QDir(dir.path()), name, data); };
     TdmList probe;
-    const struct { QString path; bool ok; } cases[] = {
+    const struct {
+        QString path;
+        bool ok;
+    } cases[] = {
         {write("text.avi", QByteArray(5000, 'x')), true},
         {write("empty.avi", {}), true},
         {write("cut-header.avi", bytes.left(300)), true},
@@ -225,7 +228,7 @@ TEST(FileProbe, LengthsAreTheFramesTheFileHolds)
 
     const struct {
         QString path;
-        int64_t frames;    // exact; -1: fewer than the 60 written, more than `atLeast`
+        int64_t frames; // exact; -1: fewer than the 60 written, more than `atLeast`
         int64_t atLeast;
     } cases[] = {
         {type2, 60, 0},
@@ -268,7 +271,8 @@ TEST(FileProbe, UnindexedNonInterleavedFileEndsWithinItsBound)
         opt.audio = {{48000, 2, 16}};
         TAviWriter w;
         ASSERT_TRUE(w.open(path, opt));
-        for (uint32_t i = 0; i < clipSpec.frames; ++i) ASSERT_TRUE(w.writeVideoFrame(frames[i % 10].data(), frames[i % 10].size()));
+        for (uint32_t i = 0; i < clipSpec.frames; ++i)
+            ASSERT_TRUE(w.writeVideoFrame(frames[i % 10].data(), frames[i % 10].size()));
         const std::vector<uint8_t> silence(1920 * 4, 0);
         for (uint32_t i = 0; i < clipSpec.frames; ++i) ASSERT_TRUE(w.writeAudio(0, silence.data(), silence.size()));
         ASSERT_TRUE(w.finish());

@@ -74,7 +74,7 @@ bool decode(const QString& path, Tdv_Superposer* overlay, Received& received)
     g_signal_connect(sink, "handoff", G_CALLBACK(onHandoff), &received);
     TPipeline::SetLocation(src, path);
     bool linked = TPipeline::Link(src, demux) && TPipeline::Link(queue, detect) && TPipeline::Link(detect, decoder)
-        && TPipeline::Link(decoder, convert) && TPipeline::Link(convert, bgr) && TPipeline::Link(bgr, queue2);
+                  && TPipeline::Link(decoder, convert) && TPipeline::Link(convert, bgr) && TPipeline::Link(bgr, queue2);
     if (overlay) {
         g_object_set(draw, "superposer", overlay, nullptr);
         linked = linked && TPipeline::Link(queue2, draw) && TPipeline::Link(draw, sink);
@@ -103,8 +103,9 @@ TDVFrameInfo expectedRecord(const ClipSpec& clip, uint32_t frame)
     info.frameNumber = frame;
     const QDateTime date = ClipFrameDate(clip, frame);
     if (date.isValid()) {
-        info.dateValid = TryEncodeDateTime(date.date().year(), date.date().month(), date.date().day(), date.time().hour(),
-                                           date.time().minute(), date.time().second(), 0, info.dateTime);
+        info.dateValid =
+            TryEncodeDateTime(date.date().year(), date.date().month(), date.date().day(), date.time().hour(),
+                              date.time().minute(), date.time().second(), 0, info.dateTime);
     }
     info.timecodeValid = 1;
     info.timecode = ClipFrameTimecode(clip, frame);

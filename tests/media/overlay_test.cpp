@@ -183,7 +183,10 @@ TEST_F(Overlay, WhenModesShowTheTextOnTheFramesTheRulesSay)
         std::function<bool(int, TDVFrameInfo&)> record; // false: the frame has no record
         std::set<int> shown;
     };
-    const auto steady = [&](int i, TDVFrameInfo& info) { info = dated(t0 + (i / 10) * second); return true; };
+    const auto steady = [&](int i, TDVFrameInfo& info) {
+        info = dated(t0 + (i / 10) * second);
+        return true;
+    };
     const auto range = [](int first, int last) {
         std::set<int> s;
         for (int i = first; i <= last; ++i) s.insert(i);
@@ -196,11 +199,23 @@ TEST_F(Overlay, WhenModesShowTheTextOnTheFramesTheRulesSay)
         {"once: 123 frames of 125", 1, -1, 130, steady, range(0, 122)},
         {"new scene: 1 s steps do not restart", 2, 0.2, 30, steady, range(0, 4)},
         {"new scene: a 3 s step restarts", 2, 0.2, 20,
-         [&](int i, TDVFrameInfo& info) { info = dated(t0 + (i < 10 ? 0 : 3) * second); return true; }, twoRuns},
+         [&](int i, TDVFrameInfo& info) {
+             info = dated(t0 + (i < 10 ? 0 : 3) * second);
+             return true;
+         },
+         twoRuns},
         {"new scene: any step back restarts", 2, 0.2, 20,
-         [&](int i, TDVFrameInfo& info) { info = dated(t0 - (i < 10 ? 0 : 1) * second); return true; }, twoRuns},
+         [&](int i, TDVFrameInfo& info) {
+             info = dated(t0 - (i < 10 ? 0 : 1) * second);
+             return true;
+         },
+         twoRuns},
         {"new scene: frames without a record forget the last date", 2, 0.2, 20,
-         [&](int i, TDVFrameInfo& info) { info = dated(t0); return i < 8 || i >= 10; }, twoRuns},
+         [&](int i, TDVFrameInfo& info) {
+             info = dated(t0);
+             return i < 8 || i >= 10;
+         },
+         twoRuns},
         {"new day: midnight restarts", 3, 0.2, 20,
          [&](int i, TDVFrameInfo& info) {
              info = dated(i < 10 ? at(2024, 7, 8, 23, 59, 59) : at(2024, 7, 9, 0, 0, 0));
@@ -214,7 +229,11 @@ TEST_F(Overlay, WhenModesShowTheTextOnTheFramesTheRulesSay)
          },
          twoRuns},
         {"new day: a jump within the day does not", 3, 0.2, 20,
-         [&](int i, TDVFrameInfo& info) { info = dated(t0 + (i < 10 ? 0 : 3600) * second); return true; }, range(0, 4)},
+         [&](int i, TDVFrameInfo& info) {
+             info = dated(t0 + (i < 10 ? 0 : 3600) * second);
+             return true;
+         },
+         range(0, 4)},
     };
     const QImage frame = blankFrame(160, 120);
     for (const Case& c : cases) {
@@ -438,7 +457,8 @@ QImage toBGR(PlanarPicture& p)
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
             const double l = 1.164 * (p.y(x, y) - 16), u = p.c(1, x, y) - 128, v = p.c(2, x, y) - 128;
-            image.setPixelColor(x, y, QColor(byte(l + 1.596 * v), byte(l - 0.392 * u - 0.813 * v), byte(l + 2.017 * u)));
+            image.setPixelColor(x, y,
+                                QColor(byte(l + 1.596 * v), byte(l - 0.392 * u - 0.813 * v), byte(l + 2.017 * u)));
         }
     return image;
 }
@@ -474,10 +494,8 @@ TEST_F(Overlay, PlanarFramesGetTheTextOfTheBGRPath)
         const char* name;
         int shiftX, shiftY, width, height, border, alignment;
     } const cases[] = {
-        {"I420", 1, 1, 720, 576, 0, 2},
-        {"Y41B", 2, 0, 720, 480, 0, 1},
-        {"Y42B", 1, 0, 720, 480, 2, 0},
-        {"I420 outlined, subtitle", 1, 1, 720, 576, 2, 3},
+        {"I420", 1, 1, 720, 576, 0, 2},          {"Y41B", 2, 0, 720, 480, 0, 1},
+        {"Y42B", 1, 0, 720, 480, 2, 0},          {"I420 outlined, subtitle", 1, 1, 720, 576, 2, 3},
         {"Y41B outlined", 2, 0, 720, 480, 3, 2},
     };
     SetDisplayDateFormats(QStringLiteral("dd/mm/yyyy"), QStringLiteral("hh:nn:ss"));

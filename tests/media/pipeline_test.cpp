@@ -57,9 +57,9 @@ TEST(DetectorPipeline, ScenesFollowTheDateRules)
     clipSpec.frames = 350;
     clipSpec.start = t0;
     clipSpec.jumps = {
-        {50, t0.addSecs(1 + 4)},   // a 4 s step: no cut
-        {100, t0.addSecs(6 + 6)},  // a 6 s step: a cut
-        {150, t0.addSecs(2)},      // backwards: a cut
+        {50, t0.addSecs(1 + 4)},  // a 4 s step: no cut
+        {100, t0.addSecs(6 + 6)}, // a 6 s step: a cut
+        {150, t0.addSecs(2)},     // backwards: a cut
     };
     clipSpec.noDate = {{200, 210}, {250, 270}}; // 10 then 20 undated frames
     clipSpec.aspect = {{300, true}};
@@ -108,7 +108,10 @@ TEST(DetectorPipeline, EachBufferCarriesItsFrameRecord)
     TPipeline::SetLocation(src, path);
     ASSERT_TRUE(TPipeline::Link(src, demux) && TPipeline::Link(filter, queue) && TPipeline::Link(queue, sink));
     p.OnPad(demux, [filter](GstPad* pad) { TPipeline::LinkPad(pad, filter); });
-    struct Seen { std::vector<uint32_t> frames; std::vector<int> tcFrames; } seen;
+    struct Seen {
+        std::vector<uint32_t> frames;
+        std::vector<int> tcFrames;
+    } seen;
     g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement*, GstBuffer* b, GstPad*, gpointer data) {
                          auto* s = static_cast<Seen*>(data);
                          if (const KalvioFrameMeta* m = GetFrameMeta(b)) {
@@ -160,7 +163,11 @@ TEST(PatchedSource, ReadsTheFileWithItsBytesReplaced)
     pf.AddPatch(8, {'W', 'X', 'Y', 'Z'});
     pf.AddPatch(98, {'1', '2', '3', '4'}); // runs past the end: only what exists is replaced
     pf.AddPatch(-1, {'!'});
-    const struct { uint64_t offset; size_t count; const char* expected; } cases[] = {
+    const struct {
+        uint64_t offset;
+        size_t count;
+        const char* expected;
+    } cases[] = {
         {0, 12, "aaaaaaaaWXYZ"}, {9, 2, "XY"}, {10, 5, "YZaaa"}, {96, 10, "aa12"}, {100, 4, ""}, {200, 4, ""},
     };
     for (const auto& c : cases) {

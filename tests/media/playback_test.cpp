@@ -199,16 +199,17 @@ TEST_P(SeekTest, ShowsExactlyTheFrameAskedForWithItsOwnDate)
         EXPECT_LT(own, 0.05);
         for (int other : {n - 1, n + 1}) {
             if (other < 0 || other > last) continue;
-            EXPECT_LT(own, imageDiff(shown, expectedOverlay(picture, clipSpec, uint32_t(other)))) << "date of " << other;
+            EXPECT_LT(own, imageDiff(shown, expectedOverlay(picture, clipSpec, uint32_t(other))))
+                << "date of " << other;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, SeekTest,
-                         ::testing::Values(SeekCase{1, true}, SeekCase{2, true}, SeekCase{1, false}, SeekCase{2, false}),
-                         [](const auto& info) {
-                             return QStringLiteral("type%1_%2").arg(info.param.dvType).arg(info.param.pal ? "pal" : "ntsc").toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Types, SeekTest, ::testing::Values(SeekCase{1, true}, SeekCase{2, true}, SeekCase{1, false}, SeekCase{2, false}),
+    [](const auto& info) {
+        return QStringLiteral("type%1_%2").arg(info.param.dvType).arg(info.param.pal ? "pal" : "ntsc").toStdString();
+    });
 
 TEST_F(ViewTest, RangeClampsSeeksAndEndOfRangeReturnsToItsStart)
 {
@@ -268,7 +269,7 @@ struct LoadCase {
     const char* name;
     Make make;
     bool loads;
-    int status;     // status page told, 0 none
+    int status; // status page told, 0 none
     bool hasVideo;
     bool hasAudio;
 };
@@ -314,10 +315,20 @@ TEST_P(LoadTest, ReportsWhatTheViewShows)
     case Make::AudioOnly: {
         const QString path = dir.filePath(QStringLiteral("other.avi"));
         QStringList args{"-v", "error", "-y"};
-        if (c.make == Make::Mjpeg) args << "-f" << "lavfi" << "-i" << "testsrc=size=320x240:rate=25:duration=2";
-        args << "-f" << "lavfi" << "-i" << "sine=frequency=440:duration=2";
-        if (c.make == Make::Mjpeg) args << "-c:v" << "mjpeg";
-        args << "-c:a" << "pcm_s16le" << path;
+        if (c.make == Make::Mjpeg)
+            args << "-f"
+                 << "lavfi"
+                 << "-i"
+                 << "testsrc=size=320x240:rate=25:duration=2";
+        args << "-f"
+             << "lavfi"
+             << "-i"
+             << "sine=frequency=440:duration=2";
+        if (c.make == Make::Mjpeg)
+            args << "-c:v"
+                 << "mjpeg";
+        args << "-c:a"
+             << "pcm_s16le" << path;
         const RunResult r = RunProgram(QStringLiteral("ffmpeg"), args, 60000);
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         source.path = path;
@@ -330,9 +341,7 @@ TEST_P(LoadTest, ReportsWhatTheViewShows)
     case Make::NoStreams:
         source.path = WriteTestFile(QDir(dir.path()), QStringLiteral("empty.avi"), noStreamAvi());
         break;
-    case Make::Missing:
-        source = dvSource(dir.filePath(QStringLiteral("absent.avi")), clipSpec);
-        break;
+    case Make::Missing: source = dvSource(dir.filePath(QStringLiteral("absent.avi")), clipSpec); break;
     case Make::ReleasedThenMissing: {
         const QString path = write(QStringLiteral("good.avi"), clipSpec);
         ASSERT_TRUE(view.LoadFile(dvSource(path, clipSpec)));
@@ -345,8 +354,10 @@ TEST_P(LoadTest, ReportsWhatTheViewShows)
     }
 
     EXPECT_EQ(view.LoadFile(source), c.loads);
-    if (c.status) EXPECT_EQ(seen.statuses, std::vector<int>{c.status});
-    else EXPECT_TRUE(seen.statuses.empty());
+    if (c.status)
+        EXPECT_EQ(seen.statuses, std::vector<int>{c.status});
+    else
+        EXPECT_TRUE(seen.statuses.empty());
     EXPECT_EQ(view.Loaded(), c.loads);
     EXPECT_EQ(view.HasVideo(), c.hasVideo);
     EXPECT_EQ(view.HasAudio(), c.hasAudio);
@@ -379,8 +390,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"audio_only", Make::AudioOnly, true, 3, false, true},
                       LoadCase{"no_streams", Make::NoStreams, false, 4, false, false},
                       LoadCase{"missing", Make::Missing, false, Tviewdm::STEP_SOURCE, false, false},
-                      LoadCase{"released_then_missing", Make::ReleasedThenMissing, false, Tviewdm::STEP_RELEASED,
-                               false, false}),
+                      LoadCase{"released_then_missing", Make::ReleasedThenMissing, false, Tviewdm::STEP_RELEASED, false,
+                               false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

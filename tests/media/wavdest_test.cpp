@@ -21,7 +21,7 @@ namespace {
 uint32_t le32At(const QByteArray& b, int at)
 {
     return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16
-        | uint32_t(uint8_t(b[at + 3])) << 24;
+           | uint32_t(uint8_t(b[at + 3])) << 24;
 }
 
 QByteArray readFile(const QString& path)
@@ -76,8 +76,8 @@ TEST(WaveDest, HeaderOfTheFormat)
     const std::vector<uint8_t> expectedFormat = {1, 0, 2, 0, 0x80, 0xBB, 0, 0, 0x00, 0xEE, 2, 0, 4, 0, 16, 0, 0, 0};
     EXPECT_EQ(format, expectedFormat);
     const auto header = Tdv_WaveDest::BuildHeader(format, 0x01020304);
-    std::vector<uint8_t> expected = {'R', 'I', 'F', 'F', 0x04 + 38, 0x03, 0x02, 0x01, 'W', 'A', 'V', 'E',
-                                     'f', 'm', 't', ' ', 18, 0, 0, 0};
+    std::vector<uint8_t> expected = {'R', 'I', 'F', 'F', 0x04 + 38, 0x03, 0x02, 0x01, 'W', 'A',
+                                     'V', 'E', 'f', 'm', 't',       ' ',  18,   0,    0,   0};
     expected.insert(expected.end(), expectedFormat.begin(), expectedFormat.end());
     expected.insert(expected.end(), {'d', 'a', 't', 'a', 0x04, 0x03, 0x02, 0x01});
     EXPECT_EQ(header, expected);
@@ -136,7 +136,10 @@ TEST(WaveDest, SizeLimitEndsTheFileCleanly)
 
 TEST(WaveDestPipeline, FileDecodesInFfmpeg)
 {
-    struct Case { const char* caps; int bytesPerFrame; };
+    struct Case {
+        const char* caps;
+        int bytesPerFrame;
+    };
     QTemporaryDir dir;
     for (const Case c : {Case{"audio/x-raw,format=S16LE,rate=48000,channels=2", 4},
                          Case{"audio/x-raw,format=S16LE,rate=32000,channels=1", 2},

@@ -78,14 +78,14 @@ TEST_F(CliExport, WithoutLibreOfficeNothingIsWritten)
     ASSERT_TRUE(QDir().mkpath(emptyPath));
     for (const char* command : {"exportexcel", "exportword"}) {
         SCOPED_TRACE(command);
-        const CliResult r = RunWithInput({"/usr/bin/env", "PATH=" + emptyPath, QStringLiteral(KALVIO_CLI),
-                                          command, "--yes", Path("clip.avi")},
-                                         {});
+        const CliResult r = RunWithInput(
+            {"/usr/bin/env", "PATH=" + emptyPath, QStringLiteral(KALVIO_CLI), command, "--yes", Path("clip.avi")}, {});
         EXPECT_NE(r.exit, 0);
         // One error, the command's, then its cause.
         const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), 2) << r.err.toStdString();
-        EXPECT_TRUE(lines[0].startsWith("kalvio-cli: Erreur pendant l'exportation des scènes de " + Path("clip.avi") + " vers "))
+        EXPECT_TRUE(lines[0].startsWith("kalvio-cli: Erreur pendant l'exportation des scènes de " + Path("clip.avi")
+                                        + " vers "))
             << r.err.toStdString();
         EXPECT_TRUE(lines[1].startsWith("kalvio-cli: cause: ")) << r.err.toStdString();
         EXPECT_TRUE(lines[1].contains("LibreOffice n'est pas installé")) << r.err.toStdString();

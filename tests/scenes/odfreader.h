@@ -79,7 +79,8 @@ inline QString ElementText(QXmlStreamReader& xml, QString* href = nullptr, int* 
     // Characters count inside paragraphs only (a pretty-printed file indents between elements),
     // and never inside a picture's data.
     int paragraphs = 0, binary = 0;
-    const bool startsInParagraph = xml.namespaceUri() == kText && (xml.name() == QLatin1String("p") || xml.name() == QLatin1String("h"));
+    const bool startsInParagraph =
+        xml.namespaceUri() == kText && (xml.name() == QLatin1String("p") || xml.name() == QLatin1String("h"));
     if (startsInParagraph) ++paragraphs;
     std::vector<int> kinds; // 1 paragraph, 2 binary data, 0 other
     while (depth > 0 && !xml.atEnd()) {
@@ -115,8 +116,8 @@ inline QString ElementText(QXmlStreamReader& xml, QString* href = nullptr, int* 
                 binary -= kinds.back() == 2;
                 kinds.pop_back();
             }
-        } else if (xml.isCharacters() && paragraphs > 0 && binary == 0 &&
-                   !(xml.isWhitespace() && xml.text().contains(QLatin1Char('\n')))) { // not an indent
+        } else if (xml.isCharacters() && paragraphs > 0 && binary == 0
+                   && !(xml.isWhitespace() && xml.text().contains(QLatin1Char('\n')))) { // not an indent
             text += xml.text();
         }
     }
@@ -176,7 +177,8 @@ inline Sheet ReadSheet(const QByteArray& bytes)
                 rowRepeat = r.isEmpty() ? 1 : r.toInt();
                 column = 0;
                 ++row;
-            } else if (ns == kTable && (name == QLatin1String("table-cell") || name == QLatin1String("covered-table-cell"))) {
+            } else if (ns == kTable
+                       && (name == QLatin1String("table-cell") || name == QLatin1String("covered-table-cell"))) {
                 const QString r = a.value(kTable, QStringLiteral("number-columns-repeated")).toString();
                 SheetCell cell;
                 cell.type = a.value(kOffice, QStringLiteral("value-type")).toString();
@@ -196,11 +198,11 @@ inline Sheet ReadSheet(const QByteArray& bytes)
 }
 
 struct TextDocument {
-    QStringList paragraphs;     // body paragraphs outside tables
-    QStringList footer;         // the footer's text
-    QList<QStringList> grid;    // the outer table: each row's cell texts
-    int tables = 0;             // tables of the body outside tables
-    int images = 0;             // pictures of the body
+    QStringList paragraphs;  // body paragraphs outside tables
+    QStringList footer;      // the footer's text
+    QList<QStringList> grid; // the outer table: each row's cell texts
+    int tables = 0;          // tables of the body outside tables
+    int images = 0;          // pictures of the body
 };
 
 inline TextDocument ReadTextDocument(const QByteArray& bytes)
@@ -228,7 +230,8 @@ inline TextDocument ReadTextDocument(const QByteArray& bytes)
                 const QString text = ElementText(xml, nullptr, &images);
                 doc.images += images;
                 doc.grid.last().append(text);
-            } else if (inBody && tableDepth == 0 && ns == kText && (name == QLatin1String("p") || name == QLatin1String("h"))) {
+            } else if (inBody && tableDepth == 0 && ns == kText
+                       && (name == QLatin1String("p") || name == QLatin1String("h"))) {
                 int images = 0;
                 doc.paragraphs.append(ElementText(xml, nullptr, &images));
                 doc.images += images;
@@ -248,10 +251,11 @@ inline bool ConvertAll(const QStringList& sources, const QString& format, const 
     QTemporaryDir profile;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(Soffice(), QStringList{QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                                   QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                                   QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir} +
-                           sources);
+    p.start(Soffice(),
+            QStringList{QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                        QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                        QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir}
+                + sources);
     return p.waitForFinished(300000) && p.exitCode() == 0;
 }
 

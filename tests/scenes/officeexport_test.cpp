@@ -93,18 +93,15 @@ protected:
         const QString f = dir_->path();
         TWriteOoCalc calc3, calc0;
         TWriteOoWriter writer3, writer0;
-        ok_ = Export(calc3, f, 3, f + "/calc3.ods") && Export(calc0, f, 0, f + "/calc0.ods") &&
-              Export(writer3, f, 3, f + "/writer3.odt") && Export(writer0, f, 0, f + "/writer0.odt");
+        ok_ = Export(calc3, f, 3, f + "/calc3.ods") && Export(calc0, f, 0, f + "/calc0.ods")
+              && Export(writer3, f, 3, f + "/writer3.odt") && Export(writer0, f, 0, f + "/writer0.odt");
     }
     static void TearDownTestSuite()
     {
         SetPrepareHook({});
         delete dir_;
     }
-    void SetUp() override
-    {
-        ASSERT_TRUE(ok_);
-    }
+    void SetUp() override { ASSERT_TRUE(ok_); }
     static QString F(const QString& name) { return dir_->filePath(name); }
     static QString Lower() { return (dir_->path() + QLatin1Char('/') + kVideoName).toLower(); }
 
@@ -218,7 +215,7 @@ TEST_F(OfficeExport, WriterCardsHoldOnePicturePerScene)
     EXPECT_EQ(pictures, 3);
 }
 
-#define NEED_OFFICE()                                                                                                   \
+#define NEED_OFFICE()                                                                                                  \
     if (Soffice().isEmpty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed"
 
 TEST_F(OfficeExport, LibreOfficeReadsCalcAndWriterDocuments)
@@ -263,8 +260,8 @@ TEST_F(OfficeExport, ExcelLayoutSurvivesTheConversion)
     EXPECT_EQ(s.LastRow(), 13);
     // Excel's own footer, its page fields included.
     const QStringList footer = ReadTextDocument(ReadAll(F("lo/excel3.fods"))).footer;
-    EXPECT_EQ(footer.mid(0, 3), (QStringList{"Liste des scènes du fichier:", Lower(),
-                                             "exportée par Kalvio version 8.1.0 fr"}));
+    EXPECT_EQ(footer.mid(0, 3),
+              (QStringList{"Liste des scènes du fichier:", Lower(), "exportée par Kalvio version 8.1.0 fr"}));
     EXPECT_TRUE(footer.value(3).startsWith("Page 1 sur ")) << footer.join('|').toStdString();
 
     const Sheet s0 = ReadSheet(ReadAll(F("lo/excel0.fods")));
@@ -288,7 +285,8 @@ TEST_F(OfficeExport, WordTableSurvivesTheConversion)
     for (int c = 0; c < 4; ++c) EXPECT_EQ(doc.grid[0][c], QStringLiteral("Scène n°%1").arg(c + 1));
     EXPECT_EQ(doc.grid[2][0], "Scène n°5");
     EXPECT_TRUE(doc.grid[2][1].isEmpty());
-    EXPECT_TRUE(doc.grid[3][0].startsWith("\n0:00:05:00 - 0:00:05:24\nDurée = 01.00\n")) << doc.grid[3][0].toStdString();
+    EXPECT_TRUE(doc.grid[3][0].startsWith("\n0:00:05:00 - 0:00:05:24\nDurée = 01.00\n"))
+        << doc.grid[3][0].toStdString();
     EXPECT_TRUE(doc.grid[3][0].contains("\nScène 5: ")) << doc.grid[3][0].toStdString();
     EXPECT_TRUE(doc.grid[1][0].endsWith("\n12\n0:00:01:00"));
     EXPECT_EQ(doc.images, 5);

@@ -73,8 +73,11 @@ TEST_F(SceneFileTest, OneSceneFileBytes)
     EXPECT_EQ(b.left(head.size()), head);
     EXPECT_EQ(b.mid(36 + 2 * n(), 2), QByteArray("\x01\x00", 2));
     // First record: end 1000 stored twice, the path again, no title.
-    EXPECT_EQ(b.mid(36 + 2 * n() + 2, 26), QByteArray("\xFF\xFF\x01\x00\x04\x00" "Clip\x50\x00\x00\x00"
-                                                      "\xFF\xFF\x01\x00\x05\x00" "Scene\x00", 26));
+    EXPECT_EQ(b.mid(36 + 2 * n() + 2, 26), QByteArray("\xFF\xFF\x01\x00\x04\x00"
+                                                      "Clip\x50\x00\x00\x00"
+                                                      "\xFF\xFF\x01\x00\x05\x00"
+                                                      "Scene\x00",
+                                                      26));
     EXPECT_EQ(b.right(4), QByteArray("\xE8\x03\x00\x00", 4));
 }
 
@@ -88,8 +91,8 @@ TEST_F(SceneFileTest, SecondRecordBytesAndReadBack)
                                            "\x00\x00\x00\x00\x07\x00"
                                            "\xE8\x03\x00\x00\xF4\x01\x00\x00\xE8\x03\x00\x00"
                                            "\xFF\xFE\xFF\x03",
-                                           42) +
-                                Utf16("A\r\n");
+                                           42)
+                                + Utf16("A\r\n");
     ASSERT_EQ(b.size(), 94 + 4 * n() + expected.size());
     EXPECT_EQ(b.right(expected.size()), expected);
     EXPECT_EQ(b.mid(36 + 2 * n(), 2), QByteArray("\x02\x00", 2));
@@ -143,8 +146,8 @@ TEST_F(SceneFileTest, WrittenScenesReadBackEqual)
     const std::vector<SceneSpec> specs = {
         {25, 100, "Titre", "Sous-titre", 0}, // first start is stored as 0
         {100, 250, "", "seulement le sous-titre", 12},
-        {250, 251, "x", "y\r\nz", 0},        // further lines dropped
-        {251, 900, longTitle, "fin", 7},     // cut to the field limit
+        {250, 251, "x", "y\r\nz", 0},    // further lines dropped
+        {251, 900, longTitle, "fin", 7}, // cut to the field limit
         {900, 901, "", "", 0},
     };
     Write(specs);
@@ -218,8 +221,7 @@ TEST_F(SceneFileTest, TruncatedAtEveryByteNeverCrashes)
         ASSERT_GE(list.Count(), 1);
         // A file cut inside the last record's string still yields every scene (the string reads
         // empty); one cut earlier ends with the error entry.
-        if (!ok)
-            EXPECT_EQ(list.Entries.back().Label, kSceneFileErrorLabel);
+        if (!ok) EXPECT_EQ(list.Entries.back().Label, kSceneFileErrorLabel);
         EXPECT_LE(list.Count(), ok ? 3 : 4);
     }
 }
@@ -250,14 +252,34 @@ TEST_F(SceneFileTest, HostileStringLengthsAndForms)
         QString title, subtitle;
     };
     const Case cases[] = {
-        {"ansi short", QByteArray("\x05" "ab\r\ncX", 6), "ab", "c"},
+        {"ansi short",
+         QByteArray("\x05"
+                    "ab\r\ncX",
+                    6),
+         "ab", "c"},
         {"ansi wide len", QByteArray("\xFF\x03\x00xyz", 6), "xyz", ""},
         {"wide zero", QByteArray("\xFF\x00\x00", 3), "", ""},
-        {"unicode", QByteArray("\xFF\xFE\xFF\x02" "a\0b\0", 8), "ab", ""},
-        {"unicode 255", QByteArray("\xFF\xFE\xFF\xFF" "a\0b\0", 8), "", ""},
+        {"unicode",
+         QByteArray("\xFF\xFE\xFF\x02"
+                    "a\0b\0",
+                    8),
+         "ab", ""},
+        {"unicode 255",
+         QByteArray("\xFF\xFE\xFF\xFF"
+                    "a\0b\0",
+                    8),
+         "", ""},
         {"other wide", QByteArray("\xFF\x00\x10", 3), "", ""},
-        {"ansi past end", QByteArray("\xC8" "abc", 4), "", ""},
-        {"unicode past end", QByteArray("\xFF\xFE\xFF\x50" "a\0", 6), "", ""},
+        {"ansi past end",
+         QByteArray("\xC8"
+                    "abc",
+                    4),
+         "", ""},
+        {"unicode past end",
+         QByteArray("\xFF\xFE\xFF\x50"
+                    "a\0",
+                    6),
+         "", ""},
         {"missing", QByteArray(), "", ""},
     };
     for (const Case& c : cases) {

@@ -15,14 +15,12 @@ namespace {
 QStringList Lines(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.endsWith("\r\n"));
     QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
     lines.removeLast();
-    for (const QString& l : lines)
-        EXPECT_FALSE(l.contains(QLatin1Char('\n'))) << "bare LF in " << l.toStdString();
+    for (const QString& l : lines) EXPECT_FALSE(l.contains(QLatin1Char('\n'))) << "bare LF in " << l.toStdString();
     return lines;
 }
 
@@ -59,9 +57,8 @@ TEST(WriteSrt, NtscTimesAndPendingNotWrittenByClose)
     w.TextEvent(2, "y", "");
     w.TextEvent(3, "z", "z"); // never closed by an event
     EXPECT_TRUE(w.Close());
-    EXPECT_EQ(Lines(dir.filePath("ntsc.srt")),
-              QStringList({"1", "00:00:00,033 --> 00:00:00,067", " ", "x", "", "2",
-                           "00:00:00,067 --> 00:00:00,100", "y", " ", ""}));
+    EXPECT_EQ(Lines(dir.filePath("ntsc.srt")), QStringList({"1", "00:00:00,033 --> 00:00:00,067", " ", "x", "", "2",
+                                                            "00:00:00,067 --> 00:00:00,100", "y", " ", ""}));
 }
 
 TEST(WriteFile, DroppedWriterLeavesNoFile)
@@ -109,11 +106,9 @@ TEST(WriteScnText, HeaderRowsFooter)
     ASSERT_EQ(lines.size(), 11 + 2 + 5);
     const QString rule = "//--------------------------------------------------";
     EXPECT_EQ(lines.mid(0, 11),
-              QStringList({rule, "// Liste des scènes du fichier:", "//",
-                           "// ***   " + video.toLower() + "   ***", "//",
-                           "// exportée par Kalvio version 8.1.0 fr", "// sous la forme:",
-                           "// numéro de scène, début, fin, durée, datecode,timecode, titre", "//",
-                           rule, ""}));
+              QStringList({rule, "// Liste des scènes du fichier:", "//", "// ***   " + video.toLower() + "   ***",
+                           "//", "// exportée par Kalvio version 8.1.0 fr", "// sous la forme:",
+                           "// numéro de scène, début, fin, durée, datecode,timecode, titre", "//", rule, ""}));
     EXPECT_EQ(lines[11], "  1, 0, 10, dur, N/A, 00.00.01.00, Plage, soleil, Matin");
     EXPECT_EQ(lines[12], "  2, 10, 20, dur, N/A, 00.00.01.00, , ");
     EXPECT_EQ(lines[13], "");
@@ -166,8 +161,8 @@ TEST(ExportScenesText, RunPreparesTitlesAndCancels)
     ASSERT_EQ(lines.size(), 11 + 2 + 5);
     EXPECT_EQ(lines[11], "  1, 0, 25, dur, N/A, 00.00.01.00, Titre, ");
     EXPECT_TRUE(lines[12].startsWith("  2, 0:00:01:00, 0:00:01:24, "));
-    EXPECT_TRUE(lines[12].endsWith(", N/A, N/A, Scène 2: N/A, Durée = " +
-                                   SceneDurationText(25, 25, Settings().FormatDuree())))
+    EXPECT_TRUE(
+        lines[12].endsWith(", N/A, N/A, Scène 2: N/A, Durée = " + SceneDurationText(25, 25, Settings().FormatDuree())))
         << lines[12].toStdString();
     EXPECT_TRUE(lines[16].startsWith("// Visitez mon site web"));
 }

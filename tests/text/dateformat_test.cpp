@@ -47,8 +47,7 @@ TEST(FormatDateTime, DisplayPatterns)
         {u"dddddd", v, u"lundi 8 juillet 2024"},
         {u"c", v, u"08/07/2024 19:55:58"},
     };
-    for (const Case& c : cases)
-        Check(c);
+    for (const Case& c : cases) Check(c);
 }
 
 TEST(FormatDateTime, Tokens)
@@ -56,7 +55,7 @@ TEST(FormatDateTime, Tokens)
     const TDateTime v = At(2005, 1, 2, 3, 4, 5, 6); // a Sunday
     const Case cases[] = {
         {u"d dd ddd dddd", v, u"2 02 dim. dimanche"},
-        {u"DD/MM/YY", v, u"02/01/05"},                           // letters in any case
+        {u"DD/MM/YY", v, u"02/01/05"}, // letters in any case
         {u"m mm mmm mmmm", v, u"1 01 janv. janvier"},
         {u"y yy yyy yyyy", v, u"05 05 2005 2005"},
         {u"h:n:s", v, u"3:4:5"},
@@ -64,15 +63,14 @@ TEST(FormatDateTime, Tokens)
         {u"z zz zzz", v, u"6 06 006"},
         {u"t|tt", v, u"03:04|03:04:05"},
         {u"c", v, u"02/01/2005 03:04:05"},
-        {u"c", At(2005, 1, 2, 0, 0, 0), u"02/01/2005"},          // no time at midnight
-        {u"", v, u"02/01/2005 03:04:05"},                        // empty picture prints like c
+        {u"c", At(2005, 1, 2, 0, 0, 0), u"02/01/2005"}, // no time at midnight
+        {u"", v, u"02/01/2005 03:04:05"},               // empty picture prints like c
         {u"yyyy-mm-dd", At(1, 3, 4, 0, 0, 0), u"0001-03-04"},
-        {u"dd/mm/yyyy hh:nn", -1.25, u"29/12/1899 06:00"},       // before the epoch
+        {u"dd/mm/yyyy hh:nn", -1.25, u"29/12/1899 06:00"}, // before the epoch
         {u"mmmm", At(2024, 8, 1, 0, 0, 0), u"août"},
-        {u"[x] #", v, u"[x] #"},                                 // other characters are copied
+        {u"[x] #", v, u"[x] #"}, // other characters are copied
     };
-    for (const Case& c : cases)
-        Check(c);
+    for (const Case& c : cases) Check(c);
 }
 
 TEST(FormatDateTime, MinutesAfterAnHour)
@@ -82,14 +80,13 @@ TEST(FormatDateTime, MinutesAfterAnHour)
         {u"h:m", v, u"3:4"},
         {u"hh:mm", v, u"03:04"},
         {u"hh mm", v, u"03 04"},
-        {u"hh 'x' mm", v, u"03 x 04"},           // quoted text is no letter token
-        {u"mm hh", v, u"01 03"},                 // before the hour: month
-        {u"hh:mm:ss mm", v, u"03:04:05 01"},     // after the seconds: month again
-        {u"hh mmm", v, u"03 janv."},             // names stay months
+        {u"hh 'x' mm", v, u"03 x 04"},       // quoted text is no letter token
+        {u"mm hh", v, u"01 03"},             // before the hour: month
+        {u"hh:mm:ss mm", v, u"03:04:05 01"}, // after the seconds: month again
+        {u"hh mmm", v, u"03 janv."},         // names stay months
         {u"yyyy mm dd hh mm", v, u"2005 01 02 03 04"},
     };
-    for (const Case& c : cases)
-        Check(c);
+    for (const Case& c : cases) Check(c);
 }
 
 TEST(FormatDateTime, TwelveHourClock)
@@ -108,11 +105,10 @@ TEST(FormatDateTime, TwelveHourClock)
         {u"hh:nn AMPM", morning, u"03:04 AM"},
         {u"h:nn am/pm", midnight, u"12:30 am"},
         {u"h:nn am/pm", noon, u"12:30 pm"},
-        {u"hh:nn 'am' am/pm", evening, u"07:55 am pm"},   // quoted marker is only text
-        {u"hh:nn a", evening, u"19:55 a"},                // a lone a is no marker
+        {u"hh:nn 'am' am/pm", evening, u"07:55 am pm"}, // quoted marker is only text
+        {u"hh:nn a", evening, u"19:55 a"},              // a lone a is no marker
     };
-    for (const Case& c : cases)
-        Check(c);
+    for (const Case& c : cases) Check(c);
 }
 
 TEST(FormatDateTime, FailuresLeaveTheOutputAlone)
@@ -123,10 +119,10 @@ TEST(FormatDateTime, FailuresLeaveTheOutputAlone)
         TDateTime value;
     };
     const Failure failures[] = {
-        {u"dd 'à hh", v},                                   // unterminated quote
+        {u"dd 'à hh", v}, // unterminated quote
         {u"\"abc", v},
-        {u"dd/mm/yyyy", 2958466.0},                         // year 10000
-        {u"dd/mm/yyyy", -693594.0},                         // year 0
+        {u"dd/mm/yyyy", 2958466.0}, // year 10000
+        {u"dd/mm/yyyy", -693594.0}, // year 0
         {u"dd/mm/yyyy", std::numeric_limits<double>::quiet_NaN()},
         {u"dd/mm/yyyy", std::numeric_limits<double>::infinity()},
     };
@@ -138,8 +134,7 @@ TEST(FormatDateTime, FailuresLeaveTheOutputAlone)
         EXPECT_EQ(out, QStringLiteral("untouched"));
         EXPECT_EQ(FormatDateTimeOr(pattern, f.value, QStringLiteral("N/A")), QStringLiteral("N/A"));
     }
-    EXPECT_EQ(FormatDateTimeOr(QStringLiteral("hh:nn"), v, QStringLiteral("N/A")),
-              QStringLiteral("19:55"));
+    EXPECT_EQ(FormatDateTimeOr(QStringLiteral("hh:nn"), v, QStringLiteral("N/A")), QStringLiteral("19:55"));
 }
 
 } // namespace

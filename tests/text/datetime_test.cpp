@@ -14,8 +14,8 @@ TEST(DateTime, KnownDayNumbers)
         double expected;
     };
     const Case cases[] = {
-        {1899, 12, 30, 0},   {1899, 12, 31, 1},     {1900, 1, 1, 2},         {1899, 12, 29, -1},
-        {2000, 1, 1, 36526}, {2024, 7, 8, 45481},   {1, 1, 1, -693593},      {9999, 12, 31, 2958465},
+        {1899, 12, 30, 0},   {1899, 12, 31, 1},   {1900, 1, 1, 2},    {1899, 12, 29, -1},
+        {2000, 1, 1, 36526}, {2024, 7, 8, 45481}, {1, 1, 1, -693593}, {9999, 12, 31, 2958465},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d);
@@ -83,8 +83,7 @@ TEST(DateTime, EveryDayRoundTripsWithItsWeekday)
         for (int m = 1; m <= 12; ++m) {
             for (int d = 1; d <= 31; ++d) {
                 TDateTime v = 0;
-                if (!TryEncodeDate(y, m, d, v))
-                    continue;
+                if (!TryEncodeDate(y, m, d, v)) continue;
                 DateTimeParts p;
                 ASSERT_TRUE(DecodeDateTime(v, p)) << y << "-" << m << "-" << d;
                 ASSERT_EQ(v, start++) << y << "-" << m << "-" << d;
@@ -109,18 +108,14 @@ TEST(DateTime, DateTimeRoundTrips)
         int y, m, d, h, n, s, z, dow;
     };
     const Case cases[] = {
-        {2024, 7, 8, 19, 55, 58, 0, 2},
-        {2024, 2, 29, 23, 59, 59, 999, 5},
-        {1899, 12, 30, 12, 0, 0, 0, 7},
-        {1899, 12, 29, 6, 0, 0, 0, 6},     // before the epoch
-        {1800, 3, 1, 0, 0, 0, 1, 7},
-        {1, 1, 1, 0, 0, 0, 0, 2},
-        {1, 1, 1, 23, 59, 59, 999, 2},
-        {9999, 12, 31, 23, 59, 59, 999, 6},
+        {2024, 7, 8, 19, 55, 58, 0, 2}, {2024, 2, 29, 23, 59, 59, 999, 5},
+        {1899, 12, 30, 12, 0, 0, 0, 7}, {1899, 12, 29, 6, 0, 0, 0, 6}, // before the epoch
+        {1800, 3, 1, 0, 0, 0, 1, 7},    {1, 1, 1, 0, 0, 0, 0, 2},
+        {1, 1, 1, 23, 59, 59, 999, 2},  {9999, 12, 31, 23, 59, 59, 999, 6},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d << " " << c.h << ":"
-                                        << c.n << ":" << c.s << "." << c.z);
+        SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d << " " << c.h << ":" << c.n << ":" << c.s
+                                        << "." << c.z);
         TDateTime v = 0;
         ASSERT_TRUE(TryEncodeDateTime(c.y, c.m, c.d, c.h, c.n, c.s, c.z, v));
         DateTimeParts p;
@@ -147,10 +142,8 @@ TEST(DateTime, NegativeValuesCountTheTimeAwayFromZero)
         int y, m, d, h, n;
     };
     const Case cases[] = {
-        {-0.5, 1899, 12, 30, 12, 0},
-        {-1.75, 1899, 12, 29, 18, 0},
-        {-2.0, 1899, 12, 28, 0, 0},
-        {1.9999999999, 1900, 1, 1, 0, 0},     // rounds up to the next midnight
+        {-0.5, 1899, 12, 30, 12, 0},         {-1.75, 1899, 12, 29, 18, 0},
+        {-2.0, 1899, 12, 28, 0, 0},          {1.9999999999, 1900, 1, 1, 0, 0}, // rounds up to the next midnight
         {-1.9999999999, 1899, 12, 28, 0, 0},
     };
     for (const Case& c : cases) {
@@ -170,9 +163,9 @@ TEST(DateTime, NegativeValuesCountTheTimeAwayFromZero)
 TEST(DateTime, ValuesOutsideTheCalendarDoNotDecode)
 {
     const double values[] = {
-        -693594.0,       // 0000-12-31
+        -693594.0, // 0000-12-31
         -693594.5,
-        2958466.0,       // 10000-01-01
+        2958466.0, // 10000-01-01
         2958465.9999999999,
         1e20,
         -1e20,

@@ -23,8 +23,7 @@ TEST(FrenchLocale, FormatThousands)
         {-999, u"-999"},
         {1234567, u"1\u00A0234\u00A0567"},
         {123456, u"123\u00A0456"},
-        {std::numeric_limits<int64_t>::min(),
-         u"-9\u00A0223\u00A0372\u00A0036\u00A0854\u00A0775\u00A0808"},
+        {std::numeric_limits<int64_t>::min(), u"-9\u00A0223\u00A0372\u00A0036\u00A0854\u00A0775\u00A0808"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -56,11 +55,9 @@ TEST(FrenchLocale, CompareSortsAccentsWithTheirLetterAndIgnoresCase)
         int sign;
     };
     const Case cases[] = {
-        {u"vidéo", u"VIDÉO", 0},
-        {u"abc", u"ABC", 0},
-        {u"Élan", u"zèbre", -1},     // code-point order would put É after z
-        {u"école", u"Ecrire", -1},
-        {u"cote", u"côte", -1},      // the accent still tells them apart
+        {u"vidéo", u"VIDÉO", 0},   {u"abc", u"ABC", 0},
+        {u"Élan", u"zèbre", -1},                           // code-point order would put É after z
+        {u"école", u"Ecrire", -1}, {u"cote", u"côte", -1}, // the accent still tells them apart
         {u"b", u"a", 1},
     };
     for (const Case& c : cases) {

@@ -19,12 +19,36 @@ constexpr uint32_t kNavy = 0x000080, kRed = 0xFF0000;
 
 struct F {
     TMarkupFormat f;
-    F& b() { f.bold = true; return *this; }
-    F& i() { f.italic = true; return *this; }
-    F& u() { f.underline = true; return *this; }
-    F& col(uint32_t rgb) { f.color = TMarkupColor::FromRgb(rgb); return *this; }
-    F& size(int points) { f.size = points; return *this; }
-    F& font(const char* face) { f.font = QString::fromUtf8(face); return *this; }
+    F& b()
+    {
+        f.bold = true;
+        return *this;
+    }
+    F& i()
+    {
+        f.italic = true;
+        return *this;
+    }
+    F& u()
+    {
+        f.underline = true;
+        return *this;
+    }
+    F& col(uint32_t rgb)
+    {
+        f.color = TMarkupColor::FromRgb(rgb);
+        return *this;
+    }
+    F& size(int points)
+    {
+        f.size = points;
+        return *this;
+    }
+    F& font(const char* face)
+    {
+        f.font = QString::fromUtf8(face);
+        return *this;
+    }
 };
 
 struct Run {
@@ -49,36 +73,74 @@ TEST(Markup, ParsesTheCasesOfTheMarkup)
 {
     const std::vector<Case> cases = {
         {"no tags", "plain > text", "plain > text", {{"plain > text", {}}}, {A::Default}},
-        {"bold then plain again", "a <B>mot</B> b", "a mot b", {{"a ", {}}, {"mot", F().b().f}, {" b", {}}},
+        {"bold then plain again",
+         "a <B>mot</B> b",
+         "a mot b",
+         {{"a ", {}}, {"mot", F().b().f}, {" b", {}}},
          {A::Default}},
-        {"tag names in any case, blank after the name", "<b >x</B><i>y</I>", "xy",
-         {{"x", F().b().f}, {"y", F().i().f}}, {A::Default}},
-        {"navy then the control's colour", "<COLOR NAVY>n</COLOR>d", "nd",
-         {{"n", F().col(kNavy).f}, {"d", {}}}, {A::Default}},
-        {"unknown colour leaves the colour", "<COLOR Red>r<color mauve>s</color>", "rs",
-         {{"rs", F().col(kRed).f}}, {A::Default}},
+        {"tag names in any case, blank after the name",
+         "<b >x</B><i>y</I>",
+         "xy",
+         {{"x", F().b().f}, {"y", F().i().f}},
+         {A::Default}},
+        {"navy then the control's colour",
+         "<COLOR NAVY>n</COLOR>d",
+         "nd",
+         {{"n", F().col(kNavy).f}, {"d", {}}},
+         {A::Default}},
+        {"unknown colour leaves the colour",
+         "<COLOR Red>r<color mauve>s</color>",
+         "rs",
+         {{"rs", F().col(kRed).f}},
+         {A::Default}},
         {"unknown colour at the start leaves the default", "<COLOR mauve>t", "t", {{"t", {}}}, {A::Default}},
-        {"non-numeric size is 0, /SIZE the control's", "<SIZE 14>a<SIZE grand>b</SIZE>c", "abc",
-         {{"a", F().size(14).f}, {"b", F().size(0).f}, {"c", {}}}, {A::Default}},
-        {"font face upper-cased like every argument", "<FONT Courier New>c</FONT>", "c",
-         {{"c", F().font("COURIER NEW").f}}, {A::Default}},
-        {"web link keeps its target's case", "voir <URL https://Exemple.ORG/Page>ici</URL>.", "voir ici.",
+        {"non-numeric size is 0, /SIZE the control's",
+         "<SIZE 14>a<SIZE grand>b</SIZE>c",
+         "abc",
+         {{"a", F().size(14).f}, {"b", F().size(0).f}, {"c", {}}},
+         {A::Default}},
+        {"font face upper-cased like every argument",
+         "<FONT Courier New>c</FONT>",
+         "c",
+         {{"c", F().font("COURIER NEW").f}},
+         {A::Default}},
+        {"web link keeps its target's case",
+         "voir <URL https://Exemple.ORG/Page>ici</URL>.",
+         "voir ici.",
          {{"voir ", {}}, {"ici", F().u().col(kNavy).f, L::Url, "https://Exemple.ORG/Page"}, {".", {}}},
          {A::Default}},
-        {"internal link", "<LINK closeAbout>Fermer</LINK>", "Fermer",
-         {{"Fermer", F().u().col(kNavy).f, L::Custom, "closeAbout"}}, {A::Default}},
-        {"mail link restores the remembered colour and style", "<B><COLOR Red><MAIL a@B.fr>m</MAIL>x",
-         "mx", {{"m", F().b().u().col(kNavy).f, L::Mail, "a@B.fr"}, {"x", F().b().col(kRed).f}}, {A::Default}},
-        {"BR CENTER centres the line it ends", "titre<BR CENTER>suite", "titre\r\nsuite",
-         {{"titre\r\nsuite", {}}}, {A::Center, A::Default}},
-        {"the line break takes the format before the tag", "<B>a<br right></B>b", "a\r\nb",
-         {{"a\r\n", F().b().f}, {"b", {}}}, {A::Right, A::Default}},
-        {"BR with another argument: the control's alignment", "a<BR left>b<BR middle>c", "a\r\nb\r\nc",
-         {{"a\r\nb\r\nc", {}}}, {A::Left, A::Default, A::Default}},
+        {"internal link",
+         "<LINK closeAbout>Fermer</LINK>",
+         "Fermer",
+         {{"Fermer", F().u().col(kNavy).f, L::Custom, "closeAbout"}},
+         {A::Default}},
+        {"mail link restores the remembered colour and style",
+         "<B><COLOR Red><MAIL a@B.fr>m</MAIL>x",
+         "mx",
+         {{"m", F().b().u().col(kNavy).f, L::Mail, "a@B.fr"}, {"x", F().b().col(kRed).f}},
+         {A::Default}},
+        {"BR CENTER centres the line it ends",
+         "titre<BR CENTER>suite",
+         "titre\r\nsuite",
+         {{"titre\r\nsuite", {}}},
+         {A::Center, A::Default}},
+        {"the line break takes the format before the tag",
+         "<B>a<br right></B>b",
+         "a\r\nb",
+         {{"a\r\n", F().b().f}, {"b", {}}},
+         {A::Right, A::Default}},
+        {"BR with another argument: the control's alignment",
+         "a<BR left>b<BR middle>c",
+         "a\r\nb\r\nc",
+         {{"a\r\nb\r\nc", {}}},
+         {A::Left, A::Default, A::Default}},
         {"BRX and a blank before BR are no line breaks", "a<BRX>b< BR>c", "abc", {{"abc", {}}}, {A::Default}},
         {"a < inside a tag is shown", "a<<>b<B<x>c", "a<b<c", {{"a<b<c", {}}}, {A::Default}},
         {"an unclosed tag shows nothing", "a<B", "a", {{"a", {}}}, {A::Default}},
-        {"a line feed in the text starts a paragraph", "a\nb<BR CENTER>c", "a\nb\r\nc", {{"a\nb\r\nc", {}}},
+        {"a line feed in the text starts a paragraph",
+         "a\nb<BR CENTER>c",
+         "a\nb\r\nc",
+         {{"a\nb\r\nc", {}}},
          {A::Default, A::Center, A::Default}},
     };
     for (const Case& c : cases) {
@@ -159,9 +221,12 @@ TEST(Markup, RtfKeepsTheFormatting)
     const QString body = rtf.trimmed();
     int depth = 0, lowest = 1;
     for (qsizetype k = 0; k < body.size(); ++k) {
-        if (body[k] == QLatin1Char('\\') && k + 1 < body.size() && !body[k + 1].isLetter()) ++k;
-        else if (body[k] == QLatin1Char('{')) ++depth;
-        else if (body[k] == QLatin1Char('}')) lowest = std::min(lowest, --depth);
+        if (body[k] == QLatin1Char('\\') && k + 1 < body.size() && !body[k + 1].isLetter())
+            ++k;
+        else if (body[k] == QLatin1Char('{'))
+            ++depth;
+        else if (body[k] == QLatin1Char('}'))
+            lowest = std::min(lowest, --depth);
         if (k + 1 < body.size()) ASSERT_GT(depth, 0) << "text after the document's group at " << k;
     }
     EXPECT_EQ(depth, 0);
@@ -217,11 +282,12 @@ TEST(Markup, RtfReadByAnOfficeSuite)
     {
         QFile f(rtf);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(MarkupToRtf(ParseMarkup(QString::fromUtf8(
-            "<B>Gras</B> <COLOR Red><I>Pench\xC3\xA9 \xE2\x82\xAC</I></COLOR><BR CENTER>fin {x}"))));
+        f.write(MarkupToRtf(ParseMarkup(
+            QString::fromUtf8("<B>Gras</B> <COLOR Red><I>Pench\xC3\xA9 \xE2\x82\xAC</I></COLOR><BR CENTER>fin {x}"))));
     }
     QProcess p;
-    p.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+    p.start(soffice, {QStringLiteral("-env:UserInstallation=")
+                          + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("html"),
                       QStringLiteral("--outdir"), dir.path(), rtf});
     ASSERT_TRUE(p.waitForFinished(180000));
@@ -230,7 +296,8 @@ TEST(Markup, RtfReadByAnOfficeSuite)
     // The export wraps its lines at blanks.
     const QString page = QString::fromUtf8(html.readAll()).replace(QLatin1Char('\n'), QLatin1Char(' '));
     EXPECT_TRUE(page.contains(QStringLiteral("<b>Gras</b>"))) << page.toStdString();
-    EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("<font color=\"#ff0000\">(<[^>]*>)*<i>Pench\u00e9 \u20ac</i>"))))
+    EXPECT_TRUE(page.contains(
+        QRegularExpression(QStringLiteral("<font color=\"#ff0000\">(<[^>]*>)*<i>Pench\u00e9 \u20ac</i>"))))
         << page.toStdString();
     const QRegularExpression centred(QStringLiteral("<p align=\"center\"[^>]*>((?!</p>).)*Gras"));
     EXPECT_TRUE(page.contains(centred)) << page.toStdString();

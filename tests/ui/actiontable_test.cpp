@@ -411,7 +411,8 @@ TEST_F(ActionTable, SharedKeysAreExactlyThoseTwoRowsDeclare)
     std::map<QString, QStringList> declarers;
     for (const Row& row : Rows()) {
         for (const QKeySequence& key : row.keys) declarers[Portable(key)] << QString::fromLatin1(row.id);
-        if (*row.switchName) declarers["/" + QString::fromLatin1(row.switchName).toLower()] << QString::fromLatin1(row.id);
+        if (*row.switchName)
+            declarers["/" + QString::fromLatin1(row.switchName).toLower()] << QString::fromLatin1(row.id);
     }
     std::map<QString, QStringList> shared;
     for (const auto& [what, ids] : declarers)
@@ -484,15 +485,18 @@ TEST_F(ActionTable, EveryActionOfTheWindowIsAsItsRowSays)
         }
         const bool saved = row.prefs != Prefs::Out;
         if (row.prefs != Prefs::NotApplied) {
-            if (Differs(row.id, "prefs")) EXPECT_NE(a->IncludePrefs(), saved) << "no longer a difference";
-            else EXPECT_EQ(a->IncludePrefs(), saved) << "kept with the preferences";
+            if (Differs(row.id, "prefs"))
+                EXPECT_NE(a->IncludePrefs(), saved) << "no longer a difference";
+            else
+                EXPECT_EQ(a->IncludePrefs(), saved) << "kept with the preferences";
         }
         EXPECT_EQ(a->ApplyWhenLoad(), row.prefs == Prefs::Applied) << "applied when the preferences are loaded";
     }
 
     // Nothing that the rows lack: neither among the registered actions, nor in the window's lists.
     for (const TRegisteredAction& entry : window->Registry().Entries())
-        EXPECT_TRUE(ids.contains(entry.action->objectName())) << entry.action->objectName().toStdString() << " has no row";
+        EXPECT_TRUE(ids.contains(entry.action->objectName()))
+            << entry.action->objectName().toStdString() << " has no row";
     int listed = 0;
     for (QObject* child : window->findChildren<QObject*>(Qt::FindDirectChildrenOnly)) {
         // The window's own lists (the script and help windows keep theirs).
@@ -631,7 +635,8 @@ TEST_F(ActionTable, EverySwitchReachesItsAction)
     ASSERT_TRUE(WaitFor([&] { return session.List().Count() == 1 && !session.List().Busy(); }));
 
     // F2, F3 and F4 start a program that exists (the recording services only note it).
-    for (const char* program : {"waFichierClipvue", "waFichierF3", "waFichierF4"}) window->Action(program)->ApplyText("/bin/true");
+    for (const char* program : {"waFichierClipvue", "waFichierF3", "waFichierF4"})
+        window->Action(program)->ApplyText("/bin/true");
     std::map<QString, QString> owners; // switch → the row that keeps it
     for (const Shared& s : SharedKeys()) owners[s.what] = s.owner;
     std::mutex mutex;
@@ -655,7 +660,8 @@ TEST_F(ActionTable, EverySwitchReachesItsAction)
         ClipSpec ntsc;
         ntsc.pal = false;
         ntsc.wide = true;
-        const std::pair<const char*, ClipSpec> clips[] = {{"dated.avi", dated}, {"type1.avi", type1}, {"ntsc_type2.avi", ntsc}};
+        const std::pair<const char*, ClipSpec> clips[] = {
+            {"dated.avi", dated}, {"type1.avi", type1}, {"ntsc_type2.avi", ntsc}};
         const auto tryClip = [&](const QString& clip) {
             window->Action("naVider")->trigger();
             session.List().OpenPaths({clip});
@@ -675,8 +681,8 @@ TEST_F(ActionTable, EverySwitchReachesItsAction)
         // Video of another kind than DV (for the recompression).
         const QString mjpeg = folder + "/mjpeg.avi";
         QProcess ffmpeg;
-        ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "1", "-c:v",
-                                "mjpeg", mjpeg});
+        ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "1",
+                                "-c:v", "mjpeg", mjpeg});
         return ffmpeg.waitForFinished(60000) && tryClip(mjpeg);
     };
 
@@ -698,8 +704,8 @@ TEST_F(ActionTable, EverySwitchReachesItsAction)
         // A command runs on the first of the clips that meets its conditions; the scene
         // editor's actions act in the open editor, on a clip with scenes.
         if (command) ASSERT_TRUE(listAClipFor(action)) << "no clip meets the command's conditions";
-        const bool inEditor = QLatin1String(row.category ? row.category : "") == QLatin1String("Scenes") &&
-                              QLatin1String(row.id) != QLatin1String("caEditerScenes");
+        const bool inEditor = QLatin1String(row.category ? row.category : "") == QLatin1String("Scenes")
+                              && QLatin1String(row.id) != QLatin1String("caEditerScenes");
         auto& editor = window->Registry().Get<TCheckAction>("caEditerScenes");
         if (inEditor) {
             ASSERT_TRUE(listAClipFor(&editor));
@@ -719,8 +725,10 @@ TEST_F(ActionTable, EverySwitchReachesItsAction)
             const CommandValue* commandValue = nullptr;
             for (const CommandValue& c : kCommandValues)
                 if (QLatin1String(c.id) == QLatin1String(row.id)) commandValue = &c;
-            if (commandValue) value = commandValue->value;
-            else if (const char* v = SwitchValue(row.kind)) value = v;
+            if (commandValue)
+                value = commandValue->value;
+            else if (const char* v = SwitchValue(row.kind))
+                value = v;
             window->Switches().ProcessCommandLine({"/" + name + (value.isEmpty() ? QString() : "=" + value)});
             if (command) {
                 EXPECT_TRUE(WaitFor([&] {
@@ -788,28 +796,42 @@ TEST_F(ActionTable, SwitchesRunTheirCommandsToTheEnd)
     ClipSpec type1;
     type1.dvType = 1;
     const Case cases[] = {
-        {"/cd", jump, nullptr, {"/cd"},
+        {"/cd",
+         jump,
+         nullptr,
+         {"/cd"},
          [](const QString& clip) {
              const QString scn = QFileInfo(clip).path() + "/clip.scn";
              ASSERT_TRUE(QFile::exists(scn));
              EXPECT_EQ(Cli({"scenes", clip}).trimmed().split('\n').size(), 2) << "two scenes, cut at the jump";
          }},
-        {"/2", type1, nullptr, {"/2"},
+        {"/2",
+         type1,
+         nullptr,
+         {"/2"},
          [](const QString& clip) {
              const QString out = QFileInfo(clip).path() + "/clip_type2.avi";
              ASSERT_TRUE(QFile::exists(out));
              EXPECT_TRUE(Cli({"avi", out}).contains("\"type\":\"auds\"")) << "type 2: its own audio stream";
              EXPECT_FALSE(Cli({"avi", clip}).contains("\"type\":\"auds\"")) << "the source stays type 1";
          }},
-        {"/e=0,5", ClipSpec{}, nullptr, {"/e=0,5"},
+        {"/e=0,5",
+         ClipSpec{},
+         nullptr,
+         {"/e=0,5"},
          [](const QString& clip) {
              const QString out = QFileInfo(clip).path() + "/clip_(+12h).avi";
              ASSERT_TRUE(QFile::exists(out));
              EXPECT_TRUE(Cli({"frames", out, "--count", "1"}).contains("\"datecode\":\"2024-07-09T07:55:58\""))
                  << "twelve hours later";
          }},
-        {"/k=dvsd", ClipSpec{}, "CDVC", {"/k=dvsd"},
-         [](const QString& clip) { EXPECT_TRUE(Cli({"avi", clip}).contains("\"codec\":\"dvsd\"")); }},
+        {"/k=dvsd",
+         ClipSpec{},
+         "CDVC",
+         {"/k=dvsd"},
+         [](const QString& clip) {
+             EXPECT_TRUE(Cli({"avi", clip}).contains("\"codec\":\"dvsd\""));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

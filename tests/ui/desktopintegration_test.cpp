@@ -54,7 +54,9 @@ protected:
     std::unique_ptr<TUIForm> Open(const QStringList& files)
     {
         auto window = OpenWindow(dir, files, dialogs);
-        if (window && !WaitFor([&] { return window->Session().List().Count() == files.size() && !window->Session().List().Busy(); }))
+        if (window && !WaitFor([&] {
+                return window->Session().List().Count() == files.size() && !window->Session().List().Busy();
+            }))
             return nullptr;
         return window;
     }
@@ -64,8 +66,8 @@ protected:
         const QString path = dir.filePath(name);
         QFile script(path);
         if (!script.open(QIODevice::WriteOnly)) return {};
-        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + record.toUtf8() + ".part\"\nmv \"" +
-                     record.toUtf8() + ".part\" \"" + record.toUtf8() + "\"\n");
+        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + record.toUtf8()
+                     + ".part\"\nmv \"" + record.toUtf8() + ".part\" \"" + record.toUtf8() + "\"\n");
         script.close();
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
         return path;
@@ -162,9 +164,8 @@ TEST_F(DesktopIntegration, TheSendToSettingWritesAndRemovesTheDesktopEntry)
 {
     auto window = Open({});
     ASSERT_TRUE(window);
-    const QString entry =
-        QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) + "/" +
-        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".desktop";
+    const QString entry = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) + "/"
+                          + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".desktop";
     ASSERT_TRUE(entry.startsWith(qEnvironmentVariable("XDG_DATA_HOME"))) << "the test's own data folder";
     auto& sendTo = window->Registry().Get<TCheckAction>("caSendTo");
     sendTo.SetChecked(true);

@@ -134,14 +134,14 @@ const KeyCase kFrenchKeys[] = {
 
 // The keycodes of the keys named above (the evdev keycodes of the X server's keyboard).
 const std::map<QString, uint8_t> kKeycodes = {
-    {"ESC", 9},   {"AE01", 10}, {"AE02", 11}, {"AD01", 24}, {"AD02", 25}, {"AD03", 26}, {"AD04", 27},
-    {"AD05", 28}, {"AD06", 29}, {"AD07", 30}, {"AD08", 31}, {"AD09", 32}, {"AD10", 33}, {"AD12", 35},
-    {"RTRN", 36}, {"LCTL", 37}, {"AC01", 38}, {"AC02", 39}, {"AC03", 40}, {"AC04", 41}, {"AC05", 42},
-    {"AC06", 43}, {"AC07", 44}, {"AC08", 45}, {"AC09", 46}, {"AC10", 47}, {"LFSH", 50}, {"AB01", 52},
-    {"AB02", 53}, {"AB03", 54}, {"AB04", 55}, {"AB05", 56}, {"AB06", 57}, {"LALT", 64}, {"SPCE", 65},
-    {"FK01", 67}, {"FK02", 68}, {"FK03", 69}, {"FK04", 70}, {"FK05", 71}, {"FK06", 72}, {"FK07", 73},
-    {"FK08", 74}, {"FK09", 75}, {"FK10", 76}, {"NMLK", 77}, {"KPSU", 82}, {"KPAD", 86}, {"KP1", 87},
-    {"KP2", 88},  {"FK11", 95}, {"FK12", 96}, {"KPEN", 104}, {"HOME", 110}, {"UP", 111}, {"PGUP", 112},
+    {"ESC", 9},    {"AE01", 10},  {"AE02", 11}, {"AD01", 24},  {"AD02", 25},  {"AD03", 26},  {"AD04", 27},
+    {"AD05", 28},  {"AD06", 29},  {"AD07", 30}, {"AD08", 31},  {"AD09", 32},  {"AD10", 33},  {"AD12", 35},
+    {"RTRN", 36},  {"LCTL", 37},  {"AC01", 38}, {"AC02", 39},  {"AC03", 40},  {"AC04", 41},  {"AC05", 42},
+    {"AC06", 43},  {"AC07", 44},  {"AC08", 45}, {"AC09", 46},  {"AC10", 47},  {"LFSH", 50},  {"AB01", 52},
+    {"AB02", 53},  {"AB03", 54},  {"AB04", 55}, {"AB05", 56},  {"AB06", 57},  {"LALT", 64},  {"SPCE", 65},
+    {"FK01", 67},  {"FK02", 68},  {"FK03", 69}, {"FK04", 70},  {"FK05", 71},  {"FK06", 72},  {"FK07", 73},
+    {"FK08", 74},  {"FK09", 75},  {"FK10", 76}, {"NMLK", 77},  {"KPSU", 82},  {"KPAD", 86},  {"KP1", 87},
+    {"KP2", 88},   {"FK11", 95},  {"FK12", 96}, {"KPEN", 104}, {"HOME", 110}, {"UP", 111},   {"PGUP", 112},
     {"LEFT", 113}, {"RGHT", 114}, {"END", 115}, {"DOWN", 116}, {"PGDN", 117}, {"DELE", 119},
 };
 
@@ -169,7 +169,8 @@ bool Type(const QString& keys)
         if (it == kKeycodes.end()) return false;
         codes << it->second;
     }
-    for (uint8_t code : codes) xcb_test_fake_input(connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (uint8_t code : codes)
+        xcb_test_fake_input(connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     for (auto it = codes.rbegin(); it != codes.rend(); ++it)
         xcb_test_fake_input(connection, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(connection);

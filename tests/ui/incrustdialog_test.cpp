@@ -59,7 +59,8 @@ protected:
         ASSERT_TRUE(WriteDVClip(clip, clipSpec));
         window = OpenWindow(dir, {clip}, answers);
         ASSERT_TRUE(window);
-        ASSERT_TRUE(WaitFor([&] { return window->Session().List().Count() == 1 && !window->Video().Picture().isNull(); }));
+        ASSERT_TRUE(
+            WaitFor([&] { return window->Session().List().Count() == 1 && !window->Video().Picture().isNull(); }));
         form = &window->IncrustForm();
     }
     void TearDown() override
@@ -151,8 +152,8 @@ TEST_F(IncrustDialog, EachControlSetsItsSettingAndRedrawsThePicture)
         {"subtitle", [&] { Control<QToolButton>("align3")->click(); },
          [&] { return window->Session().Catalogue().IncrustAlignment == 3 && Settings().IncrustX() == 500; }},
         // The timing does not change a picture while the overlay is edited (it shows all the time).
-        {"once", [&] { form->findChildren<QRadioButton*>().at(4)->click(); }, [] { return Settings().WhenIncrust() == 1; },
-         false},
+        {"once", [&] { form->findChildren<QRadioButton*>().at(4)->click(); },
+         [] { return Settings().WhenIncrust() == 1; }, false},
         {"duration", [&] { Control<QSpinBox>("duration")->setValue(9); },
          [] { return Settings().DureeIncrustation() == 9; }, false},
     };
@@ -196,9 +197,11 @@ TEST_F(IncrustDialog, TheRulesOfSizesOutlinePositionAndTemplates)
 
     // The previews: the clip's date in the two pictures; a custom line 2 with "%d" and "%F".
     window->Action(ids::waperso2)->ApplyText("%d le %F");
-    const QString date2 = FormatDateTimeOr(Settings().FormatDatecode2(), ToDateTime(QDateTime(QDate(2024, 7, 8), QTime(19, 55, 58))), "?");
+    const QString date2 = FormatDateTimeOr(Settings().FormatDatecode2(),
+                                           ToDateTime(QDateTime(QDate(2024, 7, 8), QTime(19, 55, 58))), "?");
     EXPECT_EQ(Control<QLineEdit>("perso2")->text(), "%d le %F");
     EXPECT_EQ(Control<QLabel>("preview2")->text().section('\n', 1), date2 + " le clip");
-    EXPECT_EQ(Control<QLabel>("preview1")->text(), "\n" + TaviFichier(clip).TimecodeText()) << "the timecode alone, on line 2";
+    EXPECT_EQ(Control<QLabel>("preview1")->text(), "\n" + TaviFichier(clip).TimecodeText())
+        << "the timecode alone, on line 2";
     EXPECT_TRUE(Control<QLabel>("preview0")->text().endsWith('\n' + date2));
 }

@@ -23,7 +23,6 @@ using namespace kalvio;
 using namespace kalvio::fixtures;
 using namespace kalvio::windowtesting;
 
-
 TEST(Listeners, EveryListenerHearsUntilItsConnectionGoes)
 {
     TListeners<int> event;

@@ -85,7 +85,6 @@ public:
     std::optional<TSavePreferences> saveMode;
 };
 
-
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -114,7 +113,10 @@ protected:
         window->close();
         window.reset();
     }
-    QString Text(TUIForm& window, const char* name) { return window.findChild<QLabel*>(QString::fromLatin1(name))->text(); }
+    QString Text(TUIForm& window, const char* name)
+    {
+        return window.findChild<QLabel*>(QString::fromLatin1(name))->text();
+    }
 
     QTemporaryDir dir;
     FakeDialogs dialogs;
@@ -176,9 +178,9 @@ TEST_F(MainWindow, EmptyListShowsTheWelcomeTextAndOnlyPermanentActions)
         const char* action;
         bool visible;
     };
-    for (const Case& c : {Case{"saOpenFiles", true}, Case{"naInterrompreTous", true}, Case{"caSelectionnerOuverts", true},
-                          Case{"naVider", true}, Case{"naSelectionnerTout", false}, Case{"ccRenommer", false},
-                          Case{"naOrdreAlpha", false}}) {
+    for (const Case& c : {Case{"saOpenFiles", true}, Case{"naInterrompreTous", true},
+                          Case{"caSelectionnerOuverts", true}, Case{"naVider", true}, Case{"naSelectionnerTout", false},
+                          Case{"ccRenommer", false}, Case{"naOrdreAlpha", false}}) {
         TCustomAbstractAction* a = window->Action(c.action);
         ASSERT_NE(a, nullptr) << c.action;
         EXPECT_EQ(a->isVisible(), c.visible) << c.action;
@@ -246,8 +248,9 @@ TEST_F(MainWindow, CommandErrorsShowTheirKindAndCause)
         TErrorType kind;
         const char* shown;
     };
-    for (const Case& c : {Case{etNoError, "Texte | cause"}, Case{etError, "Texte\nLe fichier courant a été interrompu. | cause"},
-                          Case{etAllError, "Texte\nLa commande va être interrompue. | cause"}}) {
+    for (const Case& c :
+         {Case{etNoError, "Texte | cause"}, Case{etError, "Texte\nLe fichier courant a été interrompu. | cause"},
+          Case{etAllError, "Texte\nLa commande va être interrompue. | cause"}}) {
         dialogs.errors.clear();
         window->Session().Engine().ReportError("Texte", c.kind, "cause");
         EXPECT_EQ(dialogs.errors, QStringList{QString::fromUtf8(c.shown)});
@@ -268,7 +271,8 @@ TEST_F(MainWindow, ExitAsksWhereToSaveWhenNoStoreExists)
     window.reset();
     QFile ini(Program() + "/Kalvio.ini");
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(ini.readAll().constData() + 2), (ini.size() - 2) / 2);
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(ini.readAll().constData() + 2), (ini.size() - 2) / 2);
     EXPECT_TRUE(text.startsWith("[]\r\nVersion=Kalvio 8.1.0 fr de Brezac\r\n")) << text.left(80).toStdString();
     EXPECT_TRUE(text.contains("[UIForm]\r\n"));
     EXPECT_TRUE(text.contains("\r\nVolume=4000\r\n"));
@@ -326,8 +330,8 @@ TEST_F(MainWindow, EscapeDuringAScanInterruptsIt)
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(WriteDVClip(folder + "/clip.avi", ClipSpec{}));
     for (int i = 0; i < 400; ++i)
-        ASSERT_TRUE(QFile::link(folder + "/clip.avi", folder + QString("/copy%1.avi").arg(i, 3, 10, QChar('0'))) ||
-                    QFile::copy(folder + "/clip.avi", folder + QString("/copy%1.avi").arg(i, 3, 10, QChar('0'))));
+        ASSERT_TRUE(QFile::link(folder + "/clip.avi", folder + QString("/copy%1.avi").arg(i, 3, 10, QChar('0')))
+                    || QFile::copy(folder + "/clip.avi", folder + QString("/copy%1.avi").arg(i, 3, 10, QChar('0'))));
     auto window = Open({});
     QApplication::setActiveWindow(window.get());
     window->Session().List().OpenFolder(folder);
@@ -419,7 +423,8 @@ TEST_F(MainWindow, APlaylistSavedAndOpenedBringsTheFilesBack)
     dialogs.openFile = dir.filePath("famille.txt");
     window->Action("waOpenPlayList")->trigger();
     ASSERT_TRUE(WaitFor([&] { return list.Count() == 2 && !list.Busy(); }));
-    EXPECT_EQ(dialogs.captions.mid(0, 2), (QStringList{"Sauver la playlist sous...", "Sélectionnez la playlist à ouvrir"}));
+    EXPECT_EQ(dialogs.captions.mid(0, 2),
+              (QStringList{"Sauver la playlist sous...", "Sélectionnez la playlist à ouvrir"}));
     dialogs.openFile.clear();
     window->Action("waOpenPlayList")->trigger();
     EXPECT_EQ(list.Count(), 2) << "a cancelled dialog changes nothing";
@@ -448,7 +453,8 @@ TEST_F(MainWindow, TheListsKeysMoveAndRemoveAndItsHintCounts)
     EXPECT_EQ(list.ActivePath(), dir.filePath("a.avi")) << "the item before the removed ones is current";
     EXPECT_EQ(view->toolTip(), "Un fichier sélectionné sur 1");
     EXPECT_EQ(view->count(), 1);
-    EXPECT_TRUE(QFile::exists(dir.filePath("b.avi")) && QFile::exists(dir.filePath("c.avi"))) << "removed from the list only";
+    EXPECT_TRUE(QFile::exists(dir.filePath("b.avi")) && QFile::exists(dir.filePath("c.avi")))
+        << "removed from the list only";
     window->Action("naOterSelection")->trigger();
     EXPECT_EQ(view->toolTip(), "Aucun fichier sélectionné sur 0");
     Close(window);
@@ -464,12 +470,14 @@ TEST_F(MainWindow, PreferredFolderAndPlaylistNamesAreChosenAndKept)
     dialogs.folder = favourite;
     window->Action("waPreferredFolderName")->trigger();
     window->Action("naOpenPreferredFolder")->trigger();
-    ASSERT_TRUE(WaitFor([&] { return list->Count() == 1 && !list->Busy(); })) << "the folder searched with its subfolders";
+    ASSERT_TRUE(WaitFor([&] { return list->Count() == 1 && !list->Busy(); }))
+        << "the folder searched with its subfolders";
 
     dialogs.openFile = dir.filePath("ma liste.lst");
     window->Action("waPreferredPlayListName")->trigger();
     window->Action("naSavePreferredPlayList")->trigger();
-    ASSERT_TRUE(QFile::exists(dir.filePath("ma liste.lst"))) << "the preferred playlist is written under its exact name";
+    ASSERT_TRUE(QFile::exists(dir.filePath("ma liste.lst")))
+        << "the preferred playlist is written under its exact name";
     window->Action("naVider")->trigger();
     window->Action("naOpenPreferredPlayList")->trigger();
     ASSERT_TRUE(WaitFor([&] { return list->Count() == 1 && !list->Busy(); }));
@@ -503,7 +511,8 @@ TEST_F(MainWindow, NamesThatAreNotUtf8AreRefusedAndNeverStandForAnotherFile)
     ASSERT_TRUE(QFile::copy(valid, folder + "/tmp.avi"));
     ASSERT_EQ(::rename(QFile::encodeName(folder + "/tmp.avi").constData(), raw.constData()), 0);
     // Qt cannot remove it by its decoded name.
-    const std::unique_ptr<const char, void (*)(const char*)> removeRaw(raw.constData(), [](const char* p) { ::unlink(p); });
+    const std::unique_ptr<const char, void (*)(const char*)> removeRaw(raw.constData(),
+                                                                       [](const char* p) { ::unlink(p); });
     auto window = Open({});
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(folder)});

@@ -81,7 +81,8 @@ TEST_F(PagesWindow, OptionsAndAboutExcludeEachOther)
     TBzAppliMan& pages = window->Pages();
     window->Action(ids::caOptions)->trigger();
     EXPECT_TRUE(pages.PageShown(TBzAppliMan::pgOptions));
-    EXPECT_EQ(pages.Panel(TBzAppliMan::pgOptions)->geometry(), window->centralWidget()->rect()) << "over the client area";
+    EXPECT_EQ(pages.Panel(TBzAppliMan::pgOptions)->geometry(), window->centralWidget()->rect())
+        << "over the client area";
     window->Action(ids::caAbout)->trigger();
     EXPECT_TRUE(pages.PageShown(TBzAppliMan::pgAbout));
     EXPECT_FALSE(pages.PageShown(TBzAppliMan::pgOptions));

@@ -125,8 +125,7 @@ TEST_F(RiffForm, TheMenuOpensATypeOneFileAndShowsItsStructure)
     dialogs_.openFile.clear();
     open->trigger();
     EXPECT_EQ(dialogs_.folders.last(), QFileInfo(Clip()).absolutePath());
-    EXPECT_EQ(form_.windowTitle(), QStringLiteral("En-tête du fichier ") + Clip())
-        << "no file chosen: nothing changes";
+    EXPECT_EQ(form_.windowTitle(), QStringLiteral("En-tête du fichier ") + Clip()) << "no file chosen: nothing changes";
 }
 
 TEST_F(RiffForm, ATruncatedFileEndsWithTheRedBanner)

@@ -53,10 +53,12 @@ using namespace kalvio::windowtesting;
 
 namespace {
 
-const QString kSaveQuestion = QStringLiteral("Voulez-vous sauver le fichier ouvert ?\r\nSinon, toutes les modifications seront perdues");
-const QStringList kSucceeded{QStringLiteral("*** Compilation succeeded ***"), QStringLiteral("*** Exécution réussie ***")};
+const QString kSaveQuestion =
+    QStringLiteral("Voulez-vous sauver le fichier ouvert ?\r\nSinon, toutes les modifications seront perdues");
+const QStringList kSucceeded{QStringLiteral("*** Compilation succeeded ***"),
+                             QStringLiteral("*** Exécution réussie ***")};
 const QList<TFileFilter> kScriptFilters{{QStringLiteral("Fichiers textes (*.txt)"), {QStringLiteral("*.txt")}},
-                                       {QStringLiteral("Tous Fichiers  (*.*)"), {QStringLiteral("*")}}};
+                                        {QStringLiteral("Tous Fichiers  (*.*)"), {QStringLiteral("*")}}};
 
 // Answers the file manager's questions from the test's script and records them; a question the
 // script did not expect fails the test and is cancelled.
@@ -212,10 +214,13 @@ TEST_F(ScriptForm, MessagesOfTheCompilationThenOfTheRun)
     const Case cases[] = {
         {"the new script", nullptr, kSucceeded, {}},
         {"showmessage", "begin\n  showmessage('l''été');\nend.", kSucceeded, {"l'été"}},
-        {"compilation error", "begin\n  x := ;\nend.",
-         {"[Erreur] (2:8): expression attendue au lieu de « ; »", "### Compilation Failed", "### Compilation non prête"},
+        {"compilation error",
+         "begin\n  x := ;\nend.",
+         {"[Erreur] (2:8): expression attendue au lieu de « ; »", "### Compilation Failed",
+          "### Compilation non prête"},
          {}},
-        {"run-time error", "var i: integer;\nbegin\n  i := 0;\n  i := 10 div i;\nend.",
+        {"run-time error",
+         "var i: integer;\nbegin\n  i := 0;\n  i := 10 div i;\nend.",
          {"*** Compilation succeeded ***", "### Erreur pendant l'exécution: division par zéro (ligne 4, colonne 11)"},
          {}},
     };
@@ -241,20 +246,23 @@ TEST_F(ScriptForm, StatusFollowsNewModifiedSavedOpened)
     };
     const Step steps[] = {
         {"edited", [&] { Type("// une note"); }, "Modifié", Path("script.txt")},
-        {"saved as", [&] {
+        {"saved as",
+         [&] {
              ui_.saveAnswers.push_back(saved);
              FileAction("naSaveFile")->trigger();
          },
          "Enregistré", saved},
         {"edited again", [&] { Type("\n// encore"); }, "Modifié", saved},
         {"saved", [&] { FileAction("naSaveFile")->trigger(); }, "Enregistré", saved},
-        {"edited, then a new script", [&] {
+        {"edited, then a new script",
+         [&] {
              Type("\n// perdu");
              ui_.answers.push_back(TAnswer::No);
              FileAction("naNewFile")->trigger();
          },
          "Nouveau", Path("script.txt")},
-        {"opened", [&] {
+        {"opened",
+         [&] {
              ui_.openAnswers.push_back(saved);
              FileAction("waOpenFile")->trigger();
          },
@@ -306,7 +314,8 @@ TEST_F(ScriptForm, RecordedMacroReplaysTheSettings)
     EXPECT_EQ(EditorText().split('\n').size(), 3);
 
     volume->SetValue(3000);
-    EXPECT_TRUE(WaitFor([&] { return EditorText().endsWith("\n    Volume(3000);"); }, 5000)) << "lines show as they are recorded";
+    EXPECT_TRUE(WaitFor([&] { return EditorText().endsWith("\n    Volume(3000);"); }, 5000))
+        << "lines show as they are recorded";
     title->SetValue("l'été");
     fs->trigger();
     WindowAction("naStopMacro")->trigger();
@@ -317,7 +326,8 @@ TEST_F(ScriptForm, RecordedMacroReplaysTheSettings)
     const QStringList lines = EditorText().split('\n');
     ASSERT_EQ(lines.size(), 7) << EditorText().toStdString();
     EXPECT_TRUE(lines[0].startsWith("//Macro enregistrée le ")) << lines[0].toStdString();
-    EXPECT_EQ(lines.mid(1), (QStringList{"", "begin", "    Volume(3000);", "    Titre('l''été');", "    setfs(True);", "end."}));
+    EXPECT_EQ(lines.mid(1),
+              (QStringList{"", "begin", "    Volume(3000);", "    Titre('l''été');", "    setfs(True);", "end."}));
 
     // Back to other values, then the macro.
     volume->StoreValue(0);
@@ -356,7 +366,8 @@ TEST_F(ScriptForm, StopEndsAnEndlessScript)
     EXPECT_TRUE(execute->isEnabled());
     ASSERT_EQ(Pane().size(), 2);
     EXPECT_EQ(Pane()[0], "*** Compilation succeeded ***");
-    EXPECT_TRUE(Pane()[1].startsWith("### Erreur pendant l'exécution: exécution interrompue")) << Pane()[1].toStdString();
+    EXPECT_TRUE(Pane()[1].startsWith("### Erreur pendant l'exécution: exécution interrompue"))
+        << Pane()[1].toStdString();
 
     // The next run is not stopped by the last Stop.
     Editor()->setPlainText(NewScriptTemplate().join('\n'));
@@ -421,7 +432,8 @@ TEST_F(ScriptForm, DroppedFileOpensWhenItIsText)
         bool error;
     };
     const Case cases[] = {
-        {"dropped script", "begin\r\n  showmessage('déposé');\r\nend.", "Ouvert", "begin\n  showmessage('déposé');\nend.", false},
+        {"dropped script", "begin\r\n  showmessage('déposé');\r\nend.", "Ouvert",
+         "begin\n  showmessage('déposé');\nend.", false},
         {"binary file", QByteArray("RIFF\0\0\0\0AVI ", 12), "Nouveau", NewScriptTemplate().join('\n'), true},
     };
     for (const Case& c : cases) {
@@ -460,7 +472,8 @@ TEST_F(ScriptForm, BarAndMenusListTheCommands)
         for (QToolButton* b : shown) names << b->accessibleName();
         return names;
     };
-    const QStringList expected{"Nouveau...", "Ouvrir...", "Coller", "Enregistrer", "Dossier parent", "Afficher l'Aide", "Fermer"};
+    const QStringList expected{"Nouveau...",     "Ouvrir...",       "Coller", "Enregistrer",
+                               "Dossier parent", "Afficher l'Aide", "Fermer"};
     EXPECT_TRUE(WaitFor([&] { return buttons() == expected; }, 5000)) << buttons().join(" | ").toStdString();
     QToolButton* close = nullptr;
     for (QToolButton* b : bar->findChildren<QToolButton*>())
@@ -476,8 +489,9 @@ TEST_F(ScriptForm, BarAndMenusListTheCommands)
                     if (a->isVisible()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return texts;
     };
-    EXPECT_EQ(entries("&Scripts"), (QStringList{"Nouveau...", "Ouvrir...", "Coller", "Enregistrer", "Enregistrer sous...",
-                                                "Dossier parent", "-", "-", "Afficher l'Aide", "Fermer"}));
+    EXPECT_EQ(entries("&Scripts"),
+              (QStringList{"Nouveau...", "Ouvrir...", "Coller", "Enregistrer", "Enregistrer sous...", "Dossier parent",
+                           "-", "-", "Afficher l'Aide", "Fermer"}));
     EXPECT_EQ(entries("&Macros"), (QStringList{"Démarrer", "Arrêter", "Exécuter"}));
 }
 
@@ -515,7 +529,8 @@ TEST_F(ScriptForm, RecentScriptsKeptInTheSettings)
         FileAction("waOpenFile")->trigger();
     }
     QStringList expected;
-    for (int i = 0; i < 5; ++i) expected << QStringLiteral("%1 ").arg(i + 1) + TFichierMan::ShortenPath(files[5 - i], 50);
+    for (int i = 0; i < 5; ++i)
+        expected << QStringLiteral("%1 ").arg(i + 1) + TFichierMan::ShortenPath(files[5 - i], 50);
     EXPECT_EQ(RecentEntries(*form_), expected) << "the menu shows five of them";
 
     const TPreferencesPlaces places{dir_.filePath("program"), dir_.filePath("config")};
@@ -534,7 +549,8 @@ TEST_F(ScriptForm, RecentScriptsKeptInTheSettings)
     EXPECT_EQ(FileName(again), files.last());
     EXPECT_EQ(again.findChild<QPlainTextEdit*>("scriptEditor")->toPlainText(), "// 6");
     EXPECT_EQ(RecentEntries(again), expected);
-    EXPECT_EQ(again.Files().RecentFiles().mid(0, 6), (QStringList{files[5], files[4], files[3], files[2], files[1], files[0]}));
+    EXPECT_EQ(again.Files().RecentFiles().mid(0, 6),
+              (QStringList{files[5], files[4], files[3], files[2], files[1], files[0]}));
 }
 
 // The format each piece of a script is shown with.
@@ -620,7 +636,8 @@ TEST(DialogFichierManUi, AsksThroughTheDialogService)
     EXPECT_EQ(dialogs.filters.last(), "Fichiers textes (*.txt);;Tous Fichiers  (*.*)");
 
     dialogs.answer = TAnswer::Yes;
-    EXPECT_EQ(ui.Confirm("Voulez-vous écraser le fichier existant:\r\n/tmp/a.txt ?", {TAnswer::Yes, TAnswer::No}), TAnswer::Yes);
+    EXPECT_EQ(ui.Confirm("Voulez-vous écraser le fichier existant:\r\n/tmp/a.txt ?", {TAnswer::Yes, TAnswer::No}),
+              TAnswer::Yes);
     EXPECT_EQ(dialogs.asked, QStringList{"Voulez-vous écraser le fichier existant:\n/tmp/a.txt ?"});
 }
 

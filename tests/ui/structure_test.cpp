@@ -54,9 +54,12 @@ QStringList Items(const QList<QAction*>& actions)
 {
     QStringList items;
     for (QAction* a : actions) {
-        if (a->isSeparator()) items << "-";
-        else if (a->menu()) items << "> " + a->text();
-        else items << a->objectName();
+        if (a->isSeparator())
+            items << "-";
+        else if (a->menu())
+            items << "> " + a->text();
+        else
+            items << a->objectName();
     }
     return items;
 }
@@ -68,7 +71,8 @@ QStringList BarItems(const TBzBar& bar)
     for (QWidget* child : bar.Controls()) {
         if (auto* button = qobject_cast<QToolButton*>(child); button && button->defaultAction())
             items << button->defaultAction()->objectName();
-        else items << "-";
+        else
+            items << "-";
     }
     return items;
 }
@@ -116,22 +120,26 @@ TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
           "ccSupprimerFichier", "naDureeTotale", "naParentFolder", "-", "naQuit"}},
         {"Affichage", {"caVideoSeule", "caListeGauche", "caFullscreen", "caVueReduite"}},
         {"Vidéo",
-         {"caPlayPause", "caMute", "caDeinterlace", "-", "ccClipvue", "ccOpenFichierF3", "ccOpenFichierF4", "ccDefaultPlayer", "-",
-          "naRiffHeader", "ccFrequenceVideo", "ccModifierCodec", "ccDateFichier", "-", "DossierParent", "ccSupprimerFichier"}},
+         {"caPlayPause", "caMute", "caDeinterlace", "-", "ccClipvue", "ccOpenFichierF3", "ccOpenFichierF4",
+          "ccDefaultPlayer", "-", "naRiffHeader", "ccFrequenceVideo", "ccModifierCodec", "ccDateFichier", "-",
+          "DossierParent", "ccSupprimerFichier"}},
         {"Renommer", {"ccAjouterDatecode", "ccAjouterTimecode", "ccRenommer", "-", "ccPurgerNom"}},
         {"Convertir",
-         {"ccConvertirDV1", "ccConvertirDV2", "ccRecompresserDV2", "ccCorrigerType2", "-", "ccConvertirNTSC", "ccConvertirPal",
-          "ccConvertir4x3", "ccConvertir16x9", "-", "ccDecalerHoraire", "ccIntroduireDatecode", "ccExtraireAudio"}},
-        {"Incruster", {"caAfficherIncrustation", "caEditerIncrust", "ccIncruster", "-", "ccCreerSrt", "ccSupprimerSrt"}},
+         {"ccConvertirDV1", "ccConvertirDV2", "ccRecompresserDV2", "ccCorrigerType2", "-", "ccConvertirNTSC",
+          "ccConvertirPal", "ccConvertir4x3", "ccConvertir16x9", "-", "ccDecalerHoraire", "ccIntroduireDatecode",
+          "ccExtraireAudio"}},
+        {"Incruster",
+         {"caAfficherIncrustation", "caEditerIncrust", "ccIncruster", "-", "ccCreerSrt", "ccSupprimerSrt"}},
         {"Scènes",
-         {"caEditerScenes", "-", "ccCreerScnByContenu", "naCreerScnByDate", "ccCreerScnByIntervalle", "ccSupprimerScn", "-", "ccExporterScenesTexte",
-          "ccExporterScenesWriter", "ccExporterScenesCalc", "ccExporterScenesExcel", "ccExporterScenesWord", "-",
-          "ccCutScenes"}},
+         {"caEditerScenes", "-", "ccCreerScnByContenu", "naCreerScnByDate", "ccCreerScnByIntervalle", "ccSupprimerScn",
+          "-", "ccExporterScenesTexte", "ccExporterScenesWriter", "ccExporterScenesCalc", "ccExporterScenesExcel",
+          "ccExporterScenesWord", "-", "ccCutScenes"}},
         {"?", {"caHelp", "caOptions", "caAbout"}},
     };
     const QList<QAction*> bar = window->menuBar()->actions();
     ASSERT_EQ(bar.size(), int(std::size(menus)));
-    const QStringList sorts{"naOrdreAlpha", "naTriTaille", "naTrierModify", "naTriDatecode", "naTriTimecode", "naTriDuree"};
+    const QStringList sorts{"naOrdreAlpha",  "naTriTaille",   "naTrierModify",
+                            "naTriDatecode", "naTriTimecode", "naTriDuree"};
     for (int i = 0; i < bar.size(); ++i) {
         SCOPED_TRACE(menus[i].title);
         EXPECT_EQ(bar[i]->text(), QString::fromUtf8(menus[i].title));
@@ -151,20 +159,44 @@ TEST_F(Structure, MenusPopupAndBarFollowTheirLists)
 
     QMenu* popup = window->findChild<QMenu*>("PopupListe");
     ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(Items(popup->actions()), (QStringList{"saOpenFiles", "naPasteFiles", "waOpenFolder", "naOpenPreferredFolder",
-                                                    "waOpenPlayList", "-", "naVider", "waSavePlayList", "naSelectionnerTout",
-                                                    "> Trier", "-", "caHelp", "caOptions", "caAbout", "naQuit"}));
+    EXPECT_EQ(Items(popup->actions()),
+              (QStringList{"saOpenFiles", "naPasteFiles", "waOpenFolder", "naOpenPreferredFolder", "waOpenPlayList",
+                           "-", "naVider", "waSavePlayList", "naSelectionnerTout", "> Trier", "-", "caHelp",
+                           "caOptions", "caAbout", "naQuit"}));
     QMenu* videoPopup = window->findChild<QMenu*>("PopupVideo");
     ASSERT_NE(videoPopup, nullptr);
-    EXPECT_EQ(Items(videoPopup->actions()), (QStringList{"caFullscreen", "-", "caPlayPause", "caMute", "-", "caListeGauche", "caVideoSeule"}));
+    EXPECT_EQ(Items(videoPopup->actions()),
+              (QStringList{"caFullscreen", "-", "caPlayPause", "caMute", "-", "caListeGauche", "caVideoSeule"}));
     auto* mainBar = window->findChild<TBzBar*>("MainBar");
     ASSERT_NE(mainBar, nullptr);
-    EXPECT_EQ(BarItems(*mainBar),
-              (QStringList{"saInsererScene", "saSupprimerScene", "caEditerTitres", "saEnregistrerScn", "-", "naVider",
-                           "waSavePlayList", "naSelectionnerTout", "-", "caMute", "caAfficherIncrustation", "caDeinterlace",
-                           "caFullscreen", "naParentFolder", "daDecalageDisplay", "caEditerScenes", "caEditerIncrust", "-",
-                           "saOpenFiles", "waOpenPlayList", "naOpenPreferredFolder", "naPasteFiles", "caScript", "caOptions",
-                           "caHelp", "caAbout", "naQuit", "-"}));
+    EXPECT_EQ(BarItems(*mainBar), (QStringList{"saInsererScene",
+                                               "saSupprimerScene",
+                                               "caEditerTitres",
+                                               "saEnregistrerScn",
+                                               "-",
+                                               "naVider",
+                                               "waSavePlayList",
+                                               "naSelectionnerTout",
+                                               "-",
+                                               "caMute",
+                                               "caAfficherIncrustation",
+                                               "caDeinterlace",
+                                               "caFullscreen",
+                                               "naParentFolder",
+                                               "daDecalageDisplay",
+                                               "caEditerScenes",
+                                               "caEditerIncrust",
+                                               "-",
+                                               "saOpenFiles",
+                                               "waOpenPlayList",
+                                               "naOpenPreferredFolder",
+                                               "naPasteFiles",
+                                               "caScript",
+                                               "caOptions",
+                                               "caHelp",
+                                               "caAbout",
+                                               "naQuit",
+                                               "-"}));
     // The two buttons with a hint of their own.
     QStringList ownHints;
     for (QWidget* child : mainBar->Controls()) {
@@ -194,8 +226,8 @@ TEST_F(Structure, TheBarShowsItsGroupsByViewAndEditor)
     ASSERT_NE(mainBar, nullptr);
     const auto shown = [&](const char* id) {
         for (QWidget* child : mainBar->Controls())
-            if (auto* button = qobject_cast<QToolButton*>(child); button && button->defaultAction()
-                                                                   && button->defaultAction()->objectName() == id)
+            if (auto* button = qobject_cast<QToolButton*>(child);
+                button && button->defaultAction() && button->defaultAction()->objectName() == id)
                 return button->isVisible();
         ADD_FAILURE() << id << " has no button";
         return false;
@@ -256,7 +288,9 @@ TEST_F(Structure, EveryIdTheCodeNamesIsAnActionOfItsType)
 TEST_F(Structure, EachKeyAndSwitchHasOneOwnerByTheRule)
 {
     auto window = Open();
-    const auto key = [](const char* text) { return QKeySequence(QString::fromLatin1(text)).toString(QKeySequence::PortableText); };
+    const auto key = [](const char* text) {
+        return QKeySequence(QString::fromLatin1(text)).toString(QKeySequence::PortableText);
+    };
     const QList<TKeyClash> expected = {
         {key("Shift+Ctrl+2"), "ccConvertirDV2", {"ccCorrigerType2"}},
         {key("Ctrl+X"), "ccExporterScenesTexte", {"naClearSelected"}},
@@ -361,7 +395,10 @@ TEST(StartupSequence, EachStepWaitsForTheOneBefore)
     const Case cases[] = {
         {"nothing", false, {}, {"prefs", "reached", "switches"}},
         {"switches only", false, {"/cd"}, {"prefs", "reached", "switches"}},
-        {"a file", false, {dir.filePath("clip.avi"), "/cd"}, {"prefs", "reached", "list clip.avi", "scan end", "switches"}},
+        {"a file",
+         false,
+         {dir.filePath("clip.avi"), "/cd"},
+         {"prefs", "reached", "list clip.avi", "scan end", "switches"}},
         {"last files and a file",
          true,
          {dir.filePath("clip.avi"), "/cd"},
@@ -391,8 +428,8 @@ TEST(StartupSequence, EachStepWaitsForTheOneBefore)
                 auto step = std::move(pending.front());
                 pending.erase(pending.begin());
                 step();
-            } else if (sequence.Step() == TStartupStep::ReopeningLastFiles ||
-                       sequence.Step() == TStartupStep::ListingCommandLine) {
+            } else if (sequence.Step() == TStartupStep::ReopeningLastFiles
+                       || sequence.Step() == TStartupStep::ListingCommandLine) {
                 log << "scan end";
                 sequence.ScanEnded();
             }

@@ -85,31 +85,70 @@ TEST(TimeShift, FieldsAndShiftInBothModes)
     const TDateTime lateEvening = At(2024, 7, 8, 23, 30, 0);
     const TDateTime newYearsEve = At(2024, 12, 31, 23, 59, 30);
     const Case cases[] = {
-        {"two hours back", morning, 0, false, [](TTimeShiftFields& f) { f.hours = -2; }, -7200,
+        {"two hours back",
+         morning,
+         0,
+         false,
+         [](TTimeShiftFields& f) { f.hours = -2; },
+         -7200,
          {Day(2024, 7, 8), 8, 0, 0, -2}},
-        {"the simple mode keeps whole hours of a shift", morning, 5400 * kSecond, false, nullptr, 3600,
+        {"the simple mode keeps whole hours of a shift",
+         morning,
+         5400 * kSecond,
+         false,
+         nullptr,
+         3600,
          {Day(2024, 7, 8), 11, 0, 0, 1}},
-        {"past midnight the hours count on", lateEvening, 0, false, [](TTimeShiftFields& f) { f.hours = 2; }, 7200,
+        {"past midnight the hours count on",
+         lateEvening,
+         0,
+         false,
+         [](TTimeShiftFields& f) { f.hours = 2; },
+         7200,
          {Day(2024, 7, 9), 1, 30, 0, 2}},
-        {"a shift across midnight opens as it is", lateEvening, 7200 * kSecond, false, nullptr, 7200,
+        {"a shift across midnight opens as it is",
+         lateEvening,
+         7200 * kSecond,
+         false,
+         nullptr,
+         7200,
          {Day(2024, 7, 9), 1, 30, 0, 2}},
-        {"the hours field stops at 23", morning, 0, false, [](TTimeShiftFields& f) { f.hours = 40; }, 23 * 3600,
+        {"the hours field stops at 23",
+         morning,
+         0,
+         false,
+         [](TTimeShiftFields& f) { f.hours = 40; },
+         23 * 3600,
          {Day(2024, 7, 9), 9, 0, 0, 23}},
-        {"advanced: the date and time given", morning, 0, true,
+        {"advanced: the date and time given",
+         morning,
+         0,
+         true,
          [](TTimeShiftFields& f) {
              f.date = Day(2024, 7, 9);
              f.hour = 12;
          },
-         93600, {Day(2024, 7, 9), 12, 0, 0, 23}},
-        {"advanced: across a year", newYearsEve, 0, true,
+         93600,
+         {Day(2024, 7, 9), 12, 0, 0, 23}},
+        {"advanced: across a year",
+         newYearsEve,
+         0,
+         true,
          [](TTimeShiftFields& f) {
              f.date = Day(2025, 1, 1);
              f.hour = 0;
              f.minute = 0;
              f.second = 40;
          },
-         70, {Day(2025, 1, 1), 0, 0, 40, 1}},
-        {"advanced: a shift opens to the second", morning, 90.4 * kSecond, true, nullptr, 90, {Day(2024, 7, 8), 10, 1, 30, 0}},
+         70,
+         {Day(2025, 1, 1), 0, 0, 40, 1}},
+        {"advanced: a shift opens to the second",
+         morning,
+         90.4 * kSecond,
+         true,
+         nullptr,
+         90,
+         {Day(2024, 7, 8), 10, 1, 30, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +174,8 @@ TEST(TimeShift, TheDialogCommitsOnOkAndTakesBackOnCancel)
 {
     TDecalageForm form;
     QList<double> heard;
-    TConnection listening = form.OnShiftChanged.Connect([&](TDateTime shift) { heard << std::round(shift * 24 * 1000) / 1000; });
+    TConnection listening =
+        form.OnShiftChanged.Connect([&](TDateTime shift) { heard << std::round(shift * 24 * 1000) / 1000; });
     auto* hours = form.findChild<QSpinBox*>("hours");
     auto* result = form.findChild<QLabel*>("result");
     ASSERT_TRUE(hours && result);
@@ -223,10 +263,10 @@ TEST(ValueDialogs, TheCodecChoiceComesFromTheFileOnce)
         const char* codec;
         TCodecChoice choice;
     };
-    for (const Choice& c : {Choice{"dvsd", TCodecChoice::Dvsd}, Choice{"DVSD", TCodecChoice::Dvsd},
-                            Choice{"dsvd", TCodecChoice::Dsvd}, Choice{"CDVC", TCodecChoice::Cdvc},
-                            Choice{"cdvc", TCodecChoice::Cdvc}, Choice{"MJPG", TCodecChoice::Custom},
-                            Choice{"", TCodecChoice::Custom}})
+    for (const Choice& c :
+         {Choice{"dvsd", TCodecChoice::Dvsd}, Choice{"DVSD", TCodecChoice::Dvsd}, Choice{"dsvd", TCodecChoice::Dsvd},
+          Choice{"CDVC", TCodecChoice::Cdvc}, Choice{"cdvc", TCodecChoice::Cdvc}, Choice{"MJPG", TCodecChoice::Custom},
+          Choice{"", TCodecChoice::Custom}})
         EXPECT_EQ(CodecChoiceOf(c.codec), c.choice) << c.codec;
     EXPECT_EQ(CodecOfChoice(TCodecChoice::Dvsd, "x"), "dvsd");
     EXPECT_EQ(CodecOfChoice(TCodecChoice::Cdvc, "x"), "CDVC");
@@ -254,9 +294,9 @@ TEST(ValueDialogs, TheFrameRateChoiceComesFromTheFile)
         double rate;
         TRateChoice choice;
     };
-    for (const Choice& c : {Choice{25, TRateChoice::Pal}, Choice{29.97, TRateChoice::Ntsc},
-                            Choice{30000.0 / 1001, TRateChoice::Ntsc}, Choice{30, TRateChoice::Custom},
-                            Choice{24.99, TRateChoice::Custom}, Choice{0, TRateChoice::Custom}})
+    for (const Choice& c :
+         {Choice{25, TRateChoice::Pal}, Choice{29.97, TRateChoice::Ntsc}, Choice{30000.0 / 1001, TRateChoice::Ntsc},
+          Choice{30, TRateChoice::Custom}, Choice{24.99, TRateChoice::Custom}, Choice{0, TRateChoice::Custom}})
         EXPECT_EQ(RateChoiceOf(c.rate), c.choice) << c.rate;
     EXPECT_EQ(RateOfChoice(TRateChoice::Ntsc, "x"), 29.97);
     EXPECT_EQ(RateOfChoice(TRateChoice::Custom, "12,5"), 12.5);
@@ -440,10 +480,18 @@ TEST_F(ValueDialogWindow, TheCodecAndTheFrameRateReachTheFile)
     EXPECT_NEAR(TaviFichier(clip).FramesPerSecond(), 12.5, 1e-6);
 
     // Cancelled: the file stays as it is.
-    const QByteArray before = [&] { QFile f(clip); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = [&] {
+        QFile f(clip);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     answers.onDialog = [](QDialog& dialog) { dialog.reject(); };
     Run(*window, ids::ccFrequenceVideo);
-    const QByteArray after = [&] { QFile f(clip); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray after = [&] {
+        QFile f(clip);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     EXPECT_EQ(before, after);
     window->close();
 }
@@ -459,6 +507,7 @@ TEST_F(ValueDialogWindow, TheStructureOfTheFileShown)
     ASSERT_TRUE(WaitFor([&] { return riff.findChild<QPushButton*>("riffSave")->isEnabled(); }));
     EXPECT_TRUE(riff.isVisible());
     EXPECT_EQ(riff.windowTitle(), "En-tête du fichier " + clip);
-    EXPECT_TRUE(text->toPlainText().contains("Début du AVI Main Header")) << text->toPlainText().left(400).toStdString();
+    EXPECT_TRUE(text->toPlainText().contains("Début du AVI Main Header"))
+        << text->toPlainText().left(400).toStdString();
     window->close();
 }

@@ -37,7 +37,6 @@ using namespace kalvio;
 using namespace kalvio::fixtures;
 using namespace kalvio::windowtesting;
 
-
 TEST(VideoViewLayout, ThePictureKeepsItsRatioInTheBox)
 {
     const TVideoViewLayout l = LayOutVideoView({354, 281}, {720, 576}, 16);
@@ -140,7 +139,9 @@ TEST(VideoView, StepsShowEachFramesOwnDate)
     auto* stamp = view.findChild<QLabel*>("labTimeStamp");
     auto* datecode = window.findChild<QLabel*>("labDatecode");
     ASSERT_TRUE(stamp && datecode);
-    const auto dateOf = [&](uint32_t frame) { return " " + ClipFrameDate(clipSpec, frame).toString("dd/MM/yyyy hh:mm:ss"); };
+    const auto dateOf = [&](uint32_t frame) {
+        return " " + ClipFrameDate(clipSpec, frame).toString("dd/MM/yyyy hh:mm:ss");
+    };
     ASSERT_TRUE(WaitFor([&] { return stamp->text() == "0:00:00:00" && datecode->text() == dateOf(0); }))
         << (stamp->text() + " " + datecode->text() + " " + dialogs.errors.join(";")).toStdString();
     EXPECT_EQ(view.StatusKind(), 0);
@@ -274,7 +275,8 @@ TEST(SceneEditor, ChooseCutMergeAndSaveScenes)
     ClipSpec clipSpec;
     clipSpec.frames = 90;
     clipSpec.pictureCycle = 30;
-    clipSpec.jumps = {{30, QDateTime(QDate(2025, 1, 1), QTime(10, 0, 0))}, {60, QDateTime(QDate(2025, 2, 1), QTime(11, 0, 0))}};
+    clipSpec.jumps = {{30, QDateTime(QDate(2025, 1, 1), QTime(10, 0, 0))},
+                      {60, QDateTime(QDate(2025, 2, 1), QTime(11, 0, 0))}};
     const QString clip = dir.filePath("fete.avi");
     ASSERT_TRUE(WriteDVClip(clip, clipSpec));
     ScriptedDialogs dialogs;
@@ -338,8 +340,9 @@ TEST(SceneEditor, ChooseCutMergeAndSaveScenes)
     ASSERT_EQ(lines->count(), 4);
     ASSERT_TRUE(dialogs.asked.isEmpty());
     edit->trigger();
-    EXPECT_EQ(dialogs.asked, QStringList{"Voulez-vous enregistrer les scènes dans le fichier scn associé à " + clip +
-                                         "?\r\nSi vous répondez non, alors toutes les modifications seront perdues."});
+    EXPECT_EQ(dialogs.asked,
+              QStringList{"Voulez-vous enregistrer les scènes dans le fichier scn associé à " + clip
+                          + "?\r\nSi vous répondez non, alors toutes les modifications seront perdues."});
     EXPECT_FALSE(lines->isVisible());
     EXPECT_TRUE(window.findChild<QWidget*>("Lframe")->isVisible());
     TSceneList saved;
@@ -357,7 +360,8 @@ TEST(SceneEditor, TheExportsTakeTheEditorsScenes)
     ClipSpec clipSpec;
     clipSpec.frames = 90;
     clipSpec.pictureCycle = 30;
-    clipSpec.jumps = {{30, QDateTime(QDate(2025, 1, 1), QTime(10, 0, 0))}, {60, QDateTime(QDate(2025, 2, 1), QTime(11, 0, 0))}};
+    clipSpec.jumps = {{30, QDateTime(QDate(2025, 1, 1), QTime(10, 0, 0))},
+                      {60, QDateTime(QDate(2025, 2, 1), QTime(11, 0, 0))}};
     const QString clip = dir.filePath("fete.avi");
     ASSERT_TRUE(WriteDVClip(clip, clipSpec));
     ScriptedDialogs dialogs;

@@ -87,7 +87,8 @@ inline QString PortableIniText(const QTemporaryDir& dir)
 }
 
 // The window, its preferences in `dir`, 962 × 751, shown; null when its start-up did not end.
-inline std::unique_ptr<TUIForm> OpenWindow(const QTemporaryDir& dir, const QStringList& parameters, TDialogService& dialogs)
+inline std::unique_ptr<TUIForm> OpenWindow(const QTemporaryDir& dir, const QStringList& parameters,
+                                           TDialogService& dialogs)
 {
     QDir().mkpath(dir.filePath("program"));
     QDir().mkpath(dir.filePath("config"));

@@ -220,8 +220,9 @@ GstBuffer* muxClip(GstAggregator* agg, GstAggregatorPad* pad, GstBuffer* buffer)
     const GstClockTime start = seg.start;
     const GstClockTime stop = seg.stop;
     if (isVideoPad(self, pad)) {
-        const GstClockTime duration =
-            GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : frameDurationOf(gst_buffer_get_size(buffer));
+        const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(buffer)
+                                          ? GST_BUFFER_DURATION(buffer)
+                                          : frameDurationOf(gst_buffer_get_size(buffer));
         const GstClockTime middle = pts + duration / 2;
         if (middle < start || (GST_CLOCK_TIME_IS_VALID(stop) && middle >= stop)) {
             gst_buffer_unref(buffer);
@@ -413,9 +414,10 @@ GstFlowReturn muxAggregate(GstAggregator* agg, gboolean)
 
     GstMapInfo map;
     const GstClockTime pts = runningTime(self->video, GST_BUFFER_PTS(frame));
-    const GstClockTime streamPts = GST_BUFFER_PTS_IS_VALID(frame)
-        ? gst_segment_to_stream_time(&self->video->segment, GST_FORMAT_TIME, GST_BUFFER_PTS(frame))
-        : GST_CLOCK_TIME_NONE;
+    const GstClockTime streamPts =
+        GST_BUFFER_PTS_IS_VALID(frame)
+            ? gst_segment_to_stream_time(&self->video->segment, GST_FORMAT_TIME, GST_BUFFER_PTS(frame))
+            : GST_CLOCK_TIME_NONE;
     bool ok = true, written = false;
     gsize size = 0;
     if (gst_buffer_map(frame, &map, GST_MAP_READ)) {
@@ -427,7 +429,8 @@ GstFlowReturn muxAggregate(GstAggregator* agg, gboolean)
         }
         gst_buffer_unmap(frame, &map);
     }
-    const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(frame) ? GST_BUFFER_DURATION(frame) : frameDurationOf(size);
+    const GstClockTime duration =
+        GST_BUFFER_DURATION_IS_VALID(frame) ? GST_BUFFER_DURATION(frame) : frameDurationOf(size);
     gst_buffer_unref(frame);
     gst_aggregator_pad_drop_buffer(self->video);
     if (!ok) return failWrite(self, self->writer->lastError());
@@ -438,9 +441,9 @@ GstFlowReturn muxAggregate(GstAggregator* agg, gboolean)
     GST_OBJECT_LOCK(self);
     ++self->frames;
     GST_OBJECT_UNLOCK(self);
-    self->vend = GST_CLOCK_TIME_IS_VALID(pts) ? pts + duration
+    self->vend = GST_CLOCK_TIME_IS_VALID(pts)          ? pts + duration
                  : GST_CLOCK_TIME_IS_VALID(self->vend) ? self->vend + duration
-                                                      : duration;
+                                                       : duration;
 
     GstBuffer* tick = gst_buffer_new();
     // The progress in stream time: what the file has reached.
@@ -454,16 +457,16 @@ GstFlowReturn muxAggregate(GstAggregator* agg, gboolean)
 // The properties the writer bin and the collecting element inside it both answer.
 static void installWriterProperties(GObjectClass* gobject)
 {
-    g_object_class_install_property(gobject, PROP_LOCATION,
-                                    g_param_spec_string("location", "location", "AVI file", nullptr, G_PARAM_READWRITE));
-    g_object_class_install_property(gobject, PROP_DVTYPE,
-                                    g_param_spec_int("dvtype", "dvtype", "0 from the caps, 1 or 2", 0, 2, 0,
-                                                     G_PARAM_READWRITE));
+    g_object_class_install_property(
+        gobject, PROP_LOCATION, g_param_spec_string("location", "location", "AVI file", nullptr, G_PARAM_READWRITE));
+    g_object_class_install_property(
+        gobject, PROP_DVTYPE,
+        g_param_spec_int("dvtype", "dvtype", "0 from the caps, 1 or 2", 0, 2, 0, G_PARAM_READWRITE));
     g_object_class_install_property(gobject, PROP_INFO,
                                     g_param_spec_string("info", "info", "INFO/IBRZ text", nullptr, G_PARAM_READWRITE));
-    g_object_class_install_property(gobject, PROP_FRAMES,
-                                    g_param_spec_uint("frames", "frames", "frames written", 0, G_MAXUINT, 0,
-                                                      G_PARAM_READABLE));
+    g_object_class_install_property(
+        gobject, PROP_FRAMES,
+        g_param_spec_uint("frames", "frames", "frames written", 0, G_MAXUINT, 0, G_PARAM_READABLE));
 }
 
 static void kalvio_avi_mux_class_init(KalvioAviMuxClass* klass)
@@ -530,21 +533,24 @@ void writerSetProperty(GObject* object, guint id, const GValue* value, GParamSpe
     KalvioAviWriter* self = asWriter(object);
     if (id == PROP_LOCATION || id == PROP_DVTYPE || id == PROP_INFO)
         g_object_set_property(G_OBJECT(self->mux), g_param_spec_get_name(pspec), value);
-    else G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+    else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 void writerGetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
     KalvioAviWriter* self = asWriter(object);
-    if (id >= PROP_LOCATION && id <= PROP_FRAMES) g_object_get_property(G_OBJECT(self->mux), g_param_spec_get_name(pspec), value);
-    else G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+    if (id >= PROP_LOCATION && id <= PROP_FRAMES)
+        g_object_get_property(G_OBJECT(self->mux), g_param_spec_get_name(pspec), value);
+    else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 GstPad* writerRequestNewPad(GstElement* element, GstPadTemplate* templ, const gchar* name, const GstCaps* caps)
 {
     KalvioAviWriter* self = asWriter(element);
-    GstPadTemplate* inner = gst_element_class_get_pad_template(
-        GST_ELEMENT_GET_CLASS(self->mux), isVideoTemplate(templ) ? "video_%u" : "audio_%u");
+    GstPadTemplate* inner = gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(self->mux),
+                                                               isVideoTemplate(templ) ? "video_%u" : "audio_%u");
     GstPad* target = gst_element_request_pad(self->mux, inner, name, caps);
     if (!target) return nullptr;
     gchar* padName = gst_pad_get_name(target);
@@ -576,8 +582,8 @@ static void kalvio_avi_writer_class_init(KalvioAviWriterClass* klass)
     gobject->get_property = writerGetProperty;
     installWriterProperties(gobject);
     auto* element = GST_ELEMENT_CLASS(klass);
-    gst_element_class_set_static_metadata(element, "Brezac AVI writer", "Sink/File", "Writes DV AVI files of type 1 or 2",
-                                          "Kalvio");
+    gst_element_class_set_static_metadata(element, "Brezac AVI writer", "Sink/File",
+                                          "Writes DV AVI files of type 1 or 2", "Kalvio");
     gst_element_class_add_static_pad_template(element, &writerVideoTemplate);
     gst_element_class_add_static_pad_template(element, &writerAudioTemplate);
     element->request_new_pad = writerRequestNewPad;
@@ -601,7 +607,8 @@ bool RegisterAviWriterElement()
 {
     static std::once_flag once;
     static bool done = false;
-    std::call_once(once, [] { done = gst_element_register(nullptr, AVIWRITER_FACTORY, GST_RANK_NONE, AviWriterType()); });
+    std::call_once(once,
+                   [] { done = gst_element_register(nullptr, AVIWRITER_FACTORY, GST_RANK_NONE, AviWriterType()); });
     return done;
 }
 

@@ -41,13 +41,16 @@ void contenuSetProperty(GObject* object, guint id, const GValue* value, GParamSp
 {
     if (id == PROP_DETECTOR)
         asContenu(object)->detector = static_cast<TSceneDetectContenu*>(g_value_get_pointer(value));
-    else G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+    else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 void contenuGetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
-    if (id == PROP_DETECTOR) g_value_set_pointer(value, asContenu(object)->detector);
-    else G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+    if (id == PROP_DETECTOR)
+        g_value_set_pointer(value, asContenu(object)->detector);
+    else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 gboolean contenuStart(GstBaseTransform* trans)
@@ -114,9 +117,9 @@ static void kalvio_contenu_detect_class_init(KalvioContenuDetectClass* klass)
     auto* gobject = G_OBJECT_CLASS(klass);
     gobject->set_property = contenuSetProperty;
     gobject->get_property = contenuGetProperty;
-    g_object_class_install_property(gobject, PROP_DETECTOR,
-                                    g_param_spec_pointer("detector", "detector", "TSceneDetectContenu*",
-                                                         GParamFlags(G_PARAM_READWRITE)));
+    g_object_class_install_property(
+        gobject, PROP_DETECTOR,
+        g_param_spec_pointer("detector", "detector", "TSceneDetectContenu*", GParamFlags(G_PARAM_READWRITE)));
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, TSceneDetectContenu::FilterName, "Filter/Analyzer/Video",
                                           "Content scene detector", CONTENU_CLASS_ID);

@@ -16,8 +16,8 @@ namespace {
 inline bool combed(const uint8_t* above, const uint8_t* pixel, const uint8_t* below)
 {
     const int b = pixel[0], g = pixel[1], r = pixel[2];
-    const int v = 3 * (above[2] - r) * (below[2] - r) + 6 * (above[1] - g) * (below[1] - g)
-        + 1 * (above[0] - b) * (below[0] - b);
+    const int v =
+        3 * (above[2] - r) * (below[2] - r) + 6 * (above[1] - g) * (below[1] - g) + 1 * (above[0] - b) * (below[0] - b);
     return v >= DeinterlaceThreshold;
 }
 
@@ -28,7 +28,8 @@ void DeinterlaceFrame(const uint8_t* src, int srcStride, uint8_t* dst, int dstSt
     if (!src || !dst || width <= 0 || height <= 0) return;
     const size_t rowBytes = size_t(width) * 3;
     if (src != dst || srcStride != dstStride)
-        for (int y = 0; y < height; ++y) std::memcpy(dst + ptrdiff_t(y) * dstStride, src + ptrdiff_t(y) * srcStride, rowBytes);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(dst + ptrdiff_t(y) * dstStride, src + ptrdiff_t(y) * srcStride, rowBytes);
 
     // Only the odd rows above the last one change, and only from the even rows around them, which
     // never change: one row of the comb mask at a time is enough.
@@ -100,7 +101,7 @@ gboolean deinterSetCaps(GstBaseTransform* trans, GstCaps* incaps, GstCaps*)
 {
     auto* self = asDeinter(trans);
     self->hasInfo = gst_video_info_from_caps(&self->info, incaps)
-        && self->deinter->Start(GST_VIDEO_INFO_WIDTH(&self->info), GST_VIDEO_INFO_HEIGHT(&self->info));
+                    && self->deinter->Start(GST_VIDEO_INFO_WIDTH(&self->info), GST_VIDEO_INFO_HEIGHT(&self->info));
     return self->hasInfo;
 }
 

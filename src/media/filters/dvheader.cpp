@@ -126,8 +126,7 @@ void Tdv_DVheader::Transform(uint8_t* data, size_t size, const TMetadataBlock* b
     if (p.TimeShift != 0) {
         TDVRecDateTime dt;
         TDateTime when;
-        if (DecodeRecDateTime(data, n, dt) && RecDateTimeToDateTime(dt, when)
-            && splitDateTime(when + p.TimeShift, dt))
+        if (DecodeRecDateTime(data, n, dt) && RecDateTimeToDateTime(dt, when) && splitDateTime(when + p.TimeShift, dt))
             StampRecDateTime(data, n, dt);
     }
 

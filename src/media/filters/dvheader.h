@@ -20,12 +20,12 @@
 namespace kalvio {
 
 struct TDVHeaderParams {
-    bool CopyHeaders = true;       // copy the source frame's leading blocks into each frame
-    double TimeShift = 0;          // days added to the recording date and time
-    bool SetAspect = false;        // rewrite the display aspect…
-    bool Wide = false;             // …to 16:9 when on, 4:3 when off
-    bool Introduce = false;        // write IntroducedDate as recording date and time
-    TDateTime IntroducedDate = 0;  // date-time written into the next frame
+    bool CopyHeaders = true;      // copy the source frame's leading blocks into each frame
+    double TimeShift = 0;         // days added to the recording date and time
+    bool SetAspect = false;       // rewrite the display aspect…
+    bool Wide = false;            // …to 16:9 when on, 4:3 when off
+    bool Introduce = false;       // write IntroducedDate as recording date and time
+    TDateTime IntroducedDate = 0; // date-time written into the next frame
 };
 
 class Tdv_DVheader {

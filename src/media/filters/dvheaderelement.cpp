@@ -31,14 +31,18 @@ KalvioDvHeader* asHeader(gpointer p) { return reinterpret_cast<KalvioDvHeader*>(
 
 void headerSetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
 {
-    if (id == PROP_DVHEADER) asHeader(object)->header = static_cast<Tdv_DVheader*>(g_value_get_pointer(value));
-    else G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+    if (id == PROP_DVHEADER)
+        asHeader(object)->header = static_cast<Tdv_DVheader*>(g_value_get_pointer(value));
+    else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 void headerGetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
-    if (id == PROP_DVHEADER) g_value_set_pointer(value, asHeader(object)->header);
-    else G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+    if (id == PROP_DVHEADER)
+        g_value_set_pointer(value, asHeader(object)->header);
+    else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 GstFlowReturn headerTransformIp(GstBaseTransform* trans, GstBuffer* buffer)
@@ -60,9 +64,9 @@ static void kalvio_dv_header_class_init(KalvioDvHeaderClass* klass)
     auto* gobject = G_OBJECT_CLASS(klass);
     gobject->set_property = headerSetProperty;
     gobject->get_property = headerGetProperty;
-    g_object_class_install_property(gobject, PROP_DVHEADER,
-                                    g_param_spec_pointer("dvheader", "dvheader", "Tdv_DVheader*",
-                                                         GParamFlags(G_PARAM_READWRITE)));
+    g_object_class_install_property(
+        gobject, PROP_DVHEADER,
+        g_param_spec_pointer("dvheader", "dvheader", "Tdv_DVheader*", GParamFlags(G_PARAM_READWRITE)));
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, Tdv_DVheader::FilterName, "Filter/Video",
                                           "Rewrites the packs of DV frames", Tdv_DVheader::ClassId);

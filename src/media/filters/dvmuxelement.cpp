@@ -77,8 +77,8 @@ GstStaticPadTemplate muxAudioTemplate = GST_STATIC_PAD_TEMPLATE(
     "audio_%u", GST_PAD_SINK, GST_PAD_REQUEST,
     GST_STATIC_CAPS("audio/x-raw, format = (string) S16LE, layout = (string) interleaved, channels = (int) 2, "
                     "rate = (int) { 32000, 44100, 48000 }"));
-GstStaticPadTemplate muxSrcTemplate =
-    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-dv, systemstream = (boolean) true"));
+GstStaticPadTemplate muxSrcTemplate = GST_STATIC_PAD_TEMPLATE(
+    "src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-dv, systemstream = (boolean) true"));
 
 KalvioDvMux* asMux(gpointer p) { return reinterpret_cast<KalvioDvMux*>(p); }
 
@@ -212,7 +212,7 @@ GstFlowReturn audioChain(GstPad* pad, GstObject* parent, GstBuffer* buffer)
     AudioInput& in = st.audio[i];
     st.changed.wait(lock, [&] {
         return in.flushing || st.flushing || st.videoDone || in.rate == 0
-            || in.available() < size_t(in.rate) * 2 * AHEAD_SECONDS;
+               || in.available() < size_t(in.rate) * 2 * AHEAD_SECONDS;
     });
     if (in.flushing || st.flushing) {
         gst_buffer_unref(buffer);

@@ -50,8 +50,10 @@ void packSrcSetProperty(GObject* object, guint id, const GValue* value, GParamSp
 
 void packSrcGetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
-    if (id == PROP_LOCATION) g_value_set_string(value, asPackSrc(object)->location);
-    else G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+    if (id == PROP_LOCATION)
+        g_value_set_string(value, asPackSrc(object)->location);
+    else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 void packSrcFinalize(GObject* object)
@@ -70,8 +72,8 @@ gboolean packSrcStart(GstBaseSrc* base)
     if (!s->scratch) s->scratch = new std::vector<uint8_t>(DV_FRAME_SIZE_625);
     if (!s->location || !s->reader->open(QFile::decodeName(s->location))) {
         const QByteArray text = s->reader->lastError().toUtf8();
-        GST_ELEMENT_ERROR(base, RESOURCE, OPEN_READ, ("%s", text.isEmpty() ? "Impossible d'ouvrir le fichier" : text.constData()),
-                          (nullptr));
+        GST_ELEMENT_ERROR(base, RESOURCE, OPEN_READ,
+                          ("%s", text.isEmpty() ? "Impossible d'ouvrir le fichier" : text.constData()), (nullptr));
         return FALSE;
     }
     s->frames = s->reader->frameCountEstimate();
@@ -165,9 +167,9 @@ static void kalvio_dv_pack_src_class_init(KalvioDvPackSrcClass* klass)
     gobject->set_property = packSrcSetProperty;
     gobject->get_property = packSrcGetProperty;
     gobject->finalize = packSrcFinalize;
-    g_object_class_install_property(gobject, PROP_LOCATION,
-                                    g_param_spec_string("location", "location", "The DV file to read", nullptr,
-                                                        GParamFlags(G_PARAM_READWRITE)));
+    g_object_class_install_property(
+        gobject, PROP_LOCATION,
+        g_param_spec_string("location", "location", "The DV file to read", nullptr, GParamFlags(G_PARAM_READWRITE)));
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, "Kalvio DV pack source", "Source/File",
                                           "The frames of a DV file, cut to what their packs need", "Kalvio");

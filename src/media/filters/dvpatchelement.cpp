@@ -34,10 +34,11 @@ namespace {
 enum { PROP_0, PROP_CAPS };
 
 GstStaticPadTemplate patchSinkTemplate = GST_STATIC_PAD_TEMPLATE(
-    "sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-raw, format = (string) I420, width = (int) 720, height = (int) 576; "
-                                                   "video/x-raw, format = (string) Y41B, width = (int) 720, height = (int) 480"));
-GstStaticPadTemplate patchSrcTemplate =
-    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-dv, systemstream = (boolean) false"));
+    "sink", GST_PAD_SINK, GST_PAD_ALWAYS,
+    GST_STATIC_CAPS("video/x-raw, format = (string) I420, width = (int) 720, height = (int) 576; "
+                    "video/x-raw, format = (string) Y41B, width = (int) 720, height = (int) 480"));
+GstStaticPadTemplate patchSrcTemplate = GST_STATIC_PAD_TEMPLATE(
+    "src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-dv, systemstream = (boolean) false"));
 
 KalvioDvPatch* asPatch(gpointer p) { return reinterpret_cast<KalvioDvPatch*>(p); }
 
@@ -73,8 +74,8 @@ GstCaps* sourceCaps(KalvioDvPatch* self, const GstVideoInfo& info)
     if (caps && gst_caps_is_fixed(caps)) return caps;
     if (caps) gst_caps_unref(caps);
     return gst_caps_new_simple("video/x-dv", "systemstream", G_TYPE_BOOLEAN, FALSE, "width", G_TYPE_INT, 720, "height",
-                               G_TYPE_INT, GST_VIDEO_INFO_HEIGHT(&info), "framerate", GST_TYPE_FRACTION, GST_VIDEO_INFO_FPS_N(&info),
-                               GST_VIDEO_INFO_FPS_D(&info), nullptr);
+                               G_TYPE_INT, GST_VIDEO_INFO_HEIGHT(&info), "framerate", GST_TYPE_FRACTION,
+                               GST_VIDEO_INFO_FPS_N(&info), GST_VIDEO_INFO_FPS_D(&info), nullptr);
 }
 
 gboolean patchSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event)

@@ -28,8 +28,8 @@ G_DEFINE_TYPE(KalvioDVSplit, kalvio_dv_split, GST_TYPE_ELEMENT)
 
 namespace {
 
-GstStaticPadTemplate splitSinkTemplate = GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS,
-                                                                 GST_STATIC_CAPS("video/x-dv, systemstream=(boolean)true"));
+GstStaticPadTemplate splitSinkTemplate = GST_STATIC_PAD_TEMPLATE(
+    "sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-dv, systemstream=(boolean)true"));
 GstStaticPadTemplate splitVideoTemplate = GST_STATIC_PAD_TEMPLATE(
     "video", GST_PAD_SRC, GST_PAD_SOMETIMES, GST_STATIC_CAPS("video/x-dv, systemstream=(boolean)false"));
 GstStaticPadTemplate splitAudioTemplate = GST_STATIC_PAD_TEMPLATE(
@@ -42,17 +42,17 @@ KalvioDVSplit* asSplit(gpointer p) { return reinterpret_cast<KalvioDVSplit*>(p);
 GstCaps* VideoCaps(gsize size, bool wide)
 {
     const bool pal = size == gsize(DV_FRAME_SIZE_625);
-    return gst_caps_new_simple("video/x-dv", "systemstream", G_TYPE_BOOLEAN, FALSE, "width", G_TYPE_INT, 720, "height",
-                               G_TYPE_INT, pal ? 576 : 480, "framerate", GST_TYPE_FRACTION, pal ? 25 : 30000, pal ? 1 : 1001,
-                               "pixel-aspect-ratio", GST_TYPE_FRACTION, pal ? (wide ? 64 : 16) : (wide ? 32 : 8),
-                               pal ? (wide ? 45 : 15) : (wide ? 27 : 9), nullptr);
+    return gst_caps_new_simple(
+        "video/x-dv", "systemstream", G_TYPE_BOOLEAN, FALSE, "width", G_TYPE_INT, 720, "height", G_TYPE_INT,
+        pal ? 576 : 480, "framerate", GST_TYPE_FRACTION, pal ? 25 : 30000, pal ? 1 : 1001, "pixel-aspect-ratio",
+        GST_TYPE_FRACTION, pal ? (wide ? 64 : 16) : (wide ? 32 : 8), pal ? (wide ? 45 : 15) : (wide ? 27 : 9), nullptr);
 }
 
 GstCaps* AudioCaps(guint32 rate)
 {
     return gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout", G_TYPE_STRING, "interleaved",
-                               "channels", G_TYPE_INT, 2, "rate", G_TYPE_INT, gint(rate), "channel-mask", GST_TYPE_BITMASK,
-                               guint64(0x3), nullptr);
+                               "channels", G_TYPE_INT, 2, "rate", G_TYPE_INT, gint(rate), "channel-mask",
+                               GST_TYPE_BITMASK, guint64(0x3), nullptr);
 }
 
 GstPad* AddPad(KalvioDVSplit* self, GstStaticPadTemplate* templ, const char* name, GstCaps* caps)
@@ -134,8 +134,8 @@ GstFlowReturn splitChain(GstPad*, GstObject* parent, GstBuffer* buffer)
     for (int k = 0; k < 2; ++k) {
         if (!self->audio[k]) continue;
         // The frame's samples, or silence of the frame's length when they cannot be read.
-        const size_t samples = heard ? sound.samples
-                                     : size_t(gst_util_uint64_scale_round(duration, self->rate, GST_SECOND));
+        const size_t samples =
+            heard ? sound.samples : size_t(gst_util_uint64_scale_round(duration, self->rate, GST_SECOND));
         GstBuffer* out = gst_buffer_new_allocate(nullptr, samples * 4, nullptr);
         GstMapInfo w;
         gst_buffer_map(out, &w, GST_MAP_WRITE);
@@ -158,9 +158,7 @@ gboolean splitSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event)
         // The pads have their own.
         gst_event_unref(event);
         return TRUE;
-    case GST_EVENT_SEGMENT:
-        gst_event_replace(&self->segment, event);
-        break;
+    case GST_EVENT_SEGMENT: gst_event_replace(&self->segment, event); break;
     case GST_EVENT_EOS:
         if (!self->video) {
             GST_ELEMENT_ERROR(self, STREAM, DEMUX, ("Aucune image DV"), (nullptr));
@@ -232,9 +230,8 @@ bool RegisterDVSplitElement()
 {
     static std::once_flag once;
     static bool done = false;
-    std::call_once(once, [] {
-        done = gst_element_register(nullptr, DVSPLIT_FACTORY, GST_RANK_NONE, kalvio_dv_split_get_type());
-    });
+    std::call_once(
+        once, [] { done = gst_element_register(nullptr, DVSPLIT_FACTORY, GST_RANK_NONE, kalvio_dv_split_get_type()); });
     return done;
 }
 

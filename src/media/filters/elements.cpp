@@ -34,21 +34,27 @@ namespace {
 
 enum { PROP_0, PROP_DETECTOR };
 
-GstStaticPadTemplate dvSinkTemplate = GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-dv"));
-GstStaticPadTemplate dvSrcTemplate = GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-dv"));
+GstStaticPadTemplate dvSinkTemplate =
+    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-dv"));
+GstStaticPadTemplate dvSrcTemplate =
+    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-dv"));
 
 KalvioDvDetect* asDetect(gpointer p) { return reinterpret_cast<KalvioDvDetect*>(p); }
 
 void detectSetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
 {
-    if (id == PROP_DETECTOR) asDetect(object)->detector = static_cast<Tdv_sceneDetect*>(g_value_get_pointer(value));
-    else G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+    if (id == PROP_DETECTOR)
+        asDetect(object)->detector = static_cast<Tdv_sceneDetect*>(g_value_get_pointer(value));
+    else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 void detectGetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
-    if (id == PROP_DETECTOR) g_value_set_pointer(value, asDetect(object)->detector);
-    else G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+    if (id == PROP_DETECTOR)
+        g_value_set_pointer(value, asDetect(object)->detector);
+    else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 gboolean detectStart(GstBaseTransform* trans)
@@ -82,8 +88,10 @@ GstFlowReturn detectTransformIp(GstBaseTransform* trans, GstBuffer* buffer)
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return GST_FLOW_OK;
     const size_t size = map.size;
-    if (asDetect(trans)->firstSequence && size == size_t(DV_SEQUENCE_SIZE)) d->processFirstSequence(map.data);
-    else d->processSample(map.data, size);
+    if (asDetect(trans)->firstSequence && size == size_t(DV_SEQUENCE_SIZE))
+        d->processFirstSequence(map.data);
+    else
+        d->processSample(map.data, size);
     gst_buffer_unmap(buffer, &map);
     if (DVSequenceCount(size) > 0) {
         TMetadataBlock blocks[METADATA_SLOTS];
@@ -100,9 +108,9 @@ static void kalvio_dv_detect_class_init(KalvioDvDetectClass* klass)
     auto* gobject = G_OBJECT_CLASS(klass);
     gobject->set_property = detectSetProperty;
     gobject->get_property = detectGetProperty;
-    g_object_class_install_property(gobject, PROP_DETECTOR,
-                                    g_param_spec_pointer("detector", "detector", "Tdv_sceneDetect*",
-                                                         GParamFlags(G_PARAM_READWRITE)));
+    g_object_class_install_property(
+        gobject, PROP_DETECTOR,
+        g_param_spec_pointer("detector", "detector", "Tdv_sceneDetect*", GParamFlags(G_PARAM_READWRITE)));
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, "Brezac dv_sceneDetect", "Filter/Analyzer/Video",
                                           "Datecode scene detector", DETECTOR_CLASS_ID);
@@ -144,13 +152,16 @@ void stamperSetProperty(GObject* object, guint id, const GValue* value, GParamSp
 {
     if (id == PROP_STAMPER)
         reinterpret_cast<KalvioStamper*>(object)->stamper = static_cast<TDV_MediaStamper*>(g_value_get_pointer(value));
-    else G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+    else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 void stamperGetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
-    if (id == PROP_STAMPER) g_value_set_pointer(value, reinterpret_cast<KalvioStamper*>(object)->stamper);
-    else G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+    if (id == PROP_STAMPER)
+        g_value_set_pointer(value, reinterpret_cast<KalvioStamper*>(object)->stamper);
+    else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 GstFlowReturn stamperTransformIp(GstBaseTransform* trans, GstBuffer* buffer)
@@ -158,13 +169,15 @@ GstFlowReturn stamperTransformIp(GstBaseTransform* trans, GstBuffer* buffer)
     if (auto* s = reinterpret_cast<KalvioStamper*>(trans)->stamper) {
         const bool has = GST_BUFFER_OFFSET_IS_VALID(buffer);
         const int64_t start = has ? int64_t(GST_BUFFER_OFFSET(buffer)) : 0;
-        const int64_t stop = GST_BUFFER_OFFSET_END_IS_VALID(buffer) ? int64_t(GST_BUFFER_OFFSET_END(buffer)) : start + 1;
+        const int64_t stop =
+            GST_BUFFER_OFFSET_END_IS_VALID(buffer) ? int64_t(GST_BUFFER_OFFSET_END(buffer)) : start + 1;
         s->Transform(has, start, stop);
     }
     return GST_FLOW_OK;
 }
 
-GstStaticPadTemplate anySinkTemplate = GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
+GstStaticPadTemplate anySinkTemplate =
+    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
 GstStaticPadTemplate anySrcTemplate = GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
 
 } // namespace
@@ -174,9 +187,9 @@ static void kalvio_stamper_class_init(KalvioStamperClass* klass)
     auto* gobject = G_OBJECT_CLASS(klass);
     gobject->set_property = stamperSetProperty;
     gobject->get_property = stamperGetProperty;
-    g_object_class_install_property(gobject, PROP_STAMPER,
-                                    g_param_spec_pointer("stamper", "stamper", "TDV_MediaStamper*",
-                                                         GParamFlags(G_PARAM_READWRITE)));
+    g_object_class_install_property(
+        gobject, PROP_STAMPER,
+        g_param_spec_pointer("stamper", "stamper", "TDV_MediaStamper*", GParamFlags(G_PARAM_READWRITE)));
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, "Brezac DV_Mediastamper", "Filter", "Records media times",
                                           STAMPER_CLASS_ID);
@@ -311,16 +324,16 @@ static void kalvio_patch_src_class_init(KalvioPatchSrcClass* klass)
     gobject->set_property = srcSetProperty;
     gobject->get_property = srcGetProperty;
     gobject->finalize = srcFinalize;
-    g_object_class_install_property(gobject, PROP_LOCATION,
-                                    g_param_spec_string("location", "location", "File path", nullptr,
-                                                        GParamFlags(G_PARAM_READWRITE)));
+    g_object_class_install_property(
+        gobject, PROP_LOCATION,
+        g_param_spec_string("location", "location", "File path", nullptr, GParamFlags(G_PARAM_READWRITE)));
     g_object_class_install_property(gobject, PROP_PATCH_OFFSET,
                                     g_param_spec_int64("patch-offset", "patch offset", "Offset of the replaced bytes",
                                                        -1, G_MAXINT64, -1, GParamFlags(G_PARAM_READWRITE)));
     g_object_class_install_property(gobject, PROP_PATCH_OFFSET2,
                                     g_param_spec_int64("patch-offset-2", "second patch offset",
-                                                       "Offset of a second copy of the replaced bytes", -1,
-                                                       G_MAXINT64, -1, GParamFlags(G_PARAM_READWRITE)));
+                                                       "Offset of a second copy of the replaced bytes", -1, G_MAXINT64,
+                                                       -1, GParamFlags(G_PARAM_READWRITE)));
     g_object_class_install_property(gobject, PROP_PATCH_FOURCC,
                                     g_param_spec_uint("patch-fourcc", "patch fourcc", "Four bytes read there", 0,
                                                       G_MAXUINT, 0, GParamFlags(G_PARAM_READWRITE)));
@@ -353,16 +366,16 @@ namespace {
 gboolean pluginInit(GstPlugin* plugin)
 {
     return gst_element_register(plugin, DETECTOR_FACTORY, GST_RANK_NONE, kalvio_dv_detect_get_type())
-        && gst_element_register(plugin, STAMPER_FACTORY, GST_RANK_NONE, kalvio_stamper_get_type())
-        && gst_element_register(plugin, PATCHSRC_FACTORY, GST_RANK_NONE, kalvio_patch_src_get_type())
-        && gst_element_register(plugin, CONTENU_FACTORY, GST_RANK_NONE, ContenuDetectType())
-        && gst_element_register(plugin, OVERLAY_FACTORY, GST_RANK_NONE, SuperposerType())
-        && gst_element_register(plugin, DEINTER_FACTORY, GST_RANK_NONE, DeinterlaceType())
-        && gst_element_register(plugin, DVHEADER_FACTORY, GST_RANK_NONE, DVHeaderType())
-        && gst_element_register(plugin, WAVDEST_FACTORY, GST_RANK_NONE, WaveDestType())
-        && gst_element_register(plugin, DVMUX_FACTORY, GST_RANK_NONE, DVMuxType())
-        && gst_element_register(plugin, DVPACKSRC_FACTORY, GST_RANK_NONE, DVPackSrcType())
-        && gst_element_register(plugin, DVPATCH_FACTORY, GST_RANK_NONE, DVPatchType());
+           && gst_element_register(plugin, STAMPER_FACTORY, GST_RANK_NONE, kalvio_stamper_get_type())
+           && gst_element_register(plugin, PATCHSRC_FACTORY, GST_RANK_NONE, kalvio_patch_src_get_type())
+           && gst_element_register(plugin, CONTENU_FACTORY, GST_RANK_NONE, ContenuDetectType())
+           && gst_element_register(plugin, OVERLAY_FACTORY, GST_RANK_NONE, SuperposerType())
+           && gst_element_register(plugin, DEINTER_FACTORY, GST_RANK_NONE, DeinterlaceType())
+           && gst_element_register(plugin, DVHEADER_FACTORY, GST_RANK_NONE, DVHeaderType())
+           && gst_element_register(plugin, WAVDEST_FACTORY, GST_RANK_NONE, WaveDestType())
+           && gst_element_register(plugin, DVMUX_FACTORY, GST_RANK_NONE, DVMuxType())
+           && gst_element_register(plugin, DVPACKSRC_FACTORY, GST_RANK_NONE, DVPackSrcType())
+           && gst_element_register(plugin, DVPATCH_FACTORY, GST_RANK_NONE, DVPatchType());
 }
 
 } // namespace

@@ -57,9 +57,9 @@ gboolean sourceTransform(GstBuffer* dest, GstMeta* meta, GstBuffer*, GQuark, gpo
 
 const GstMetaInfo* sourceInfo()
 {
-    static const GstMetaInfo* info = gst_meta_register(KalvioSourceFrameMetaApiType(), "KalvioSourceFrameMeta",
-                                                       sizeof(KalvioSourceFrameMeta), sourceInit, sourceFree,
-                                                       sourceTransform);
+    static const GstMetaInfo* info =
+        gst_meta_register(KalvioSourceFrameMetaApiType(), "KalvioSourceFrameMeta", sizeof(KalvioSourceFrameMeta),
+                          sourceInit, sourceFree, sourceTransform);
     return info;
 }
 

@@ -123,37 +123,111 @@ void Tdv_Superposer::SetFrameShownFlag(std::atomic<bool>* flag)
     frameShown_ = flag;
 }
 
-bool Tdv_Superposer::Active() const { std::lock_guard lock(lock_); return active_; }
-int Tdv_Superposer::When() const { std::lock_guard lock(lock_); return when_; }
-int Tdv_Superposer::DurationFrames() const { std::lock_guard lock(lock_); return durationFrames_; }
-int Tdv_Superposer::Remaining() const { std::lock_guard lock(lock_); return remaining_; }
-int Tdv_Superposer::PosX() const { std::lock_guard lock(lock_); return posX_; }
-int Tdv_Superposer::PosY() const { std::lock_guard lock(lock_); return posY_; }
-int Tdv_Superposer::Alignment() const { std::lock_guard lock(lock_); return alignment_; }
-int Tdv_Superposer::BorderSize() const { std::lock_guard lock(lock_); return borderSize_; }
-QColor Tdv_Superposer::BorderColor() const { std::lock_guard lock(lock_); return borderColor_; }
-bool Tdv_Superposer::Deinterlace() const { std::lock_guard lock(lock_); return deinterlace_; }
-bool Tdv_Superposer::AutoSize() const { std::lock_guard lock(lock_); return autoSize_; }
-int Tdv_Superposer::FontSize() const { std::lock_guard lock(lock_); return fontSize_; }
-int Tdv_Superposer::FontPixels() const { std::lock_guard lock(lock_); return font_.pixelSize(); }
-QFont Tdv_Superposer::Font() const { std::lock_guard lock(lock_); return font_; }
-QColor Tdv_Superposer::FontColor() const { std::lock_guard lock(lock_); return fontColor_; }
-int64_t Tdv_Superposer::FrameCount() const { std::lock_guard lock(lock_); return frameCount_; }
-int64_t Tdv_Superposer::FrameDuration() const { std::lock_guard lock(lock_); return frameDuration_; }
-int Tdv_Superposer::Width() const { std::lock_guard lock(lock_); return width_; }
-int Tdv_Superposer::Height() const { std::lock_guard lock(lock_); return height_; }
-
-void Tdv_Superposer::applyFontSize()
+bool Tdv_Superposer::Active() const
 {
-    font_.setPixelSize(pointsToPixels(fontSize_));
+    std::lock_guard lock(lock_);
+    return active_;
 }
+int Tdv_Superposer::When() const
+{
+    std::lock_guard lock(lock_);
+    return when_;
+}
+int Tdv_Superposer::DurationFrames() const
+{
+    std::lock_guard lock(lock_);
+    return durationFrames_;
+}
+int Tdv_Superposer::Remaining() const
+{
+    std::lock_guard lock(lock_);
+    return remaining_;
+}
+int Tdv_Superposer::PosX() const
+{
+    std::lock_guard lock(lock_);
+    return posX_;
+}
+int Tdv_Superposer::PosY() const
+{
+    std::lock_guard lock(lock_);
+    return posY_;
+}
+int Tdv_Superposer::Alignment() const
+{
+    std::lock_guard lock(lock_);
+    return alignment_;
+}
+int Tdv_Superposer::BorderSize() const
+{
+    std::lock_guard lock(lock_);
+    return borderSize_;
+}
+QColor Tdv_Superposer::BorderColor() const
+{
+    std::lock_guard lock(lock_);
+    return borderColor_;
+}
+bool Tdv_Superposer::Deinterlace() const
+{
+    std::lock_guard lock(lock_);
+    return deinterlace_;
+}
+bool Tdv_Superposer::AutoSize() const
+{
+    std::lock_guard lock(lock_);
+    return autoSize_;
+}
+int Tdv_Superposer::FontSize() const
+{
+    std::lock_guard lock(lock_);
+    return fontSize_;
+}
+int Tdv_Superposer::FontPixels() const
+{
+    std::lock_guard lock(lock_);
+    return font_.pixelSize();
+}
+QFont Tdv_Superposer::Font() const
+{
+    std::lock_guard lock(lock_);
+    return font_;
+}
+QColor Tdv_Superposer::FontColor() const
+{
+    std::lock_guard lock(lock_);
+    return fontColor_;
+}
+int64_t Tdv_Superposer::FrameCount() const
+{
+    std::lock_guard lock(lock_);
+    return frameCount_;
+}
+int64_t Tdv_Superposer::FrameDuration() const
+{
+    std::lock_guard lock(lock_);
+    return frameDuration_;
+}
+int Tdv_Superposer::Width() const
+{
+    std::lock_guard lock(lock_);
+    return width_;
+}
+int Tdv_Superposer::Height() const
+{
+    std::lock_guard lock(lock_);
+    return height_;
+}
+
+void Tdv_Superposer::applyFontSize() { font_.setPixelSize(pointsToPixels(fontSize_)); }
 
 void Tdv_Superposer::durationToFrames()
 {
     if (frameDuration_ <= 0 || durationSeconds_ < 0) return;
     // seconds × 10^7 does not fit 32 bits from 215 s on: worked out in floating point.
     const double frames = std::round(durationSeconds_ * kUnitsPerSecondF / double(frameDuration_));
-    durationFrames_ = int(std::clamp(frames, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+    durationFrames_ =
+        int(std::clamp(frames, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 // ---- streaming --------------------------------------------------------------------------------
@@ -279,9 +353,9 @@ bool Tdv_Superposer::updateSprite(const TDVFrameInfo* info, int shiftX, int shif
     const TTextPlacement place = placeLocked(line1, line2);
     TTextSprite& s = sprite_;
     if (s.valid && s.line1 == place.line1 && s.line2 == place.line2 && s.x1 == place.x1 && s.y1 == place.y1
-        && s.x2 == place.x2 && s.y2 == place.y2 && s.font == font_ && s.color == fontColor_
-        && s.border == borderColor_ && s.borderSize == borderSize_ && s.shiftX == shiftX && s.shiftY == shiftY
-        && s.width == width_ && s.height == height_)
+        && s.x2 == place.x2 && s.y2 == place.y2 && s.font == font_ && s.color == fontColor_ && s.border == borderColor_
+        && s.borderSize == borderSize_ && s.shiftX == shiftX && s.shiftY == shiftY && s.width == width_
+        && s.height == height_)
         return s.w > 0 && s.h > 0;
 
     s = TTextSprite{};
@@ -452,8 +526,8 @@ bool Tdv_Superposer::TransformPlanar(const TPlanarFrame& frame, const TDVFrameIn
         const int sx = frame.chromaShiftX, sy = frame.chromaShiftY;
         const bool shifts = sx >= 0 && sx <= 2 && sy >= 0 && sy <= 1;
         const int chromaWidth = shifts ? (width_ + (1 << sx) - 1) >> sx : 0;
-        if (width_ > 0 && shifts && frame.planes[0] && frame.planes[1] && frame.planes[2]
-            && frame.strides[0] >= width_ && frame.strides[1] >= chromaWidth && frame.strides[2] >= chromaWidth) {
+        if (width_ > 0 && shifts && frame.planes[0] && frame.planes[1] && frame.planes[2] && frame.strides[0] >= width_
+            && frame.strides[1] >= chromaWidth && frame.strides[2] >= chromaWidth) {
             if (textShown(info) && updateSprite(info, sx, sy)) {
                 blendSprite(frame);
                 if (drawn) *drawn = TArea{sprite_.left, sprite_.top, sprite_.w, sprite_.h};

@@ -87,9 +87,9 @@ public:
     QColor BorderColor() const;
     bool Deinterlace() const;
     bool AutoSize() const;
-    int FontSize() const;     // points; negative when automatic
-    int FontPixels() const;   // the rendered font height in pixels (h of the placement rules)
-    QFont Font() const;       // as drawn, with its pixel size
+    int FontSize() const;   // points; negative when automatic
+    int FontPixels() const; // the rendered font height in pixels (h of the placement rules)
+    QFont Font() const;     // as drawn, with its pixel size
     QColor FontColor() const;
     int64_t FrameCount() const;
     int64_t FrameDuration() const; // 100-ns units, 0 when unknown
@@ -184,10 +184,10 @@ private:
         QFont font;
         QColor color, border;
         int borderSize = 0, shiftX = 0, shiftY = 0, width = 0, height = 0;
-        int left = 0, top = 0, w = 0, h = 0;   // luma pixels of the frame covered
-        std::vector<uint8_t> alpha;            // per luma pixel, w × h
-        std::vector<int32_t> luma;             // premultiplied Y × 255
-        int cLeft = 0, cTop = 0, cw = 0, ch = 0; // chroma samples covered
+        int left = 0, top = 0, w = 0, h = 0;         // luma pixels of the frame covered
+        std::vector<uint8_t> alpha;                  // per luma pixel, w × h
+        std::vector<int32_t> luma;                   // premultiplied Y × 255
+        int cLeft = 0, cTop = 0, cw = 0, ch = 0;     // chroma samples covered
         std::vector<int32_t> cAlpha, cU, cV, cCount; // sums over each chroma block
     };
     TTextSprite sprite_;

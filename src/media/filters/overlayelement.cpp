@@ -49,13 +49,16 @@ void overlaySetProperty(GObject* object, guint id, const GValue* value, GParamSp
         self->superposer = static_cast<Tdv_Superposer*>(g_value_get_pointer(value));
         self->started = FALSE;
         GST_OBJECT_UNLOCK(self);
-    } else G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+    } else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 void overlayGetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
-    if (id == PROP_SUPERPOSER) g_value_set_pointer(value, asOverlay(object)->superposer);
-    else G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+    if (id == PROP_SUPERPOSER)
+        g_value_set_pointer(value, asOverlay(object)->superposer);
+    else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 gboolean overlayStart(GstBaseTransform* trans)
@@ -70,8 +73,8 @@ void startOverlay(KalvioOverlay* self)
     if (!self->superposer || !self->hasInfo) return;
     const gint num = GST_VIDEO_INFO_FPS_N(&self->info), den = GST_VIDEO_INFO_FPS_D(&self->info);
     const int64_t frameDuration = num > 0 && den > 0 ? kUnitsPerSecond * den / num : 0;
-    self->started = self->superposer->Start(GST_VIDEO_INFO_WIDTH(&self->info), GST_VIDEO_INFO_HEIGHT(&self->info),
-                                            frameDuration);
+    self->started =
+        self->superposer->Start(GST_VIDEO_INFO_WIDTH(&self->info), GST_VIDEO_INFO_HEIGHT(&self->info), frameDuration);
 }
 
 gboolean overlaySetCaps(GstBaseTransform* trans, GstCaps* incaps, GstCaps*)
@@ -81,9 +84,9 @@ gboolean overlaySetCaps(GstBaseTransform* trans, GstCaps* incaps, GstCaps*)
     if (!gst_video_info_from_caps(&info, incaps)) return FALSE;
     // The same caps again (renegotiation) do not restart the countdown or the frame count.
     const bool same = self->hasInfo && GST_VIDEO_INFO_WIDTH(&info) == GST_VIDEO_INFO_WIDTH(&self->info)
-        && GST_VIDEO_INFO_HEIGHT(&info) == GST_VIDEO_INFO_HEIGHT(&self->info)
-        && GST_VIDEO_INFO_FPS_N(&info) == GST_VIDEO_INFO_FPS_N(&self->info)
-        && GST_VIDEO_INFO_FPS_D(&info) == GST_VIDEO_INFO_FPS_D(&self->info);
+                      && GST_VIDEO_INFO_HEIGHT(&info) == GST_VIDEO_INFO_HEIGHT(&self->info)
+                      && GST_VIDEO_INFO_FPS_N(&info) == GST_VIDEO_INFO_FPS_N(&self->info)
+                      && GST_VIDEO_INFO_FPS_D(&info) == GST_VIDEO_INFO_FPS_D(&self->info);
     self->info = info;
     self->hasInfo = TRUE;
     if (!same) self->started = FALSE;
@@ -149,9 +152,9 @@ static void kalvio_overlay_class_init(KalvioOverlayClass* klass)
     auto* gobject = G_OBJECT_CLASS(klass);
     gobject->set_property = overlaySetProperty;
     gobject->get_property = overlayGetProperty;
-    g_object_class_install_property(gobject, PROP_SUPERPOSER,
-                                    g_param_spec_pointer("superposer", "superposer", "Tdv_Superposer*",
-                                                         GParamFlags(G_PARAM_READWRITE)));
+    g_object_class_install_property(
+        gobject, PROP_SUPERPOSER,
+        g_param_spec_pointer("superposer", "superposer", "Tdv_Superposer*", GParamFlags(G_PARAM_READWRITE)));
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, Tdv_Superposer::FilterName, "Filter/Effect/Video",
                                           "Draws the datecode and timecode into the picture", Tdv_Superposer::ClassId);

@@ -30,7 +30,10 @@ public:
 private:
     int fd_ = -1;
     uint64_t size_ = 0;
-    struct Patch { uint64_t offset; std::vector<uint8_t> bytes; };
+    struct Patch {
+        uint64_t offset;
+        std::vector<uint8_t> bytes;
+    };
     std::vector<Patch> patches_;
 };
 

@@ -108,7 +108,8 @@ Tdv_WaveDest::TWrite Tdv_WaveDest::Write(const uint8_t* data, size_t size)
         return TWrite::Failed;
     }
     if (uint64_t(headerSize_) + dataSize_ + size > limit_) {
-        fail(QStringLiteral("Le fichier %1 atteint la taille maximale d'un fichier WAV (4 Go) : l'extraction s'arrête là")
+        fail(QStringLiteral(
+                 "Le fichier %1 atteint la taille maximale d'un fichier WAV (4 Go) : l'extraction s'arrête là")
                  .arg(file_.fileName()));
         return TWrite::TooLarge;
     }
@@ -131,12 +132,11 @@ bool Tdv_WaveDest::Finish()
     const std::vector<uint8_t> header = BuildHeader(format_, dataSize_);
     const qint64 end = qint64(headerSize_) + dataSize_;
     // Bytes of a failed write past the counted data are cut off.
-    const bool ok = file_.flush() && file_.resize(end) && file_.seek(0)
-        && writeAll(file_, header.data(), header.size())
-        && file_.flush() && file_.seek(end);
+    const bool ok = file_.flush() && file_.resize(end) && file_.seek(0) && writeAll(file_, header.data(), header.size())
+                    && file_.flush() && file_.seek(end);
     if (!ok)
-        return fail(
-            QStringLiteral("Erreur d'écriture de l'en-tête du fichier %1 : %2").arg(file_.fileName(), file_.errorString()));
+        return fail(QStringLiteral("Erreur d'écriture de l'en-tête du fichier %1 : %2")
+                        .arg(file_.fileName(), file_.errorString()));
     return true;
 }
 

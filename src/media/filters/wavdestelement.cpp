@@ -150,9 +150,9 @@ static void kalvio_wav_dest_class_init(KalvioWavDestClass* klass)
     gobject->set_property = wavSetProperty;
     gobject->get_property = wavGetProperty;
     gobject->finalize = wavFinalize;
-    g_object_class_install_property(gobject, PROP_LOCATION,
-                                    g_param_spec_string("location", "location", "WAV file path", nullptr,
-                                                        GParamFlags(G_PARAM_READWRITE)));
+    g_object_class_install_property(
+        gobject, PROP_LOCATION,
+        g_param_spec_string("location", "location", "WAV file path", nullptr, GParamFlags(G_PARAM_READWRITE)));
     g_object_class_install_property(gobject, PROP_SIZE_LIMIT,
                                     g_param_spec_uint64("size-limit", "size limit", "Largest file size in bytes", 46,
                                                         Tdv_WaveDest::MaxFileSize, Tdv_WaveDest::MaxFileSize,

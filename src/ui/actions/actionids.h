@@ -4,6 +4,7 @@
 
 namespace kalvio::ids {
 
+// clang-format off
 #define KALVIO_ACTION_IDS(X)                                                                       \
     /* the list's actions */                                                                       \
     X(saOpenFiles) X(waOpenFolder) X(naOpenPreferredFolder) X(naPasteFiles) X(naVider)             \
@@ -37,6 +38,7 @@ namespace kalvio::ids {
     X(waPerso1) X(waperso2) X(waFormatdatecode1) X(waFormatDatecode2) X(iaWhatIncrust)             \
     X(faIncrustFont) X(iaWhenIncrust) X(iaDureeIncrustation) X(iaBorderSize) X(iaIncrustX)         \
     X(iaIncrustY) X(waFichierF3) X(waFichierF4) X(caSendTo) X(waFichierClipvue)
+// clang-format on
 
 #define KALVIO_ACTION_ID(name) inline constexpr char name[] = #name;
 KALVIO_ACTION_IDS(KALVIO_ACTION_ID)

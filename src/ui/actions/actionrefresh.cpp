@@ -32,7 +32,8 @@ TState CommandState(tCustomCmd& command, const TCustomFichierListBox2& list, con
     case fnSelect:
     case fnAll:
         for (int i = 0; i < list.Count() && !s.enabled; ++i)
-            if (command.Nombre == fnAll || list.Selected(i)) s.enabled = FileCondition(command, list.EntryAt(i)).enabled;
+            if (command.Nombre == fnAll || list.Selected(i))
+                s.enabled = FileCondition(command, list.EntryAt(i)).enabled;
         break;
     }
     if (s.enabled && !command.CheckCommand(engine)) s.enabled = false;

@@ -22,7 +22,7 @@ class TCustomAbstractAction;
 class tCustomCmd;
 
 struct TRegisteredAction {
-    QAction* action = nullptr;      // a persistent action, or a menu item that runs a command
+    QAction* action = nullptr;              // a persistent action, or a menu item that runs a command
     TCustomAbstractAction* typed = nullptr; // null for a menu item
     TActionCategory category = TActionCategory::Internal;
     QList<QKeySequence> declaredKeys;

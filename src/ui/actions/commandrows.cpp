@@ -8,9 +8,15 @@ namespace kalvio {
 namespace {
 
 QKeySequence Keys(const char* text) { return QKeySequence(QString::fromLatin1(text)); }
-QKeySequence CtrlPad(Qt::Key key) { return QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, key)); }
+QKeySequence CtrlPad(Qt::Key key)
+{
+    return QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, key));
+}
 // The key of "$" on a French keyboard.
-QKeySequence Dollar(Qt::KeyboardModifiers modifiers) { return QKeySequence(QKeyCombination(modifiers, Qt::Key_Dollar)); }
+QKeySequence Dollar(Qt::KeyboardModifiers modifiers)
+{
+    return QKeySequence(QKeyCombination(modifiers, Qt::Key_Dollar));
+}
 
 constexpr TActionCategory Multi = TActionCategory::Multi;
 constexpr TActionCategory Renommer = TActionCategory::Renommer;
@@ -21,8 +27,14 @@ const TActionRows& CommandActionRows()
 {
     using namespace ids;
     static const TActionRows rows = {
-        {.id = ccConvertirDV1, .category = Multi, .keys = {CtrlPad(Qt::Key_1), Keys("Shift+Ctrl+1")}, .command = "converttype1"},
-        {.id = ccConvertirDV2, .category = Multi, .keys = {CtrlPad(Qt::Key_2), Keys("Shift+Ctrl+2")}, .command = "converttype2"},
+        {.id = ccConvertirDV1,
+         .category = Multi,
+         .keys = {CtrlPad(Qt::Key_1), Keys("Shift+Ctrl+1")},
+         .command = "converttype1"},
+        {.id = ccConvertirDV2,
+         .category = Multi,
+         .keys = {CtrlPad(Qt::Key_2), Keys("Shift+Ctrl+2")},
+         .command = "converttype2"},
         {.id = ccRecompresserDV2, .category = Multi, .keys = {Keys("Ctrl+G")}, .command = "recompressdv2"},
         {.id = ccCorrigerType2, .category = Multi, .keys = {Keys("Shift+Ctrl+2")}, .command = "fixtype2"},
         {.id = ccConvertirNTSC, .category = Multi, .keys = {Keys("Ctrl+N")}, .command = "convertntsc"},
@@ -36,7 +48,10 @@ const TActionRows& CommandActionRows()
         {.id = ccIncruster, .category = Multi, .keys = {Keys("Ctrl+I")}, .command = "inlay"},
         {.id = ccCreerSrt, .category = Multi, .keys = {Keys("Shift+Ctrl+S")}, .command = "createsrt"},
         {.id = ccSupprimerSrt, .category = Multi, .keys = {Keys("Shift+Ctrl+Z")}, .command = "deletesrt"},
-        {.id = ccCreerScnByContenu, .category = Multi, .keys = {Dollar(Qt::ControlModifier)}, .command = "createscnbycontent"},
+        {.id = ccCreerScnByContenu,
+         .category = Multi,
+         .keys = {Dollar(Qt::ControlModifier)},
+         .command = "createscnbycontent"},
         {.id = naCreerScnByDate, .category = Multi, .command = "createscnbydate", .saved = false},
         {.id = ccCreerScnByIntervalle,
          .category = Multi,

@@ -33,8 +33,8 @@ TKeyOwners AssignKeys(const QList<TDeclaredKeys>& inOrder)
             if (!key.isEmpty() && Claim(firstClaims, claims, key.toString(QKeySequence::PortableText), declared.id))
                 kept << key;
         QString& sw = owners.switches[declared.id];
-        if (!declared.switchName.isEmpty() &&
-            Claim(firstClaims, claims, QLatin1Char('/') + declared.switchName.toLower(), declared.id))
+        if (!declared.switchName.isEmpty()
+            && Claim(firstClaims, claims, QLatin1Char('/') + declared.switchName.toLower(), declared.id))
             sw = declared.switchName;
     }
     for (const TKeyClash& claim : claims)

@@ -100,7 +100,8 @@ void TListActions::BindPlaylists()
         return !file.isEmpty();
     };
     registry_.Get<TNopeAction>(ids::naOpenPreferredPlayList).InternalApply = [&list] {
-        if (list.PreferredPlayList.isEmpty()) list.PreferredPlayList = PreferredPlaylistIn(Settings().DossierPlayList());
+        if (list.PreferredPlayList.isEmpty())
+            list.PreferredPlayList = PreferredPlaylistIn(Settings().DossierPlayList());
         list.OpenPreferredPlaylist();
     };
     auto& savePlaylist = registry_.Get<TWidestringAction>(ids::waSavePlayList);
@@ -109,13 +110,16 @@ void TListActions::BindPlaylists()
             dialogs_.ShowError(QStringLiteral("Impossible d'enregistrer la playlist %1").arg(file), QString());
     };
     savePlaylist.InternalPrepare = [this](QString& file) {
-        file = dialogs_.ChooseSaveFile(QStringLiteral("Sauver la playlist sous..."), kPlaylists, Settings().DossierPlayList());
+        file = dialogs_.ChooseSaveFile(QStringLiteral("Sauver la playlist sous..."), kPlaylists,
+                                       Settings().DossierPlayList());
         return !file.isEmpty();
     };
     registry_.Get<TNopeAction>(ids::naSavePreferredPlayList).InternalApply = [this, &list] {
-        if (list.PreferredPlayList.isEmpty()) list.PreferredPlayList = PreferredPlaylistIn(Settings().DossierPlayList());
+        if (list.PreferredPlayList.isEmpty())
+            list.PreferredPlayList = PreferredPlaylistIn(Settings().DossierPlayList());
         if (!list.SavePreferredPlaylist(titre_, slogan_))
-            dialogs_.ShowError(QStringLiteral("Impossible d'enregistrer la playlist %1").arg(list.PreferredPlayList), QString());
+            dialogs_.ShowError(QStringLiteral("Impossible d'enregistrer la playlist %1").arg(list.PreferredPlayList),
+                               QString());
     };
     // The preferred playlist's name is kept with the list's other values and given back at the
     // next start.
@@ -124,7 +128,8 @@ void TListActions::BindPlaylists()
         if (!file.isEmpty()) list.PreferredPlayList = file;
     };
     preferredPlaylist.InternalPrepare = [this](QString& file) {
-        file = dialogs_.ChooseOpenFile(QStringLiteral("Choisir la playlist préférée"), kPlaylists, Settings().DossierPlayList());
+        file = dialogs_.ChooseOpenFile(QStringLiteral("Choisir la playlist préférée"), kPlaylists,
+                                       Settings().DossierPlayList());
         return !file.isEmpty();
     };
     preferredPlaylist.InternalBeforeSave = [&list](QString& file) { file = list.PreferredPlayList; };
@@ -135,7 +140,9 @@ void TListActions::BindKeptList()
 {
     TCustomFichierListBox2& list = list_;
     auto& fileNames = registry_.Get<TWStringsAction>(ids::saFileNames);
-    fileNames.InternalBeforeSave = [this, &list](QStringList& value) { value = reopen_ ? list.Paths() : QStringList(); };
+    fileNames.InternalBeforeSave = [this, &list](QStringList& value) {
+        value = reopen_ ? list.Paths() : QStringList();
+    };
     fileNames.InternalApply = [this, &list](const QStringList& value) {
         if (value.isEmpty()) return;
         if (reopening_) reopening_();
@@ -146,8 +153,10 @@ void TListActions::BindKeptList()
     reopen.SetApplyWhenLoad(true);
     reopen.InternalApply = [this, &fileNames](const bool& on) {
         reopen_ = on;
-        if (on) fileNames.Apply();
-        else fileNames.StoreValue({});
+        if (on)
+            fileNames.Apply();
+        else
+            fileNames.StoreValue({});
     };
     reopen.InternalBeforeSave = [this](bool& value) { value = reopen_; };
     auto& active = registry_.Get<TWidestringAction>(ids::waActiveFile);

@@ -21,7 +21,7 @@ const TMenuItem Sep{kSeparator};
 
 const QList<TMenuItem>& SortItems()
 {
-    static const QList<TMenuItem> items = {{naOrdreAlpha}, {naTriTaille},   {naTrierModify},
+    static const QList<TMenuItem> items = {{naOrdreAlpha},  {naTriTaille},   {naTrierModify},
                                            {naTriDatecode}, {naTriTimecode}, {naTriDuree}};
     return items;
 }
@@ -85,15 +85,28 @@ const TMenuSpec& ListPopupMenu()
 {
     static const TMenuSpec list{"PopupListe",
                                 "",
-                                {{saOpenFiles}, {naPasteFiles}, {waOpenFolder}, {naOpenPreferredFolder}, {waOpenPlayList}, Sep,
-                                 {naVider}, {waSavePlayList}, {naSelectionnerTout}, {.submenu = &PopupSortMenu()}, Sep,
-                                 {caHelp}, {caOptions}, {caAbout}, {naQuit}}};
+                                {{saOpenFiles},
+                                 {naPasteFiles},
+                                 {waOpenFolder},
+                                 {naOpenPreferredFolder},
+                                 {waOpenPlayList},
+                                 Sep,
+                                 {naVider},
+                                 {waSavePlayList},
+                                 {naSelectionnerTout},
+                                 {.submenu = &PopupSortMenu()},
+                                 Sep,
+                                 {caHelp},
+                                 {caOptions},
+                                 {caAbout},
+                                 {naQuit}}};
     return list;
 }
 
 const TMenuSpec& VideoPopupMenu()
 {
-    static const TMenuSpec list{"PopupVideo", "", {{caFullscreen}, Sep, {caPlayPause}, {caMute}, Sep, {caListeGauche}, {caVideoSeule}}};
+    static const TMenuSpec list{
+        "PopupVideo", "", {{caFullscreen}, Sep, {caPlayPause}, {caMute}, Sep, {caListeGauche}, {caVideoSeule}}};
     return list;
 }
 
@@ -102,19 +115,37 @@ const QList<TBarGroup>& MainBarGroups()
     static const QList<TBarGroup> groups = {
         {kSceneGroup, {{saInsererScene}, {saSupprimerScene}, {caEditerTitres}, {saEnregistrerScn}, Sep}},
         {kListGroup,
-         {{naVider}, {.id = waSavePlayList, .hint = "Enregistrer la liste des fichiers dans un fichier texte"}, {naSelectionnerTout}, Sep}},
+         {{naVider},
+          {.id = waSavePlayList, .hint = "Enregistrer la liste des fichiers dans un fichier texte"},
+          {naSelectionnerTout},
+          Sep}},
         {kVideoGroup,
-         {{caMute}, {caAfficherIncrustation}, {caDeinterlace}, {caFullscreen},
-          {.id = naParentFolder, .hint = "Ouvrir le dossier parent du fichier sélectionné"}, {daDecalageDisplay}, {caEditerScenes},
-          {caEditerIncrust}, Sep}},
+         {{caMute},
+          {caAfficherIncrustation},
+          {caDeinterlace},
+          {caFullscreen},
+          {.id = naParentFolder, .hint = "Ouvrir le dossier parent du fichier sélectionné"},
+          {daDecalageDisplay},
+          {caEditerScenes},
+          {caEditerIncrust},
+          Sep}},
         {"fixed",
-         {{saOpenFiles}, {waOpenPlayList}, {naOpenPreferredFolder}, {naPasteFiles}, {caScript}, {caOptions}, {caHelp}, {caAbout},
-          {naQuit}, Sep}},
+         {{saOpenFiles},
+          {waOpenPlayList},
+          {naOpenPreferredFolder},
+          {naPasteFiles},
+          {caScript},
+          {caOptions},
+          {caHelp},
+          {caAbout},
+          {naQuit},
+          Sep}},
     };
     return groups;
 }
 
-void BuildMenu(QMenu& menu, const TMenuSpec& list, const TActionRegistry& registry, const TCommandItemMaker& commandItem)
+void BuildMenu(QMenu& menu, const TMenuSpec& list, const TActionRegistry& registry,
+               const TCommandItemMaker& commandItem)
 {
     menu.setObjectName(QString::fromLatin1(list.objectName));
     menu.setTitle(QString::fromUtf8(list.title));

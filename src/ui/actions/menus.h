@@ -20,10 +20,10 @@ class TActionRegistry;
 struct TMenuSpec;
 
 struct TMenuItem {
-    const char* id = nullptr;         // an action's id, or "-" for a separator
-    const char* command = nullptr;    // a catalogue command's name, for an item without an action
+    const char* id = nullptr;      // an action's id, or "-" for a separator
+    const char* command = nullptr; // a catalogue command's name, for an item without an action
     const TMenuSpec* submenu = nullptr;
-    const char* hint = nullptr;       // a bar button's own hint, instead of its action's
+    const char* hint = nullptr; // a bar button's own hint, instead of its action's
 };
 
 inline constexpr char kSeparator[] = "-";
@@ -56,7 +56,8 @@ const QList<TBarGroup>& MainBarGroups();
 using TCommandItemMaker = std::function<QAction*(const char* command)>;
 
 // Fills `menu` with the list's items, looked up in `registry`; throws for an unknown id.
-void BuildMenu(QMenu& menu, const TMenuSpec& list, const TActionRegistry& registry, const TCommandItemMaker& commandItem);
+void BuildMenu(QMenu& menu, const TMenuSpec& list, const TActionRegistry& registry,
+               const TCommandItemMaker& commandItem);
 // The bar's buttons, one per action, and its separators, in the lists' order.
 inline constexpr int kBarButtonWidth = 32;
 inline constexpr int kBarSeparatorWidth = 8;

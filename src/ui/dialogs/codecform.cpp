@@ -37,10 +37,12 @@ TCodecForm::TCodecForm(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("CodecForm"));
     auto* group = new QGroupBox(QStringLiteral("Indiquez le codec souhaité"), this);
     group->setToolTip(QStringLiteral("Choisissez le codec souhaité"));
-    const TChoiceControls c = NewChoiceGroup(
-        group, {QStringLiteral("dvsd (Microsoft)"), QStringLiteral("dsvd"), QStringLiteral("CDVC (Canopus)"), QStringLiteral("personnalisé")},
-        QStringLiteral("Codec personnalisé"), QStringLiteral("Indiquez le codec personnalisé (4 caractères)"),
-        QStringLiteral("(4 caractères)"));
+    const TChoiceControls c = NewChoiceGroup(group,
+                                             {QStringLiteral("dvsd (Microsoft)"), QStringLiteral("dsvd"),
+                                              QStringLiteral("CDVC (Canopus)"), QStringLiteral("personnalisé")},
+                                             QStringLiteral("Codec personnalisé"),
+                                             QStringLiteral("Indiquez le codec personnalisé (4 caractères)"),
+                                             QStringLiteral("(4 caractères)"));
     choices_ = c.choices;
     custom_ = c.custom;
     custom_->setMaxLength(4);
@@ -63,10 +65,7 @@ void TCodecForm::Prepare(const QString& codec)
     SetChoice(choice);
 }
 
-void TCodecForm::SetChoice(TCodecChoice choice)
-{
-    choices_->button(int(choice))->setChecked(true);
-}
+void TCodecForm::SetChoice(TCodecChoice choice) { choices_->button(int(choice))->setChecked(true); }
 
 TCodecChoice TCodecForm::Choice() const
 {
@@ -74,10 +73,7 @@ TCodecChoice TCodecForm::Choice() const
     return id < 0 ? TCodecChoice::Custom : TCodecChoice(id);
 }
 
-QString TCodecForm::Value() const
-{
-    return CodecOfChoice(Choice(), custom_->text());
-}
+QString TCodecForm::Value() const { return CodecOfChoice(Choice(), custom_->text()); }
 
 void TCodecForm::ChoiceChanged()
 {

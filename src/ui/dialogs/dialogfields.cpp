@@ -42,7 +42,8 @@ QDateEdit* NewDateEdit(const QString& name, QWidget* parent)
 TDateTimeFields NewDateTimeFields(QGroupBox* group)
 {
     TDateTimeFields f{NewDateEdit(QStringLiteral("date"), group), NewSpinBox(QStringLiteral("hour"), 0, 23, group),
-                      NewSpinBox(QStringLiteral("minute"), 0, 59, group), NewSpinBox(QStringLiteral("second"), 0, 59, group)};
+                      NewSpinBox(QStringLiteral("minute"), 0, 59, group),
+                      NewSpinBox(QStringLiteral("second"), 0, 59, group)};
     auto* rows = new QFormLayout(group);
     rows->addRow(QStringLiteral("&Date :"), f.date);
     rows->addRow(QStringLiteral("H&eure :"), f.hour);
@@ -82,14 +83,8 @@ QDialogButtonBox* NewOkCancel(QDialog* dialog, const QString& okHint, const QStr
     return buttons;
 }
 
-int DaysOf(const QDate& date)
-{
-    return int(kOrigin.daysTo(date));
-}
+int DaysOf(const QDate& date) { return int(kOrigin.daysTo(date)); }
 
-QDate DateOf(int days)
-{
-    return kOrigin.addDays(days);
-}
+QDate DateOf(int days) { return kOrigin.addDays(days); }
 
 } // namespace kalvio

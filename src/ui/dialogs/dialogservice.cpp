@@ -28,8 +28,9 @@ TAnswer TWidgetDialogService::Confirm(const QString& caption, const QString& tex
     std::vector<std::pair<QAbstractButton*, TAnswer>> map;
     for (TAnswer answer : buttons) {
         const QMessageBox::ButtonRole role = answer == TAnswer::Cancel ? QMessageBox::RejectRole
-                                             : answer == TAnswer::Yes || answer == TAnswer::YesToAll ? QMessageBox::YesRole
-                                                                                                     : QMessageBox::NoRole;
+                                             : answer == TAnswer::Yes || answer == TAnswer::YesToAll
+                                                 ? QMessageBox::YesRole
+                                                 : QMessageBox::NoRole;
         map.emplace_back(box.addButton(AnswerCaption(answer), role), answer);
     }
     box.exec();
@@ -67,10 +68,7 @@ QString TWidgetDialogService::ChooseSaveFile(const QString& title, const QString
     return QFileDialog::getSaveFileName(parent_, title, folder, filter);
 }
 
-bool TWidgetDialogService::RunDialog(QDialog& dialog)
-{
-    return dialog.exec() == QDialog::Accepted;
-}
+bool TWidgetDialogService::RunDialog(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
 
 std::optional<QColor> TWidgetDialogService::ChooseColor(const QColor& initial)
 {

@@ -17,7 +17,6 @@
 #include "commands/userquestions.h"
 #include "framework/preferencesman.h"
 
-
 namespace kalvio {
 
 class TDialogService : public IUserQuestions {

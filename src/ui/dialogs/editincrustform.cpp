@@ -117,14 +117,16 @@ QWidget* TEditIncrustForm::MakeFontBar()
     bold_->setObjectName(QStringLiteral("bold"));
     italic_->setObjectName(QStringLiteral("italic"));
     underline_->setObjectName(QStringLiteral("underline"));
-    for (QWidget* w : std::initializer_list<QWidget*>{font_, size_, bold_, italic_, underline_, color_}) row->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{font_, size_, bold_, italic_, underline_, color_})
+        row->addWidget(w);
 
     alignments_ = new QButtonGroup(bar);
     const std::pair<int, QString> alignments[] = {{2, QStringLiteral("Aligner à droite")},
                                                   {0, QStringLiteral("Aligner à gauche")},
                                                   {3, QStringLiteral("Comme un sous-titre")},
                                                   {1, QStringLiteral("Centrer")}};
-    const char* icons[] = {"format-justify-right", "format-justify-left", "format-justify-fill", "format-justify-center"};
+    const char* icons[] = {"format-justify-right", "format-justify-left", "format-justify-fill",
+                           "format-justify-center"};
     int i = 0;
     for (const auto& [id, hint] : alignments) {
         QToolButton* button = NewToolButton(QString(), hint, bar);
@@ -140,9 +142,9 @@ QWidget* TEditIncrustForm::MakeFontBar()
     border_->setPopupMode(QToolButton::InstantPopup);
     auto* borders = new QMenu(border_);
     for (int n = 0; n <= 5; ++n) {
-        const QString caption = n == 0 ? QStringLiteral("Aucun bord")
-                              : n == 1 ? QStringLiteral("1 pixel")
-                                       : QStringLiteral("%1 pixels").arg(n);
+        const QString caption = n == 0   ? QStringLiteral("Aucun bord")
+                                : n == 1 ? QStringLiteral("1 pixel")
+                                         : QStringLiteral("%1 pixels").arg(n);
         borders->addAction(caption, this, [this, n] {
             if (registry_) registry_->Get<TIntegerAction>(ids::iaBorderSize).SetValue(n);
         });
@@ -203,7 +205,8 @@ QWidget* TEditIncrustForm::MakeContentBox()
     auto* box = new QGroupBox(QStringLiteral("Contenu de l'incrustation"), this);
     auto* grid = new QFormLayout(box);
     contentPreview_ = new QButtonGroup(box);
-    const QString captions[] = {QStringLiteral("&Datecode"), QStringLiteral("&Timecode"), QStringLiteral("&Personnalisé")};
+    const QString captions[] = {QStringLiteral("&Datecode"), QStringLiteral("&Timecode"),
+                                QStringLiteral("&Personnalisé")};
     QLabel** previews[] = {&previewDate_, &previewTimecode_, &previewCustom_};
     for (int c = 0; c < 3; ++c) {
         auto* button = new QRadioButton(captions[c], box);
@@ -236,7 +239,8 @@ QWidget* TEditIncrustForm::MakeContentBox()
     connect(contentPreview_, &QButtonGroup::idClicked, this, [this](int id) {
         if (registry_) registry_->Get<TIntegerAction>(ids::iaWhatIncrust).SetValue(id);
     });
-    const std::pair<QComboBox*, const char*> formats[] = {{format1_, ids::waFormatdatecode1}, {format2_, ids::waFormatDatecode2}};
+    const std::pair<QComboBox*, const char*> formats[] = {{format1_, ids::waFormatdatecode1},
+                                                          {format2_, ids::waFormatDatecode2}};
     for (const auto& [list, id] : formats)
         connect(list, &QComboBox::currentTextChanged, this, [this, id = id](const QString& text) {
             if (updating_ || !registry_) return;
@@ -315,7 +319,8 @@ void TEditIncrustForm::ShowSettings()
     const TSettingValues s = Settings().Values();
     updating_ = true;
     font_->setCurrentFont(QFont(s.IncrustFont.name));
-    size_->setCurrentIndex(std::max<qsizetype>(0, IncrustFontSizes().indexOf(s.IncrustFont.size < 0 ? -1 : s.IncrustFont.size)));
+    size_->setCurrentIndex(
+        std::max<qsizetype>(0, IncrustFontSizes().indexOf(s.IncrustFont.size < 0 ? -1 : s.IncrustFont.size)));
     bold_->setChecked(s.IncrustFont.bold);
     italic_->setChecked(s.IncrustFont.italic);
     underline_->setChecked(s.IncrustFont.underline);
@@ -361,9 +366,12 @@ void TEditIncrustForm::showEvent(QShowEvent* event)
     const QRect main = parentWidget()->window()->frameGeometry();
     const QRect screen = parentWidget()->screen()->availableGeometry();
     const QSize size = frameGeometry().size();
-    if (main.right() + 8 + size.width() <= screen.right()) move(main.right() + 8, main.top());
-    else if (main.left() - 8 - size.width() >= screen.left()) move(main.left() - 8 - size.width(), main.top());
-    else move(screen.left(), screen.bottom() - size.height());
+    if (main.right() + 8 + size.width() <= screen.right())
+        move(main.right() + 8, main.top());
+    else if (main.left() - 8 - size.width() >= screen.left())
+        move(main.left() - 8 - size.width(), main.top());
+    else
+        move(screen.left(), screen.bottom() - size.height());
 }
 
 void TEditIncrustForm::closeEvent(QCloseEvent* event)

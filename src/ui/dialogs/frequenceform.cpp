@@ -39,13 +39,17 @@ TFrequenceForm::TFrequenceForm(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Corriger la fréquence vidéo"));
     setObjectName(QStringLiteral("FrequenceForm"));
-    auto* text = new QLabel(QStringLiteral("Indiquez la bonne fréquence vidéo en images/sec.\nLa fréquence audio sera inchangée."), this);
+    auto* text = new QLabel(
+        QStringLiteral("Indiquez la bonne fréquence vidéo en images/sec.\nLa fréquence audio sera inchangée."), this);
     auto* group = new QGroupBox(this);
     group->setToolTip(QStringLiteral("Choisissez la fréquence souhaitée."));
     const TChoiceControls c = NewChoiceGroup(
-        group, {QStringLiteral("25 images/sec (Pal)"), QStringLiteral("29,97 images/sec (NTSC)"), QStringLiteral("personnalisé")},
+        group,
+        {QStringLiteral("25 images/sec (Pal)"), QStringLiteral("29,97 images/sec (NTSC)"),
+         QStringLiteral("personnalisé")},
         QStringLiteral("Fréquence personnalisée"),
-        QStringLiteral("Indiquez la fréquence par un nombre décimal\n(noté avec une virgule pour un système français)."),
+        QStringLiteral(
+            "Indiquez la fréquence par un nombre décimal\n(noté avec une virgule pour un système français)."),
         QStringLiteral("images/sec"));
     choices_ = c.choices;
     custom_ = c.custom;
@@ -53,9 +57,9 @@ TFrequenceForm::TFrequenceForm(QWidget* parent) : QDialog(parent)
     refused_->setObjectName(QStringLiteral("refused"));
     refused_->hide();
     c.rows->addWidget(refused_);
-    QDialogButtonBox* buttons =
-        NewOkCancel(this, QStringLiteral("Valider les changements de framerate effectués."),
-                    QStringLiteral("Abandonner la commande \"Corriger le framerate\" \nsans effectuer de modification."));
+    QDialogButtonBox* buttons = NewOkCancel(
+        this, QStringLiteral("Valider les changements de framerate effectués."),
+        QStringLiteral("Abandonner la commande \"Corriger le framerate\" \nsans effectuer de modification."));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text);
     layout->addWidget(group);
@@ -70,14 +74,12 @@ void TFrequenceForm::Prepare(double rate)
     refused_->hide();
     if (chosen_) return;
     const TRateChoice choice = RateChoiceOf(rate);
-    if (choice == TRateChoice::Custom && custom_->text().isEmpty()) custom_->setText(FloatToText(rate, QLatin1Char(',')));
+    if (choice == TRateChoice::Custom && custom_->text().isEmpty())
+        custom_->setText(FloatToText(rate, QLatin1Char(',')));
     SetChoice(choice);
 }
 
-void TFrequenceForm::SetChoice(TRateChoice choice)
-{
-    choices_->button(int(choice))->setChecked(true);
-}
+void TFrequenceForm::SetChoice(TRateChoice choice) { choices_->button(int(choice))->setChecked(true); }
 
 TRateChoice TFrequenceForm::Choice() const
 {
@@ -85,10 +87,7 @@ TRateChoice TFrequenceForm::Choice() const
     return id < 0 ? TRateChoice::Custom : TRateChoice(id);
 }
 
-std::optional<double> TFrequenceForm::Value() const
-{
-    return RateOfChoice(Choice(), custom_->text());
-}
+std::optional<double> TFrequenceForm::Value() const { return RateOfChoice(Choice(), custom_->text()); }
 
 void TFrequenceForm::accept()
 {

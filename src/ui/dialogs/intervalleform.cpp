@@ -19,9 +19,10 @@ TIntervalleForm::TIntervalleForm(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Découper en scènes"));
     setObjectName(QStringLiteral("IntervalleForm"));
-    auto* text = new QLabel(QStringLiteral("Pour créer un fichier scn en découpant la vidéo \nen intervalles réguliers, "
-                                           "précisez la durée en secondes:"),
-                            this);
+    auto* text =
+        new QLabel(QStringLiteral("Pour créer un fichier scn en découpant la vidéo \nen intervalles réguliers, "
+                                  "précisez la durée en secondes:"),
+                   this);
     field_ = new QLineEdit(this);
     field_->setObjectName(QStringLiteral("interval"));
     text->setBuddy(field_);

@@ -7,10 +7,7 @@
 
 namespace kalvio {
 
-TDateTime RoundToSeconds(TDateTime days)
-{
-    return std::round(days * 86400.0) / 86400.0;
-}
+TDateTime RoundToSeconds(TDateTime days) { return std::round(days * 86400.0) / 86400.0; }
 
 TDateTime DateTimeOfFields(int date, int hour, int minute, int second)
 {
@@ -38,10 +35,7 @@ void TTimeShiftEdit::Reset(bool advanced)
     Recompute(advanced);
 }
 
-QString TTimeShiftEdit::ShiftText() const
-{
-    return TimeShiftText(shift_);
-}
+QString TTimeShiftEdit::ShiftText() const { return TimeShiftText(shift_); }
 
 // The fields of an instant: its date and time of day, and the hours between the two instants
 // counted on the clock and the calendar (the hour of the corrected one minus that of the recorded
@@ -64,9 +58,9 @@ void TTimeShiftEdit::Fill(TDateTime corrected)
 
 void TTimeShiftEdit::Recompute(bool advanced)
 {
-    const TDateTime shift = advanced
-        ? DateTimeOfFields(fields_.date, fields_.hour, fields_.minute, fields_.second) - uncorrected_
-        : std::clamp(fields_.hours, -23, 23) / 24.0;
+    const TDateTime shift =
+        advanced ? DateTimeOfFields(fields_.date, fields_.hour, fields_.minute, fields_.second) - uncorrected_
+                 : std::clamp(fields_.hours, -23, 23) / 24.0;
     shift_ = RoundToSeconds(shift);
     Fill(Corrected());
 }

@@ -12,9 +12,9 @@ namespace kalvio {
 
 // What the dialog's fields show.
 struct TTimeShiftFields {
-    int date = 0;                        // whole days since 1899-12-30
+    int date = 0;                         // whole days since 1899-12-30
     int hour = 0, minute = 0, second = 0; // of the day
-    int hours = 0;                       // the simple mode's field, −23 … 23
+    int hours = 0;                        // the simple mode's field, −23 … 23
 
     bool operator==(const TTimeShiftFields&) const = default;
 };

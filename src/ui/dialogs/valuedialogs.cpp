@@ -16,8 +16,12 @@
 namespace kalvio {
 
 TValueDialogs::TValueDialogs(QWidget* parent, TDialogService& dialogs, TValueDialogHosts hosts)
-    : dialogs_(dialogs), hosts_(std::move(hosts)), decalage_(new TDecalageForm(parent)),
-      introduire_(new TIntroduireForm(parent)), intervalle_(new TIntervalleForm(parent)), codec_(new TCodecForm(parent)),
+    : dialogs_(dialogs),
+      hosts_(std::move(hosts)),
+      decalage_(new TDecalageForm(parent)),
+      introduire_(new TIntroduireForm(parent)),
+      intervalle_(new TIntervalleForm(parent)),
+      codec_(new TCodecForm(parent)),
       frequence_(new TFrequenceForm(parent))
 {
     connections_.push_back(decalage_->OnShiftChanged.Connect([this](TDateTime shift) {

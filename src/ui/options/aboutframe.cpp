@@ -60,7 +60,9 @@ TAboutFrame::TAboutFrame(QWidget* parent) : QWidget(parent)
     information_->OnUrlClick = [this](const QString& target) {
         if (OnOpenUrl) OnOpenUrl(target);
     };
-    information_->OnMailHint = [](const QString&, QString& hint) { hint = QStringLiteral("Cliquez pour envoyer un mail à Brezac"); };
+    information_->OnMailHint = [](const QString&, QString& hint) {
+        hint = QStringLiteral("Cliquez pour envoyer un mail à Brezac");
+    };
     information_->OnMailClick = [this](const QString&) {
         if (OnMail) OnMail();
     };

@@ -97,12 +97,15 @@ QCheckBox* TOptionsFrame::Check(const QString& caption, const char* id, QWidget*
     connect(box, &QCheckBox::toggled, this, [this, check, boolean](bool on) {
         if (updating_) return;
         updating_ = true;
-        if (check) check->SetChecked(on);
-        else if (boolean) boolean->SetValue(on);
+        if (check)
+            check->SetChecked(on);
+        else if (boolean)
+            boolean->SetValue(on);
         updating_ = false;
         ShowSettings();
     });
-    shows_.push_back([box, check, boolean] { box->setChecked(check ? check->Checked() : boolean && boolean->Value()); });
+    shows_.push_back(
+        [box, check, boolean] { box->setChecked(check ? check->Checked() : boolean && boolean->Value()); });
     // An action of the list, not a setting: heard by itself.
     if (boolean && !boolean->OnAfterApply)
         boolean->OnAfterApply = [this](const bool&) {
@@ -241,11 +244,13 @@ QWidget* TOptionsFrame::MakeFormats()
     form->addRow(Explanation(QStringLiteral("Les formats des dates affichées et des noms donnés aux vidéos renommées; "
                                             "les exemples montrent l'instant présent."),
                              tab));
-    form->addRow(QStringLiteral("Format pour afficher le datecode:"), Combo(kDisplayFormats, "waFormatAfficherDatecode", tab));
+    form->addRow(QStringLiteral("Format pour afficher le datecode:"),
+                 Combo(kDisplayFormats, "waFormatAfficherDatecode", tab));
     exampleDisplay_ = new QLabel(tab);
     exampleDisplay_->setObjectName(QStringLiteral("labExempleAfficher"));
     form->addRow(QString(), exampleDisplay_);
-    form->addRow(QStringLiteral("Format pour ajouter le datecode:"), Combo(kAddFormats, "waFormatAjouterDatecode", tab));
+    form->addRow(QStringLiteral("Format pour ajouter le datecode:"),
+                 Combo(kAddFormats, "waFormatAjouterDatecode", tab));
     form->addRow(QString(), Check(QStringLiteral("Datecode avant le nom"), "baDatecodeAvant", tab));
     exampleAdd_ = new QLabel(tab);
     exampleAdd_->setObjectName(QStringLiteral("labExempleAjouter"));
@@ -276,9 +281,10 @@ QWidget* TOptionsFrame::MakeFolders()
 {
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
-    layout->addWidget(Explanation(QStringLiteral("Les dossiers où Kalvio ouvre les vidéos et les listes, et celui où il "
-                                                 "place les fichiers qu'il crée."),
-                                  tab));
+    layout->addWidget(
+        Explanation(QStringLiteral("Les dossiers où Kalvio ouvre les vidéos et les listes, et celui où il "
+                                   "place les fichiers qu'il crée."),
+                    tab));
     auto* open = new QGroupBox(QStringLiteral("Dossiers pour ouvrir des vidéos"), tab);
     auto* openRows = new QFormLayout(open);
     const QString openTitle = QStringLiteral("Dossier par défaut pour ouvrir des vidéos");
@@ -322,9 +328,9 @@ QWidget* TOptionsFrame::MakeDV()
 {
     auto* tab = new QWidget;
     auto* layout = new QGridLayout(tab);
-    layout->addWidget(Explanation(QStringLiteral("Les réglages des vidéos DV que Kalvio crée et des scènes qu'il découpe."),
-                                  tab),
-                      0, 0, 1, 2);
+    layout->addWidget(
+        Explanation(QStringLiteral("Les réglages des vidéos DV que Kalvio crée et des scènes qu'il découpe."), tab), 0,
+        0, 1, 2);
     struct Group {
         const char* title;
         QStringList items;
@@ -334,7 +340,8 @@ QWidget* TOptionsFrame::MakeDV()
         {"Fréquence DV", {"32000", "44100", "48000"}, "iaFrequenceDV"},
         {"Standard par défaut", {"Pal", "Ntsc"}, "iaStandardDV"},
         {"Ratio de l'image", {"4x3", "16x9"}, "iaRatioDV"},
-        {"Format pour la durée des scènes", {"h:mm:ss.ff", "h:mm:ss:ff", "h heures m minutes s secondes f frames"},
+        {"Format pour la durée des scènes",
+         {"h:mm:ss.ff", "h:mm:ss:ff", "h heures m minutes s secondes f frames"},
          "iaFormatDuree"},
     };
     int i = 0;
@@ -378,21 +385,27 @@ void TOptionsFrame::ShowSettings()
 
 void TOptionsFrame::ShowExamples()
 {
-    const auto text = [this](const char* id) { return registry_.Get<TWidestringAction>(QString::fromLatin1(id)).Value(); };
+    const auto text = [this](const char* id) {
+        return registry_.Get<TWidestringAction>(QString::fromLatin1(id)).Value();
+    };
     const auto flag = [this](const char* id) { return registry_.Get<TBooleanAction>(QString::fromLatin1(id)).Value(); };
-    const auto edited = [this](const char* id) { return findChild<QComboBox*>(QString::fromLatin1(id))->currentText(); };
+    const auto edited = [this](const char* id) {
+        return findChild<QComboBox*>(QString::fromLatin1(id))->currentText();
+    };
     exampleDisplay_->setText(FormatDateTimeOr(edited("waFormatAfficherDatecode"), Now(), QString()));
     exampleAdd_->setText(ExpandSample(flag("baDatecodeAvant") ? QStringLiteral("%D_%F%E") : QStringLiteral("%F_%D%E"),
                                       edited("waFormatAjouterDatecode")));
     exampleTimecode_->setText(
         ExpandSample(flag("baTimecodeAvant") ? QStringLiteral("%T_%F%E") : QStringLiteral("%F_%T%E"), QString()));
     const auto* rename = findChild<QLineEdit*>(QStringLiteral("waTemplateRenommer"));
-    exampleRename_->setText(ExpandSample(rename ? rename->text() : text("waTemplateRenommer"), edited("waFormatRenommer")));
+    exampleRename_->setText(
+        ExpandSample(rename ? rename->text() : text("waTemplateRenommer"), edited("waFormatRenommer")));
 }
 
 void TOptionsFrame::SetDefaultFormats()
 {
-    registry_.Get<TWidestringAction>(QStringLiteral("waFormatAjouterDatecode")).SetValue(QStringLiteral("dd.mm.yyyy_hh.nn.ss"));
+    registry_.Get<TWidestringAction>(QStringLiteral("waFormatAjouterDatecode"))
+        .SetValue(QStringLiteral("dd.mm.yyyy_hh.nn.ss"));
     registry_.Get<TWidestringAction>(QStringLiteral("waFormatAfficherDatecode")).SetValue(QStringLiteral("ddddd tt"));
     registry_.Get<TWidestringAction>(QStringLiteral("waFormatRenommer")).SetValue(QStringLiteral("yyyymmdd hh.nn.ss"));
     registry_.Get<TWidestringAction>(QStringLiteral("waTemplateRenommer")).SetValue(QStringLiteral("video'%D%E"));

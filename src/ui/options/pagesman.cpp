@@ -28,7 +28,8 @@ QRect PlaceOnScreens(const QRect& saved, const QList<QRect>& screens, const QRec
 
 QRect CentredOn(const QSize& size, const QRect& screen)
 {
-    return QRect(QPoint(screen.left() + (screen.width() - size.width()) / 2, screen.top() + (screen.height() - size.height()) / 2),
+    return QRect(QPoint(screen.left() + (screen.width() - size.width()) / 2,
+                        screen.top() + (screen.height() - size.height()) / 2),
                  size);
 }
 

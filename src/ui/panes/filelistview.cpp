@@ -156,14 +156,18 @@ QMimeData* TFichierListView::mimeData(const QList<QListWidgetItem*>& items) cons
 
 void TFichierListView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->source() != this && event->mimeData()->hasUrls()) event->acceptProposedAction();
-    else event->ignore();
+    if (event->source() != this && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void TFichierListView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->source() != this && event->mimeData()->hasUrls()) event->acceptProposedAction();
-    else event->ignore();
+    if (event->source() != this && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void TFichierListView::dropEvent(QDropEvent* event)

@@ -30,13 +30,16 @@ QString CodecText(const TaviFichier& e) { return e.Codec() + e.DVTypeText(); }
 QString DurationWithAudio(const TaviFichier& e)
 {
     const QString audio = e.AudioDurationText();
-    return audio.isEmpty() || audio == e.DurationText() ? e.DurationText() : e.DurationText() + QStringLiteral(" (") + audio + QLatin1Char(')');
+    return audio.isEmpty() || audio == e.DurationText()
+               ? e.DurationText()
+               : e.DurationText() + QStringLiteral(" (") + audio + QLatin1Char(')');
 }
 
 QString InfoPanelHint(const TaviFichier& e, const QString& dateFormat)
 {
-    return QStringLiteral("Fichier  : ") + e.FullPath() + QStringLiteral("\nTaille   : ") + fr::FormatThousands(e.Size()) +
-           QStringLiteral("\nModifié  : ") + FormatDateTimeOr(dateFormat, e.LastWriteTime(), QString());
+    return QStringLiteral("Fichier  : ") + e.FullPath() + QStringLiteral("\nTaille   : ")
+           + fr::FormatThousands(e.Size()) + QStringLiteral("\nModifié  : ")
+           + FormatDateTimeOr(dateFormat, e.LastWriteTime(), QString());
 }
 
 TBaseFrame::TBaseFrame(QWidget* parent) : QFrame(parent)
@@ -49,7 +52,8 @@ TBaseFrame::TBaseFrame(QWidget* parent) : QFrame(parent)
     name_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     name_->setGeometry(8, 6, 236, 20);
     name_->setStyleSheet(QStringLiteral("color: maroon; font-weight: bold; font-size: 13px;"));
-    name_->setToolTip(QStringLiteral("Nom du fichier. Cliquez dessus pour  y accéder dans le dossier qui le contient."));
+    name_->setToolTip(
+        QStringLiteral("Nom du fichier. Cliquez dessus pour  y accéder dans le dossier qui le contient."));
     name_->setCursor(Qt::PointingHandCursor);
     name_->installEventFilter(this);
     AddValue("Datecode", "labDatecode", 32);
@@ -136,7 +140,8 @@ void TBaseFrame::Clear()
 {
     entry_.reset();
     name_->setText(QStringLiteral("---"));
-    for (const char* n : {"labDatecode", "LabTimecode", "LabCodec", "LabImage", "LabDuree", "labFPS", "LabAudio1", "LabAudio2"})
+    for (const char* n :
+         {"labDatecode", "LabTimecode", "LabCodec", "LabImage", "LabDuree", "labFPS", "LabAudio1", "LabAudio2"})
         Value(n)->clear();
     scn_->hide();
     srt_->hide();
@@ -157,7 +162,9 @@ void TBaseFrame::contextMenuEvent(QContextMenuEvent* event)
     const auto* e = dynamic_cast<const TaviFichier*>(entry_.get());
     if (!e) return;
     QMenu menu(this);
-    auto add = [&](const char* caption, const QString& text) { menu.addAction(QString::fromUtf8(caption), this, [this, text] { Copy(text); }); };
+    auto add = [&](const char* caption, const QString& text) {
+        menu.addAction(QString::fromUtf8(caption), this, [this, text] { Copy(text); });
+    };
     add("Copier le datecode", Value("labDatecode")->text());
     add("Copier le timecode", Value("LabTimecode")->text());
     add("Copier le codec", Value("LabCodec")->text());
@@ -167,7 +174,8 @@ void TBaseFrame::contextMenuEvent(QContextMenuEvent* event)
     add("Copier l'audio", Value("LabAudio1")->text() + QLatin1Char('\r') + Value("LabAudio2")->text());
     add("Copier le nom complet", e->FullPath().toLower());
     add("Copier le nom court", e->FileName().toLower());
-    add("Copier la date du fichier", FormatDateTimeOr(Settings().FormatAfficherDatecode(), e->LastWriteTime(), QString()));
+    add("Copier la date du fichier",
+        FormatDateTimeOr(Settings().FormatAfficherDatecode(), e->LastWriteTime(), QString()));
     add("Copier la taille du fichier", fr::FormatThousands(e->Size()));
     menu.exec(event->globalPos());
 }

@@ -26,9 +26,10 @@ QLabel* Line(QWidget* parent, const char* name, int y)
 // The thumbnail, a bottom-up BGR bitmap, as an image.
 QImage ThumbnailImage(const TThumbnail& thumb)
 {
-    if (thumb.Width <= 0 || thumb.Height <= 0 || thumb.Bits.size() < qsizetype(thumb.Stride()) * thumb.Height) return {};
-    const QImage bottomUp(reinterpret_cast<const uchar*>(thumb.Bits.constData()), thumb.Width, thumb.Height, thumb.Stride(),
-                          QImage::Format_BGR888);
+    if (thumb.Width <= 0 || thumb.Height <= 0 || thumb.Bits.size() < qsizetype(thumb.Stride()) * thumb.Height)
+        return {};
+    const QImage bottomUp(reinterpret_cast<const uchar*>(thumb.Bits.constData()), thumb.Width, thumb.Height,
+                          thumb.Stride(), QImage::Format_BGR888);
     return bottomUp.mirrored(false, true);
 }
 
@@ -85,8 +86,10 @@ void TSceneBase::Clear()
 bool TSceneBase::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == picture_ && OnPictureClicked) OnPictureClicked();
-        else if (watched == titles_->viewport() && OnTitlesClicked) OnTitlesClicked();
+        if (watched == picture_ && OnPictureClicked)
+            OnPictureClicked();
+        else if (watched == titles_->viewport() && OnTitlesClicked)
+            OnTitlesClicked();
     }
     return QFrame::eventFilter(watched, event);
 }

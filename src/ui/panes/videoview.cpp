@@ -79,8 +79,9 @@ TVueFrame::TVueFrame(QWidget* parent) : QWidget(parent)
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setObjectName(QStringLiteral("tb"));
     slider_->setRange(0, 1000);
-    slider_->setToolTip(QStringLiteral("Curseur pour circuler dans la vidéo.\r\nOn peut aussi utiliser toutes les touches "
-                                       "flèches du clavier\r\nainsi que F8 et F9 pour changer de scène."));
+    slider_->setToolTip(
+        QStringLiteral("Curseur pour circuler dans la vidéo.\r\nOn peut aussi utiliser toutes les touches "
+                       "flèches du clavier\r\nainsi que F8 et F9 pour changer de scène."));
     slider_->setFocusProxy(this);
     timeStamp_ = new QLabel(this);
     timeStamp_->setObjectName(QStringLiteral("labTimeStamp"));
@@ -100,8 +101,9 @@ TVueFrame::TVueFrame(QWidget* parent) : QWidget(parent)
     corner_->setAutoFillBackground(true);
     corner_->setStyleSheet(QStringLiteral("background-color: white;"));
     corner_->setCursor(Qt::PointingHandCursor);
-    corner_->setToolTip(QStringLiteral("Cliquez sur ce coin pour faire apparaître ou disparaitre\r\nles curseurs de position "
-                                       "de l'incrustation."));
+    corner_->setToolTip(
+        QStringLiteral("Cliquez sur ce coin pour faire apparaître ou disparaitre\r\nles curseurs de position "
+                       "de l'incrustation."));
     corner_->hide();
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("timer1"));
@@ -210,9 +212,12 @@ void TVueFrame::SetPlayback(Tviewdm* playback)
     // The streaming thread hands each picture over; the view paints the latest.
     QPointer<TVideoWindow> window = picture_;
     playback_->SetFrameCallback([window](const QImage& picture, int64_t position) {
-        QMetaObject::invokeMethod(window, [window, picture, position] {
-            if (window) window->SetPicture(picture, position);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            window,
+            [window, picture, position] {
+                if (window) window->SetPicture(picture, position);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -312,14 +317,16 @@ void TVueFrame::LayOut()
     timeStamp_->setFont(font);
     const int stampHeight = QFontMetrics(font).height() + 4;
     QSize pictureSize;
-    if (const auto* avi = dynamic_cast<const TaviFichier*>(entry_.get())) pictureSize = QSize(avi->Width(), avi->Height());
+    if (const auto* avi = dynamic_cast<const TaviFichier*>(entry_.get()))
+        pictureSize = QSize(avi->Width(), avi->Height());
     if (pictureSize.isEmpty()) pictureSize = status_->size();
     const TVideoViewLayout l = LayOutVideoView(size(), pictureSize, stampHeight);
     backdrop_->setGeometry(l.picture);
     picture_->setGeometry(0, 0, l.picture.width(), l.picture.height());
     const QSize page(std::min(l.box.width(), 420), std::min(l.box.height(), 260));
-    status_->setGeometry(QRect(QPoint(l.box.x() + (l.box.width() - page.width()) / 2,
-                                      l.box.y() + (l.box.height() - page.height()) / 2), page));
+    status_->setGeometry(
+        QRect(QPoint(l.box.x() + (l.box.width() - page.width()) / 2, l.box.y() + (l.box.height() - page.height()) / 2),
+              page));
     slider_->setGeometry(l.slider.x(), l.slider.y(), l.slider.width(), 26);
     timeStamp_->setGeometry(0, l.timeStampTop, width(), stampHeight);
     overlayX_->setGeometry(l.horizontalOverlay.x(), l.horizontalOverlay.y(), l.horizontalOverlay.width(), 20);
@@ -342,9 +349,9 @@ void TVueFrame::Tick()
     file.framesPerSecond = playback_->FramesPerSecond();
     TDVFrameInfo record;
     const bool hasRecord = playback_->CurrentRecord(record);
-    const TUpdateInfo info = FillUpdateInfo(hasRecord ? &record : nullptr, file, playback_->Position(),
-                                            playback_->RangeStart(), playback_->RangeEnd(),
-                                            Settings().FormatAfficherDatecode());
+    const TUpdateInfo info =
+        FillUpdateInfo(hasRecord ? &record : nullptr, file, playback_->Position(), playback_->RangeStart(),
+                       playback_->RangeEnd(), Settings().FormatAfficherDatecode());
     Apply(info);
     OnUpdateInfo(info);
 }

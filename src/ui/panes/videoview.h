@@ -133,7 +133,7 @@ private:
     bool hasPending_ = false;
     bool fullScreen_ = false;
     bool overlayEditing_ = false;
-    bool holding_ = false;   // an overlay slider or a drag plays the video
+    bool holding_ = false; // an overlay slider or a drag plays the video
     bool wasPlaying_ = false;
     bool heldMuted_ = false;
     TConnections connections_;

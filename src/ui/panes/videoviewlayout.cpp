@@ -84,14 +84,16 @@ int64_t PreviousSceneStart(const std::vector<int64_t>& starts, int64_t position)
 QString StatusPageMarkup(int kind, const QString& path, const QString& codec)
 {
     const QString head = QStringLiteral("<br><br><br><b><i><SIZE 14>Vidéo non disponible</size></i></b><br><br>");
-    const QString file = QStringLiteral("Le fichier<br><br><b><color blue>") + path.toLower() + QStringLiteral("</color></b>");
+    const QString file =
+        QStringLiteral("Le fichier<br><br><b><color blue>") + path.toLower() + QStringLiteral("</color></b>");
     const QString decoder = QStringLiteral("Aucun décodeur GStreamer présent sur votre système ne sait rendre le<br>"
-                                           "<B><COLOR BLUE>codec ") + codec + QStringLiteral("</COLOR></B><br><br><i>");
+                                           "<B><COLOR BLUE>codec ")
+                            + codec + QStringLiteral("</COLOR></B><br><br><i>");
     switch (kind) {
     case 1: return head + file + QStringLiteral("<br>est introuvable");
     case 2:
-        return head + file + QStringLiteral("<br><br>semble avoir un codec DV non standard.<br>") +
-               QStringLiteral("Pour voir la vidéo, essayez de corriger le codec \"%1\" en \"dvsd\".").arg(codec);
+        return head + file + QStringLiteral("<br><br>semble avoir un codec DV non standard.<br>")
+               + QStringLiteral("Pour voir la vidéo, essayez de corriger le codec \"%1\" en \"dvsd\".").arg(codec);
     case 3: return head + file + QStringLiteral("<br><br>ne comprend que de l'audio");
     case 4: return head + file + QStringLiteral("<br><br>ne semble pas être un fichier AVI correct");
     case 5: return head + file + QStringLiteral("<br><br>ne semble pas être un fichier DV correct");
@@ -99,8 +101,10 @@ QString StatusPageMarkup(int kind, const QString& path, const QString& codec)
     case 7: return head + decoder + QStringLiteral("Audio inconnu</i>");
     case 8: return head + decoder + QStringLiteral("Pas d'Audio</i>");
     case 9:
-        return head + QStringLiteral("Interruption temporaire de la vidéo<br>pour exécuter une commande<br><br><b><color blue>") +
-               QFileInfo(path).fileName().toLower() + QStringLiteral("</color></b>");
+        return head
+               + QStringLiteral(
+                   "Interruption temporaire de la vidéo<br>pour exécuter une commande<br><br><b><color blue>")
+               + QFileInfo(path).fileName().toLower() + QStringLiteral("</color></b>");
     default: return QString();
     }
 }
@@ -139,9 +143,9 @@ TUpdateInfo FillUpdateInfo(const TDVFrameInfo* frame, const TShownFile& file, in
         u.datecode = frame->dateValid ? FormatDateTimeOr(datecodeFormat, frame->dateTime, QStringLiteral("N/A"))
                                       : QStringLiteral("N/A");
         const TDVTimecode& t = frame->timecode;
-        u.timecode = frame->timecodeValid
-                         ? QString::asprintf("%.2d.%.2d.%.2d.%.2d", int(t.hours), int(t.minutes), int(t.seconds), int(t.frames))
-                         : QStringLiteral("N/A");
+        u.timecode = frame->timecodeValid ? QString::asprintf("%.2d.%.2d.%.2d.%.2d", int(t.hours), int(t.minutes),
+                                                              int(t.seconds), int(t.frames))
+                                          : QStringLiteral("N/A");
     }
     if (rangeStop > rangeStart) u.slider = SliderValue(position, rangeStart, rangeStop);
     u.timeStamp = TimeStampText(position, file.framesPerSecond);

@@ -16,12 +16,12 @@ namespace kalvio {
 struct TDVFrameInfo;
 
 struct TVideoViewLayout {
-    QRect box;           // where the picture may go
-    QRect picture;       // the picture, its ratio kept, centred in the box
-    QRect slider;        // the position slider above the picture (its top, left and width)
+    QRect box;     // where the picture may go
+    QRect picture; // the picture, its ratio kept, centred in the box
+    QRect slider;  // the position slider above the picture (its top, left and width)
     int timeStampTop = 0;
     QRect horizontalOverlay, verticalOverlay; // the overlay sliders (their own thickness aside)
-    QPoint corner;       // the corner handle's top left
+    QPoint corner;                            // the corner handle's top left
 };
 
 // `view` the view's size, `picture` the video's picture size (a null size: the status page's),
@@ -48,8 +48,8 @@ struct TShownFile {
     QString pictureText, aspectText; // the entry's ("720 x 576 (Pal", " 4x3)")
     double framesPerSecond = 0;
 };
-TUpdateInfo FillUpdateInfo(const TDVFrameInfo* frame, const TShownFile& file, int64_t position,
-                           int64_t rangeStart, int64_t rangeStop, const QString& datecodeFormat);
+TUpdateInfo FillUpdateInfo(const TDVFrameInfo* frame, const TShownFile& file, int64_t position, int64_t rangeStart,
+                           int64_t rangeStop, const QString& datecodeFormat);
 
 // The slider (0 … 1000) for a position of the play range, and the position of a slider value.
 int SliderValue(int64_t position, int64_t rangeStart, int64_t rangeStop);

@@ -26,14 +26,19 @@ std::optional<QString> Chosen(const QString& path)
 
 } // namespace
 
-TDialogFichierManUi::TDialogFichierManUi(TDialogService& dialogs, QWidget* dragSource) : dialogs_(dialogs), dragSource_(dragSource) {}
+TDialogFichierManUi::TDialogFichierManUi(TDialogService& dialogs, QWidget* dragSource)
+    : dialogs_(dialogs), dragSource_(dragSource)
+{
+}
 
 QString TDialogFichierManUi::DialogFilter(const QList<TFileFilter>& filters)
 {
     QStringList entries;
     for (const TFileFilter& f : filters) {
-        if (f.description.contains(QLatin1Char('('))) entries << f.description;
-        else entries << f.description + QStringLiteral(" (") + f.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        if (f.description.contains(QLatin1Char('(')))
+            entries << f.description;
+        else
+            entries << f.description + QStringLiteral(" (") + f.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return entries.join(QStringLiteral(";;"));
 }

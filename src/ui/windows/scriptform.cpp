@@ -88,8 +88,14 @@ public:
     {
         return ui_.AskSaveFile(Scripts(request, QStringLiteral("Enregistrer le script")));
     }
-    std::optional<QString> AskFolder(const QString& title, const QString& folder) override { return ui_.AskFolder(title, folder); }
-    TAnswer Confirm(const QString& text, const std::vector<TAnswer>& buttons) override { return ui_.Confirm(text, buttons); }
+    std::optional<QString> AskFolder(const QString& title, const QString& folder) override
+    {
+        return ui_.AskFolder(title, folder);
+    }
+    TAnswer Confirm(const QString& text, const std::vector<TAnswer>& buttons) override
+    {
+        return ui_.Confirm(text, buttons);
+    }
     void ShowError(const QString& text) override { ui_.ShowError(text); }
     QStringList ClipboardFiles() override { return ui_.ClipboardFiles(); }
     void ShowInFolder(const QString& path) override { ui_.ShowInFolder(path); }
@@ -108,7 +114,9 @@ private:
 };
 
 TScriptForm::TScriptForm(TFichierManUi& files, QWidget* parent)
-    : QMainWindow(parent, Qt::Window), engine_(std::make_unique<TBzScript>()), fileUi_(std::make_unique<TScriptFileUi>(files)),
+    : QMainWindow(parent, Qt::Window),
+      engine_(std::make_unique<TBzScript>()),
+      fileUi_(std::make_unique<TScriptFileUi>(files)),
       files_(std::make_unique<TFichierMan>(*fileUi_))
 {
     setObjectName(QStringLiteral("ScriptForm"));
@@ -161,12 +169,12 @@ void TScriptForm::CreateActions()
         QStyle::StandardPixmap fallback;
     };
     const TMacroAction made[] = {
-        {execute_, "naExecuteMacro", "Exécuter", "Exécuter la macro", "ExecuteMacro", Qt::Key_F5, "media-playback-start",
-         QStyle::SP_MediaPlay},
+        {execute_, "naExecuteMacro", "Exécuter", "Exécuter la macro", "ExecuteMacro", Qt::Key_F5,
+         "media-playback-start", QStyle::SP_MediaPlay},
         {startMacro_, "naStartMacro", "Démarrer", "Commencer à  enregistrer une macro", "", Qt::Key_F3, "media-record",
          QStyle::SP_CustomBase},
-        {stopMacro_, "naStopMacro", "Arrêter", "Arrêter l'enregistrement de la macro", "", Qt::Key_F4, "media-playback-stop",
-         QStyle::SP_MediaStop},
+        {stopMacro_, "naStopMacro", "Arrêter", "Arrêter l'enregistrement de la macro", "", Qt::Key_F4,
+         "media-playback-stop", QStyle::SP_MediaStop},
     };
     for (const TMacroAction& m : made) {
         m.action = new TNopeAction(QString::fromLatin1(m.id), actions_);
@@ -181,7 +189,8 @@ void TScriptForm::CreateActions()
     startMacro_->InternalApply = [this] { BeginRecording(); };
     stopMacro_->InternalApply = [this] { EndRecording(); };
 
-    help_ = new QAction(ThemeIcon("help-contents", QStyle::SP_DialogHelpButton), QStringLiteral("Afficher l'Aide"), this);
+    help_ =
+        new QAction(ThemeIcon("help-contents", QStyle::SP_DialogHelpButton), QStringLiteral("Afficher l'Aide"), this);
     help_->setEnabled(false);
     connect(help_, &QAction::triggered, this, [this] {
         if (OnHelp) OnHelp();
@@ -203,7 +212,8 @@ void TScriptForm::CreateActions()
         {"waSaveFileAs", "document-save-as", QStyle::SP_DialogSaveButton},
         {"naParentFolder", "folder", QStyle::SP_DirOpenIcon},
     };
-    for (const auto& i : icons) files_->FindByInternalId(QString::fromLatin1(i.id))->setIcon(ThemeIcon(i.icon, i.fallback));
+    for (const auto& i : icons)
+        files_->FindByInternalId(QString::fromLatin1(i.id))->setIcon(ThemeIcon(i.icon, i.fallback));
 
     // The keys of this window only: the main window has its own F3, F5, Ctrl+O …
     QList<QAction*> keyed{execute_, startMacro_, stopMacro_, help_, closePage_};
@@ -557,8 +567,10 @@ bool TScriptForm::eventFilter(QObject* watched, QEvent* event)
     if (watched == editor_) {
         // Ctrl+V pastes text in the editor, a file elsewhere in the window.
         auto* paste = files_->FindByInternalId(QStringLiteral("naPasteFile"));
-        if (event->type() == QEvent::FocusIn) paste->setShortcut(QKeySequence());
-        else if (event->type() == QEvent::FocusOut) paste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+        if (event->type() == QEvent::FocusIn)
+            paste->setShortcut(QKeySequence());
+        else if (event->type() == QEvent::FocusOut)
+            paste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
     } else if (watched == editor_->viewport()) {
         // A file dropped on the editor is opened, not written into the script as its name.
         switch (event->type()) {

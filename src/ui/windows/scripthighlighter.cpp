@@ -43,15 +43,73 @@ bool TScriptHighlighter::IsReserved(const QString& word)
 {
     static const QSet<QString> words = [] {
         QSet<QString> set;
-        for (const char* w : {"and",     "array",  "as",      "asm",       "begin",   "break",        "case",     "class",
-                              "const",   "constructor", "continue", "destructor", "div", "do",         "downto",   "else",
-                              "end",     "except", "exit",    "exports",   "file",    "finalization", "finally",  "for",
-                              "function", "goto",  "if",      "implementation", "in", "inherited",    "initialization", "inline",
-                              "interface", "is",   "label",   "library",   "mod",     "nil",          "not",      "object",
-                              "of",      "or",     "out",     "packed",    "procedure", "program",    "property", "raise",
-                              "record",  "repeat", "resourcestring", "set", "shl",    "shr",          "string",   "then",
-                              "threadvar", "to",   "try",     "type",      "unit",    "until",        "uses",     "var",
-                              "while",   "with",   "xor"})
+        for (const char* w : {"and",
+                              "array",
+                              "as",
+                              "asm",
+                              "begin",
+                              "break",
+                              "case",
+                              "class",
+                              "const",
+                              "constructor",
+                              "continue",
+                              "destructor",
+                              "div",
+                              "do",
+                              "downto",
+                              "else",
+                              "end",
+                              "except",
+                              "exit",
+                              "exports",
+                              "file",
+                              "finalization",
+                              "finally",
+                              "for",
+                              "function",
+                              "goto",
+                              "if",
+                              "implementation",
+                              "in",
+                              "inherited",
+                              "initialization",
+                              "inline",
+                              "interface",
+                              "is",
+                              "label",
+                              "library",
+                              "mod",
+                              "nil",
+                              "not",
+                              "object",
+                              "of",
+                              "or",
+                              "out",
+                              "packed",
+                              "procedure",
+                              "program",
+                              "property",
+                              "raise",
+                              "record",
+                              "repeat",
+                              "resourcestring",
+                              "set",
+                              "shl",
+                              "shr",
+                              "string",
+                              "then",
+                              "threadvar",
+                              "to",
+                              "try",
+                              "type",
+                              "unit",
+                              "until",
+                              "uses",
+                              "var",
+                              "while",
+                              "with",
+                              "xor"})
             set.insert(QString::fromLatin1(w));
         return set;
     }();
@@ -81,8 +139,10 @@ void TScriptHighlighter::highlightBlock(const QString& text)
         state = InScript;
     };
 
-    if (state == InBraceComment) comment(0, QStringLiteral("}"), InBraceComment);
-    else if (state == InParenComment) comment(0, QStringLiteral("*)"), InParenComment);
+    if (state == InBraceComment)
+        comment(0, QStringLiteral("}"), InBraceComment);
+    else if (state == InParenComment)
+        comment(0, QStringLiteral("*)"), InParenComment);
 
     while (i < n) {
         const QChar c = text[i];
@@ -128,9 +188,12 @@ void TScriptHighlighter::highlightBlock(const QString& text)
                 if (text[i] == u'\'') {
                     ++i;
                     while (i < n) {
-                        if (text[i] == u'\'' && i + 1 < n && text[i + 1] == u'\'') i += 2;
-                        else if (text[i] == u'\'') break;
-                        else ++i;
+                        if (text[i] == u'\'' && i + 1 < n && text[i + 1] == u'\'')
+                            i += 2;
+                        else if (text[i] == u'\'')
+                            break;
+                        else
+                            ++i;
                     }
                     if (i < n) ++i; // the closing quote; an unclosed text runs to the line's end
                 } else if (text[i] == u'#') {

@@ -23,10 +23,11 @@ TEditerTitresForm::TEditerTitresForm(QWidget* parent) : QWidget(parent, Qt::Tool
     preview_ = new QLabel(this);
     preview_->setObjectName(QStringLiteral("labApercu"));
     preview_->setMinimumHeight(40);
-    auto* help = new QLabel(QStringLiteral("%F = nom du fichier (sans extension)\n%E = extension du fichier (en principe .avi)\n"
-                                           "%P = chemin du fichier\n%D = datecode - %T = timecode\n%C = codec - %U = durée\n"
-                                           "%I = dimension de l'image\n%A = format audio\n%N = numéro de scène"),
-                            this);
+    auto* help =
+        new QLabel(QStringLiteral("%F = nom du fichier (sans extension)\n%E = extension du fichier (en principe .avi)\n"
+                                  "%P = chemin du fichier\n%D = datecode - %T = timecode\n%C = codec - %U = durée\n"
+                                  "%I = dimension de l'image\n%A = format audio\n%N = numéro de scène"),
+                   this);
     help->setObjectName(QStringLiteral("labAide"));
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Titre"), this), 0, 0);
@@ -62,7 +63,8 @@ TEditerTitresForm::TEditerTitresForm(QWidget* parent) : QWidget(parent, Qt::Tool
     connect(subtitle_, &QLineEdit::textChanged, this, [this] { Preview(); });
 }
 
-void TEditerTitresForm::Edit(const QString& title, const QString& subtitle, std::function<QString(const QString&)> expand)
+void TEditerTitresForm::Edit(const QString& title, const QString& subtitle,
+                             std::function<QString(const QString&)> expand)
 {
     expand_ = std::move(expand);
     title_->setText(title);

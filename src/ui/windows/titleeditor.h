@@ -21,7 +21,7 @@ public:
     QString TitleTemplate() const;
     QString SubtitleTemplate() const;
 
-    std::function<void(const QString& title, const QString& subtitle)> OnApply, OnApplyAll;
+    std::function<void(const QString&title, const QString&subtitle)> OnApply, OnApplyAll;
     std::function<void()> OnClosed;
 
 protected:
