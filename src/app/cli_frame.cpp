@@ -13,7 +13,7 @@
 #include "files/entryprobe.h"
 #include "files/settings.h"
 #include "commands/viewsource.h"
-#include "media/filters/overlay.h"
+#include "analysis/overlay.h"
 #include "media/playback.h"
 
 namespace kalvio::cli {

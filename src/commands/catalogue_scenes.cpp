@@ -12,7 +12,7 @@
 #include "analysis/contentdetector.h"
 #include "media/scangraph.h"
 #include "media/contentscan.h"
-#include "media/filters/mediastamper.h"
+#include "analysis/mediastamper.h"
 #include "media/pipeline.h"
 #include "commands/catalogue.h"
 #include "files/fileentry.h"

@@ -5,7 +5,7 @@
 #include "commands/viewsource.h"
 #include "files/fileentry.h"
 #include "files/settings.h"
-#include "media/filters/overlay.h"
+#include "analysis/overlay.h"
 #include "media/playback.h"
 
 namespace kalvio {

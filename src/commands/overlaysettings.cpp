@@ -11,7 +11,7 @@
 #include "commands/nametemplates.h"
 #include "files/fileentry.h"
 #include "files/settings.h"
-#include "media/filters/overlay.h"
+#include "analysis/overlay.h"
 #include "text/timeunits.h"
 
 namespace kalvio {

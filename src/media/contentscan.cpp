@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "analysis/contentdetector.h"
-#include "media/filters/mediastamper.h"
-#include "media/filters/elements.h"
+#include "analysis/mediastamper.h"
+#include "media/filters/plugin.h"
 #include "media/pipeline.h"
 
 namespace kalvio {

@@ -4,10 +4,8 @@
 
 #include "analysis/datecodedetector.h"
 #include "media/conversion_parts.h"
-#include "media/filters/aviwriterelement.h"
-#include "media/filters/dvheader.h"
-#include "media/filters/dvsplitelement.h"
-#include "media/filters/overlay.h"
+#include "analysis/dvheader.h"
+#include "analysis/overlay.h"
 #include "media/gstsetup.h"
 #include "text/threadsanitizer.h"
 
@@ -22,8 +20,6 @@ constexpr int kPrerollTimeoutMs = 30000 * kThreadSanitizerSlowdown;
 TCdm::TCdm()
 {
     EnsureMediaFramework();
-    RegisterAviWriterElement();
-    RegisterDVSplitElement();
     // The own filters, in their order of creation.
     detector_ = std::make_unique<Tdv_sceneDetect>();
     overlay_ = std::make_unique<Tdv_Superposer>();

@@ -3,9 +3,8 @@
 #include "media/conversion.h"
 
 #include "media/conversion_parts.h"
-#include "media/filters/dvheader.h"
-#include "media/filters/dvsplitelement.h"
-#include "media/filters/elements.h"
+#include "analysis/dvheader.h"
+#include "media/filters/plugin.h"
 
 namespace kalvio {
 

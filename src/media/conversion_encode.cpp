@@ -7,11 +7,10 @@
 #include "dv/dvcodes.h"
 #include "dv/dvsegment.h"
 #include "media/conversion_parts.h"
-#include "media/filters/dvheader.h"
-#include "media/filters/dvsplitelement.h"
-#include "media/filters/elements.h"
+#include "analysis/dvheader.h"
+#include "media/filters/plugin.h"
 #include "media/filters/framemeta.h"
-#include "media/filters/overlay.h"
+#include "analysis/overlay.h"
 
 namespace kalvio {
 

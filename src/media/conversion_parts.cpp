@@ -8,7 +8,7 @@
 #include <QFile>
 
 #include "avi/riff.h"
-#include "media/filters/aviwriterelement.h"
+#include "media/filters/plugin.h"
 
 namespace kalvio {
 

@@ -15,7 +15,7 @@
 #include "avi/aviinfo.h"
 #include "avi/avipatch.h"
 #include "avi/riff.h"
-#include "media/filters/elements.h"
+#include "media/filters/plugin.h"
 #include "media/filters/framemeta.h"
 #include "media/pipeline.h"
 #include "text/timeunits.h"

@@ -4,7 +4,7 @@
 
 #include <gst/gst.h>
 
-#include "media/filters/elements.h"
+#include "media/filters/plugin.h"
 #include "media/filters/framemeta.h"
 
 namespace kalvio {

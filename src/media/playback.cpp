@@ -17,7 +17,7 @@
 #include "analysis/displaysettings.h"
 #include "analysis/datecodedetector.h"
 #include "media/filters/framemeta.h"
-#include "media/filters/overlay.h"
+#include "analysis/overlay.h"
 #include "media/gstsetup.h"
 #include "media/pipeline.h"
 #include "media/playback_build.h"

@@ -12,7 +12,7 @@
 #include <QObject>
 
 #include "analysis/datecodedetector.h"
-#include "media/filters/elements.h"
+#include "media/filters/plugin.h"
 #include "media/pipeline.h"
 #include "media/playback_build.h"
 

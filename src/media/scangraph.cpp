@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "avi/dvframereader.h"
-#include "media/filters/elements.h"
+#include "media/filters/plugin.h"
 #include "text/threadsanitizer.h"
 
 namespace kalvio {

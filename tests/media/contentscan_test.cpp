@@ -7,7 +7,7 @@
 #include "analysis/contentdetector.h"
 #include "dvclip.h"
 #include "media/contentscan.h"
-#include "media/filters/mediastamper.h"
+#include "analysis/mediastamper.h"
 #include "media/pipeline.h"
 
 using namespace kalvio;

@@ -15,7 +15,7 @@
 #include "dv/dvcodes.h"
 #include "dvclip.h"
 #include "media/conversion.h"
-#include "media/filters/dvheader.h"
+#include "analysis/dvheader.h"
 #include "media/pipeline.h"
 #include "testtools.h"
 #include "text/datetime.h"

@@ -10,8 +10,8 @@
 
 #include <QByteArray>
 
-#include "media/filters/deinterlacer.h"
-#include "media/filters/elements.h"
+#include "analysis/deinterlacer.h"
+#include "media/filters/plugin.h"
 #include "media/gstsetup.h"
 
 using namespace kalvio;

@@ -10,7 +10,7 @@
 #include "analysis/datecodedetector.h"
 #include "dv/dvaudio.h"
 #include "dvclip.h"
-#include "media/filters/elements.h"
+#include "media/filters/plugin.h"
 #include "media/filters/framemeta.h"
 #include "media/pipeline.h"
 #include "testtools.h"

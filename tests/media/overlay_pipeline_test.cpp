@@ -13,9 +13,9 @@
 #include "analysis/displaysettings.h"
 #include "analysis/datecodedetector.h"
 #include "dvclip.h"
-#include "media/filters/elements.h"
+#include "media/filters/plugin.h"
 #include "media/filters/framemeta.h"
-#include "media/filters/overlay.h"
+#include "analysis/overlay.h"
 #include "media/pipeline.h"
 
 using namespace kalvio;

@@ -13,8 +13,8 @@
 #include <QRect>
 
 #include "analysis/displaysettings.h"
-#include "media/filters/deinterlacer.h"
-#include "media/filters/overlay.h"
+#include "analysis/deinterlacer.h"
+#include "analysis/overlay.h"
 #include "text/datetime.h"
 
 using namespace kalvio;

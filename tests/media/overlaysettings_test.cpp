@@ -9,7 +9,7 @@
 #include "commands/overlaysettings.h"
 #include "files/fileentry.h"
 #include "files/settings.h"
-#include "media/filters/overlay.h"
+#include "analysis/overlay.h"
 
 using namespace kalvio;
 

@@ -8,10 +8,10 @@
 #include "analysis/datecodedetector.h"
 #include "avi/riff.h"
 #include "dvclip.h"
-#include "media/filters/mediastamper.h"
-#include "media/filters/elements.h"
+#include "analysis/mediastamper.h"
+#include "media/filters/plugin.h"
 #include "media/filters/framemeta.h"
-#include "media/filters/patchedfile.h"
+#include "analysis/patchedfile.h"
 #include "media/pipeline.h"
 
 using namespace kalvio;

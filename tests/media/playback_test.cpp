@@ -16,7 +16,7 @@
 
 #include "analysis/dvframeinfo.h"
 #include "dvclip.h"
-#include "media/filters/overlay.h"
+#include "analysis/overlay.h"
 #include "media/playback.h"
 #include "testtools.h"
 #include "text/datetime.h"

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "media/filters/wavdest.h"
-#include "media/filters/elements.h"
+#include "analysis/wavdest.h"
+#include "media/filters/plugin.h"
 #include "media/pipeline.h"
 #include "testtools.h"
 

@@ -1,11 +1,10 @@
-#include "media/filters/aviwriterelement.h"
+#include "media/filters/gstavimux.h"
 
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include <gst/base/gstaggregator.h>
 #include <gst/gst.h>
 
 #include <QFile>
@@ -13,6 +12,7 @@
 
 #include "avi/aviwriter.h"
 #include "dv/dvcodes.h"
+#include "media/filters/elementclass.h"
 
 using namespace kalvio;
 
@@ -31,10 +31,7 @@ struct AudioInput {
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------------
-// The collecting element
-
-struct KalvioAviMux {
+struct _KalvioAviMux {
     GstAggregator parent;
     // settings, under the object lock
     gchar* location;
@@ -50,9 +47,6 @@ struct KalvioAviMux {
     guint skipped;
     gsize frameSize; // of the system the file was opened with
 };
-struct KalvioAviMuxClass {
-    GstAggregatorClass parent_class;
-};
 
 G_DEFINE_TYPE(KalvioAviMux, kalvio_avi_mux, GST_TYPE_AGGREGATOR)
 
@@ -61,70 +55,27 @@ namespace {
 enum { PROP_0, PROP_LOCATION, PROP_DVTYPE, PROP_INFO, PROP_FRAMES };
 
 GstStaticPadTemplate muxVideoTemplate =
-    GST_STATIC_PAD_TEMPLATE("video_%u", GST_PAD_SINK, GST_PAD_REQUEST, GST_STATIC_CAPS("video/x-dv"));
-GstStaticPadTemplate muxAudioTemplate = GST_STATIC_PAD_TEMPLATE(
-    "audio_%u", GST_PAD_SINK, GST_PAD_REQUEST,
-    GST_STATIC_CAPS("audio/x-raw, format=(string)S16LE, layout=(string)interleaved, channels=(int){1, 2, 4}, "
-                    "rate=(int)[1, 192000]"));
+    GST_STATIC_PAD_TEMPLATE("video_%u", GST_PAD_SINK, GST_PAD_REQUEST, GST_STATIC_CAPS(KALVIO_AVI_VIDEO_CAPS));
+GstStaticPadTemplate muxAudioTemplate =
+    GST_STATIC_PAD_TEMPLATE("audio_%u", GST_PAD_SINK, GST_PAD_REQUEST, GST_STATIC_CAPS(KALVIO_AVI_AUDIO_CAPS));
 GstStaticPadTemplate muxSrcTemplate =
     GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("application/x-kalvio-progress"));
 
-KalvioAviMux* asMux(gpointer p) { return reinterpret_cast<KalvioAviMux*>(p); }
-
-bool isVideoTemplate(GstPadTemplate* templ)
-{
-    return templ && std::strncmp(GST_PAD_TEMPLATE_NAME_TEMPLATE(templ), "video", 5) == 0;
-}
-
 bool isVideoPad(KalvioAviMux* self, GstAggregatorPad* pad) { return pad == self->video; }
-
-void muxSetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
-{
-    KalvioAviMux* self = asMux(object);
-    GST_OBJECT_LOCK(self);
-    switch (id) {
-    case PROP_LOCATION:
-        g_free(self->location);
-        self->location = g_value_dup_string(value);
-        break;
-    case PROP_DVTYPE: self->dvtype = g_value_get_int(value); break;
-    case PROP_INFO:
-        g_free(self->info);
-        self->info = g_value_dup_string(value);
-        break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-    }
-    GST_OBJECT_UNLOCK(self);
-}
-
-void muxGetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
-{
-    KalvioAviMux* self = asMux(object);
-    GST_OBJECT_LOCK(self);
-    switch (id) {
-    case PROP_LOCATION: g_value_set_string(value, self->location); break;
-    case PROP_DVTYPE: g_value_set_int(value, self->dvtype); break;
-    case PROP_INFO: g_value_set_string(value, self->info); break;
-    case PROP_FRAMES: g_value_set_uint(value, self->frames); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-    }
-    GST_OBJECT_UNLOCK(self);
-}
 
 void muxFinalize(GObject* object)
 {
-    KalvioAviMux* self = asMux(object);
+    KalvioAviMux* self = KALVIO_AVI_MUX(object);
     delete self->writer;
     delete self->audio;
-    g_free(self->location);
-    g_free(self->info);
+    FreeFieldProperties(object);
     G_OBJECT_CLASS(kalvio_avi_mux_parent_class)->finalize(object);
 }
 
 GstAggregatorPad* muxCreateNewPad(GstAggregator* agg, GstPadTemplate* templ, const gchar*, const GstCaps*)
 {
-    KalvioAviMux* self = asMux(agg);
-    const bool video = isVideoTemplate(templ);
+    KalvioAviMux* self = KALVIO_AVI_MUX(agg);
+    const bool video = kalvio::IsAviVideoTemplate(templ);
     GST_OBJECT_LOCK(self);
     const bool full = video ? self->video != nullptr : self->audio->size() >= 2;
     const size_t audioIndex = self->audio->size();
@@ -148,7 +99,7 @@ GstAggregatorPad* muxCreateNewPad(GstAggregator* agg, GstPadTemplate* templ, con
 
 void muxReleasePad(GstElement* element, GstPad* pad)
 {
-    KalvioAviMux* self = asMux(element);
+    KalvioAviMux* self = KALVIO_AVI_MUX(element);
     GST_OBJECT_LOCK(self);
     if (GST_PAD_CAST(self->video) == pad) self->video = nullptr;
     for (auto it = self->audio->begin(); it != self->audio->end(); ++it)
@@ -173,20 +124,22 @@ bool finishFile(KalvioAviMux* self, QString* error)
 void resetStreaming(KalvioAviMux* self)
 {
     self->vend = GST_CLOCK_TIME_NONE;
+    GST_OBJECT_LOCK(self);
     self->frames = 0;
+    GST_OBJECT_UNLOCK(self);
     self->skipped = 0;
 }
 
 gboolean muxStart(GstAggregator* agg)
 {
-    KalvioAviMux* self = asMux(agg);
+    KalvioAviMux* self = KALVIO_AVI_MUX(agg);
     resetStreaming(self);
     return TRUE;
 }
 
 gboolean muxStop(GstAggregator* agg)
 {
-    KalvioAviMux* self = asMux(agg);
+    KalvioAviMux* self = KALVIO_AVI_MUX(agg);
     QString error;
     if (!finishFile(self, &error))
         GST_ELEMENT_WARNING(self, RESOURCE, WRITE, ("%s", error.toUtf8().constData()), (nullptr));
@@ -196,7 +149,7 @@ gboolean muxStop(GstAggregator* agg)
 GstFlowReturn muxFlush(GstAggregator* agg)
 {
     // A flushing seek: the file starts again with what comes after it.
-    KalvioAviMux* self = asMux(agg);
+    KalvioAviMux* self = KALVIO_AVI_MUX(agg);
     finishFile(self, nullptr);
     resetStreaming(self);
     return GST_FLOW_OK;
@@ -213,7 +166,7 @@ GstClockTime frameDurationOf(size_t size) { return size == DV_FRAME_SIZE_525 ? k
 
 GstBuffer* muxClip(GstAggregator* agg, GstAggregatorPad* pad, GstBuffer* buffer)
 {
-    KalvioAviMux* self = asMux(agg);
+    KalvioAviMux* self = KALVIO_AVI_MUX(agg);
     const GstSegment& seg = pad->segment;
     if (seg.format != GST_FORMAT_TIME || !GST_BUFFER_PTS_IS_VALID(buffer)) return buffer;
     const GstClockTime pts = GST_BUFFER_PTS(buffer);
@@ -353,7 +306,7 @@ bool writeAudioBuffer(KalvioAviMux* self, const AudioInput& input, GstBuffer* bu
 
 GstFlowReturn muxAggregate(GstAggregator* agg, gboolean)
 {
-    KalvioAviMux* self = asMux(agg);
+    KalvioAviMux* self = KALVIO_AVI_MUX(agg);
     if (!self->video) {
         // The demuxer announces its audio before its video: wait for the video.
         g_usleep(1000);
@@ -454,28 +407,39 @@ GstFlowReturn muxAggregate(GstAggregator* agg, gboolean)
 
 } // namespace
 
-// The properties the writer bin and the collecting element inside it both answer.
-static void installWriterProperties(GObjectClass* gobject)
+bool kalvio::IsAviVideoTemplate(GstPadTemplate* templ)
 {
-    g_object_class_install_property(
-        gobject, PROP_LOCATION, g_param_spec_string("location", "location", "AVI file", nullptr, G_PARAM_READWRITE));
-    g_object_class_install_property(
-        gobject, PROP_DVTYPE,
-        g_param_spec_int("dvtype", "dvtype", "0 from the caps, 1 or 2", 0, 2, 0, G_PARAM_READWRITE));
-    g_object_class_install_property(gobject, PROP_INFO,
-                                    g_param_spec_string("info", "info", "INFO/IBRZ text", nullptr, G_PARAM_READWRITE));
-    g_object_class_install_property(
-        gobject, PROP_FRAMES,
-        g_param_spec_uint("frames", "frames", "frames written", 0, G_MAXUINT, 0, G_PARAM_READABLE));
+    return templ && std::strncmp(GST_PAD_TEMPLATE_NAME_TEMPLATE(templ), "video", 5) == 0;
+}
+
+void kalvio::InstallAviWriterProperties(GObjectClass* gobject, bool forwarded)
+{
+    const auto rw = GParamFlags(G_PARAM_READWRITE);
+    const struct {
+        guint id;
+        GParamSpec* pspec;
+        glong offset;
+    } rows[] = {
+        {PROP_LOCATION, g_param_spec_string("location", "location", "AVI file", nullptr, rw),
+         G_STRUCT_OFFSET(KalvioAviMux, location)},
+        {PROP_DVTYPE, g_param_spec_int("dvtype", "dvtype", "0 from the caps, 1 or 2", 0, 2, 0, rw),
+         G_STRUCT_OFFSET(KalvioAviMux, dvtype)},
+        {PROP_INFO, g_param_spec_string("info", "info", "INFO/IBRZ text", nullptr, rw),
+         G_STRUCT_OFFSET(KalvioAviMux, info)},
+        {PROP_FRAMES, g_param_spec_uint("frames", "frames", "frames written", 0, G_MAXUINT, 0, G_PARAM_READABLE),
+         G_STRUCT_OFFSET(KalvioAviMux, frames)},
+    };
+    for (const auto& row : rows) {
+        if (forwarded) g_object_class_install_property(gobject, row.id, row.pspec);
+        else InstallFieldProperty(gobject, row.id, row.pspec, row.offset);
+    }
 }
 
 static void kalvio_avi_mux_class_init(KalvioAviMuxClass* klass)
 {
     auto* gobject = G_OBJECT_CLASS(klass);
-    gobject->set_property = muxSetProperty;
-    gobject->get_property = muxGetProperty;
     gobject->finalize = muxFinalize;
-    installWriterProperties(gobject);
+    InstallAviWriterProperties(gobject, false);
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, "Brezac AVI mux", "Codec/Muxer", "DV AVI writer", "Kalvio");
     gst_element_class_add_static_pad_template_with_gtype(element, &muxVideoTemplate, GST_TYPE_AGGREGATOR_PAD);
@@ -493,123 +457,7 @@ static void kalvio_avi_mux_class_init(KalvioAviMuxClass* klass)
 
 static void kalvio_avi_mux_init(KalvioAviMux* self)
 {
-    self->location = nullptr;
-    self->dvtype = 0;
-    self->info = nullptr;
     self->writer = new TAviWriter();
-    self->video = nullptr;
     self->audio = new std::vector<AudioInput>();
-    self->opened = FALSE;
     resetStreaming(self);
 }
-
-// ---------------------------------------------------------------------------------------------
-// The sink: the collecting element and a fake sink, in a bin
-
-struct KalvioAviWriter {
-    GstBin parent;
-    GstElement* mux;
-    GstElement* sink;
-};
-struct KalvioAviWriterClass {
-    GstBinClass parent_class;
-};
-
-G_DEFINE_TYPE(KalvioAviWriter, kalvio_avi_writer, GST_TYPE_BIN)
-
-namespace {
-
-GstStaticPadTemplate writerVideoTemplate =
-    GST_STATIC_PAD_TEMPLATE("video_%u", GST_PAD_SINK, GST_PAD_REQUEST, GST_STATIC_CAPS("video/x-dv"));
-GstStaticPadTemplate writerAudioTemplate = GST_STATIC_PAD_TEMPLATE(
-    "audio_%u", GST_PAD_SINK, GST_PAD_REQUEST,
-    GST_STATIC_CAPS("audio/x-raw, format=(string)S16LE, layout=(string)interleaved, channels=(int){1, 2, 4}, "
-                    "rate=(int)[1, 192000]"));
-
-KalvioAviWriter* asWriter(gpointer p) { return reinterpret_cast<KalvioAviWriter*>(p); }
-
-void writerSetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
-{
-    KalvioAviWriter* self = asWriter(object);
-    if (id == PROP_LOCATION || id == PROP_DVTYPE || id == PROP_INFO)
-        g_object_set_property(G_OBJECT(self->mux), g_param_spec_get_name(pspec), value);
-    else
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-}
-
-void writerGetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
-{
-    KalvioAviWriter* self = asWriter(object);
-    if (id >= PROP_LOCATION && id <= PROP_FRAMES)
-        g_object_get_property(G_OBJECT(self->mux), g_param_spec_get_name(pspec), value);
-    else
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-}
-
-GstPad* writerRequestNewPad(GstElement* element, GstPadTemplate* templ, const gchar* name, const GstCaps* caps)
-{
-    KalvioAviWriter* self = asWriter(element);
-    GstPadTemplate* inner = gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(self->mux),
-                                                               isVideoTemplate(templ) ? "video_%u" : "audio_%u");
-    GstPad* target = gst_element_request_pad(self->mux, inner, name, caps);
-    if (!target) return nullptr;
-    gchar* padName = gst_pad_get_name(target);
-    GstPad* ghost = gst_ghost_pad_new_from_template(padName, target, templ);
-    g_free(padName);
-    gst_object_unref(target);
-    if (GST_STATE(element) > GST_STATE_NULL) gst_pad_set_active(ghost, TRUE);
-    gst_element_add_pad(element, ghost);
-    return ghost;
-}
-
-void writerReleasePad(GstElement* element, GstPad* pad)
-{
-    KalvioAviWriter* self = asWriter(element);
-    GstPad* target = gst_ghost_pad_get_target(GST_GHOST_PAD(pad));
-    gst_element_remove_pad(element, pad);
-    if (target) {
-        gst_element_release_request_pad(self->mux, target);
-        gst_object_unref(target);
-    }
-}
-
-} // namespace
-
-static void kalvio_avi_writer_class_init(KalvioAviWriterClass* klass)
-{
-    auto* gobject = G_OBJECT_CLASS(klass);
-    gobject->set_property = writerSetProperty;
-    gobject->get_property = writerGetProperty;
-    installWriterProperties(gobject);
-    auto* element = GST_ELEMENT_CLASS(klass);
-    gst_element_class_set_static_metadata(element, "Brezac AVI writer", "Sink/File",
-                                          "Writes DV AVI files of type 1 or 2", "Kalvio");
-    gst_element_class_add_static_pad_template(element, &writerVideoTemplate);
-    gst_element_class_add_static_pad_template(element, &writerAudioTemplate);
-    element->request_new_pad = writerRequestNewPad;
-    element->release_pad = writerReleasePad;
-}
-
-static void kalvio_avi_writer_init(KalvioAviWriter* self)
-{
-    self->mux = GST_ELEMENT(g_object_new(kalvio_avi_mux_get_type(), "name", "avimux", nullptr));
-    self->sink = gst_element_factory_make("fakesink", "progress");
-    g_object_set(self->sink, "sync", FALSE, "enable-last-sample", FALSE, nullptr);
-    gst_bin_add_many(GST_BIN(self), self->mux, self->sink, nullptr);
-    gst_element_link(self->mux, self->sink);
-}
-
-namespace kalvio {
-
-GType AviWriterType() { return kalvio_avi_writer_get_type(); }
-
-bool RegisterAviWriterElement()
-{
-    static std::once_flag once;
-    static bool done = false;
-    std::call_once(once,
-                   [] { done = gst_element_register(nullptr, AVIWRITER_FACTORY, GST_RANK_NONE, AviWriterType()); });
-    return done;
-}
-
-} // namespace kalvio

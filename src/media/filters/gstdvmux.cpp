@@ -10,6 +10,7 @@
 //
 // Each sink pad must be fed from its own streaming thread (a queue before each): a frame waits
 // for audio, and audio waits when more than a few seconds of it are ahead of the video.
+#include "media/filters/gstdvmux.h"
 #include <algorithm>
 #include <array>
 #include <condition_variable>
@@ -21,7 +22,7 @@
 
 #include "dv/dvaudio.h"
 #include "dv/dvcodes.h"
-#include "media/filters/elements.h"
+#include "media/filters/plugin.h"
 
 using namespace kalvio;
 
@@ -57,17 +58,15 @@ struct MuxState {
 
 } // namespace
 
-struct KalvioDvMux {
+struct _KalvioDvMux {
     GstElement parent;
     GstPad* video;
     GstPad* src;
     MuxState* state;
 };
-struct KalvioDvMuxClass {
-    GstElementClass parent_class;
-};
 
 G_DEFINE_TYPE(KalvioDvMux, kalvio_dv_mux, GST_TYPE_ELEMENT)
+GST_ELEMENT_REGISTER_DEFINE(kalviodvmux, DVMUX_FACTORY, GST_RANK_NONE, KALVIO_TYPE_DV_MUX)
 
 namespace {
 
@@ -79,8 +78,6 @@ GstStaticPadTemplate muxAudioTemplate = GST_STATIC_PAD_TEMPLATE(
                     "rate = (int) { 32000, 44100, 48000 }"));
 GstStaticPadTemplate muxSrcTemplate = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-dv, systemstream = (boolean) true"));
-
-KalvioDvMux* asMux(gpointer p) { return reinterpret_cast<KalvioDvMux*>(p); }
 
 int audioIndex(KalvioDvMux* mux, GstPad* pad)
 {
@@ -105,7 +102,7 @@ std::vector<int16_t> take(AudioInput& in, uint32_t count)
 
 GstFlowReturn videoChain(GstPad*, GstObject* parent, GstBuffer* buffer)
 {
-    auto* mux = asMux(parent);
+    auto* mux = KALVIO_DV_MUX(parent);
     MuxState& st = *mux->state;
     gsize size = gst_buffer_get_size(buffer);
     const int n = DVSequenceCount(size);
@@ -163,7 +160,7 @@ GstFlowReturn videoChain(GstPad*, GstObject* parent, GstBuffer* buffer)
 
 gboolean videoEvent(GstPad* pad, GstObject* parent, GstEvent* event)
 {
-    auto* mux = asMux(parent);
+    auto* mux = KALVIO_DV_MUX(parent);
     MuxState& st = *mux->state;
     switch (GST_EVENT_TYPE(event)) {
     case GST_EVENT_CAPS: {
@@ -201,7 +198,7 @@ gboolean videoEvent(GstPad* pad, GstObject* parent, GstEvent* event)
 
 GstFlowReturn audioChain(GstPad* pad, GstObject* parent, GstBuffer* buffer)
 {
-    auto* mux = asMux(parent);
+    auto* mux = KALVIO_DV_MUX(parent);
     MuxState& st = *mux->state;
     std::unique_lock lock(st.lock);
     const int i = audioIndex(mux, pad);
@@ -235,7 +232,7 @@ GstFlowReturn audioChain(GstPad* pad, GstObject* parent, GstBuffer* buffer)
 
 gboolean audioEvent(GstPad* pad, GstObject* parent, GstEvent* event)
 {
-    auto* mux = asMux(parent);
+    auto* mux = KALVIO_DV_MUX(parent);
     MuxState& st = *mux->state;
     {
         std::lock_guard lock(st.lock);
@@ -281,7 +278,7 @@ gboolean audioQuery(GstPad* pad, GstObject* parent, GstQuery* query)
 gboolean srcEvent(GstPad*, GstObject* parent, GstEvent* event)
 {
     // Seeks and the like go to the video's upstream, which drives the whole stream.
-    return gst_pad_push_event(asMux(parent)->video, event);
+    return gst_pad_push_event(KALVIO_DV_MUX(parent)->video, event);
 }
 
 gboolean srcQuery(GstPad* pad, GstObject* parent, GstQuery* query)
@@ -289,14 +286,14 @@ gboolean srcQuery(GstPad* pad, GstObject* parent, GstQuery* query)
     switch (GST_QUERY_TYPE(query)) {
     case GST_QUERY_POSITION:
     case GST_QUERY_DURATION:
-    case GST_QUERY_SEEKING: return gst_pad_peer_query(asMux(parent)->video, query);
+    case GST_QUERY_SEEKING: return gst_pad_peer_query(KALVIO_DV_MUX(parent)->video, query);
     default: return gst_pad_query_default(pad, parent, query);
     }
 }
 
 GstPad* requestPad(GstElement* element, GstPadTemplate* templ, const gchar*, const GstCaps*)
 {
-    auto* mux = asMux(element);
+    auto* mux = KALVIO_DV_MUX(element);
     int slot = -1;
     {
         std::lock_guard lock(mux->state->lock);
@@ -323,7 +320,7 @@ GstPad* requestPad(GstElement* element, GstPadTemplate* templ, const gchar*, con
 
 void releasePad(GstElement* element, GstPad* pad)
 {
-    auto* mux = asMux(element);
+    auto* mux = KALVIO_DV_MUX(element);
     {
         std::lock_guard lock(mux->state->lock);
         const int i = audioIndex(mux, pad);
@@ -335,7 +332,7 @@ void releasePad(GstElement* element, GstPad* pad)
 
 GstStateChangeReturn changeState(GstElement* element, GstStateChange transition)
 {
-    auto* mux = asMux(element);
+    auto* mux = KALVIO_DV_MUX(element);
     MuxState& st = *mux->state;
     if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
         std::lock_guard lock(st.lock);
@@ -356,7 +353,7 @@ GstStateChangeReturn changeState(GstElement* element, GstStateChange transition)
 
 void muxFinalize(GObject* object)
 {
-    delete asMux(object)->state;
+    delete KALVIO_DV_MUX(object)->state;
     G_OBJECT_CLASS(kalvio_dv_mux_parent_class)->finalize(object);
 }
 
@@ -389,5 +386,3 @@ static void kalvio_dv_mux_init(KalvioDvMux* self)
     gst_pad_use_fixed_caps(self->src);
     gst_element_add_pad(GST_ELEMENT(self), self->src);
 }
-
-GType kalvio::DVMuxType() { return kalvio_dv_mux_get_type(); }

@@ -1,4 +1,4 @@
-#include "media/filters/wavdest.h"
+#include "analysis/wavdest.h"
 
 #include <cstring>
 

@@ -3,6 +3,7 @@
 // with only the video segments that meet that area coded again from the picture, every other
 // byte as it came. Pictures: 720×576 I420 decoded from 625/50 4:2:0 frames, 720×480 Y41B from
 // 525/60 4:1:1 frames.
+#include "media/filters/gstdvpatch.h"
 #include <cstring>
 
 #include <gst/gst.h>
@@ -10,24 +11,23 @@
 
 #include "dv/dvcodes.h"
 #include "dv/dvsegment.h"
-#include "media/filters/elements.h"
+#include "media/filters/elementclass.h"
+#include "media/filters/plugin.h"
 #include "media/filters/framemeta.h"
 
 using namespace kalvio;
 
-struct KalvioDvPatch {
+struct _KalvioDvPatch {
     GstElement parent;
     GstPad* sink;
     GstPad* src;
-    GstCaps* outCaps; // the DV caps the frames came with
+    GstCaps* outCaps; // the DV caps the frames came with, under the object lock
     GstVideoInfo info;
     bool hasInfo;
 };
-struct KalvioDvPatchClass {
-    GstElementClass parent_class;
-};
 
 G_DEFINE_TYPE(KalvioDvPatch, kalvio_dv_patch, GST_TYPE_ELEMENT)
+GST_ELEMENT_REGISTER_DEFINE(kalviodvpatch, DVPATCH_FACTORY, GST_RANK_NONE, KALVIO_TYPE_DV_PATCH)
 
 namespace {
 
@@ -39,32 +39,6 @@ GstStaticPadTemplate patchSinkTemplate = GST_STATIC_PAD_TEMPLATE(
                     "video/x-raw, format = (string) Y41B, width = (int) 720, height = (int) 480"));
 GstStaticPadTemplate patchSrcTemplate = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-dv, systemstream = (boolean) false"));
-
-KalvioDvPatch* asPatch(gpointer p) { return reinterpret_cast<KalvioDvPatch*>(p); }
-
-void patchSetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
-{
-    KalvioDvPatch* self = asPatch(object);
-    if (id == PROP_CAPS) {
-        GST_OBJECT_LOCK(self);
-        gst_caps_replace(&self->outCaps, static_cast<GstCaps*>(g_value_get_boxed(value)));
-        GST_OBJECT_UNLOCK(self);
-    } else {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-    }
-}
-
-void patchGetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
-{
-    KalvioDvPatch* self = asPatch(object);
-    if (id == PROP_CAPS) {
-        GST_OBJECT_LOCK(self);
-        g_value_set_boxed(value, self->outCaps);
-        GST_OBJECT_UNLOCK(self);
-    } else {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-    }
-}
 
 GstCaps* sourceCaps(KalvioDvPatch* self, const GstVideoInfo& info)
 {
@@ -80,7 +54,7 @@ GstCaps* sourceCaps(KalvioDvPatch* self, const GstVideoInfo& info)
 
 gboolean patchSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event)
 {
-    KalvioDvPatch* self = asPatch(parent);
+    KalvioDvPatch* self = KALVIO_DV_PATCH(parent);
     if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
         GstCaps* caps = nullptr;
         gst_event_parse_caps(event, &caps);
@@ -113,7 +87,7 @@ GstFlowReturn fail(KalvioDvPatch* self, GstBuffer* buffer)
 
 GstFlowReturn patchChain(GstPad*, GstObject* parent, GstBuffer* buffer)
 {
-    KalvioDvPatch* self = asPatch(parent);
+    KalvioDvPatch* self = KALVIO_DV_PATCH(parent);
     KalvioSourceFrameMeta* source = GetSourceFrameMeta(buffer);
     if (!self->hasInfo || !source || !source->frame) return fail(self, buffer);
     const TDVVideoSystem system =
@@ -155,8 +129,7 @@ GstFlowReturn patchChain(GstPad*, GstObject* parent, GstBuffer* buffer)
 
 void patchFinalize(GObject* object)
 {
-    KalvioDvPatch* self = asPatch(object);
-    if (self->outCaps) gst_caps_unref(self->outCaps);
+    FreeFieldProperties(object);
     G_OBJECT_CLASS(kalvio_dv_patch_parent_class)->finalize(object);
 }
 
@@ -165,12 +138,10 @@ void patchFinalize(GObject* object)
 static void kalvio_dv_patch_class_init(KalvioDvPatchClass* klass)
 {
     auto* gobject = G_OBJECT_CLASS(klass);
-    gobject->set_property = patchSetProperty;
-    gobject->get_property = patchGetProperty;
     gobject->finalize = patchFinalize;
-    g_object_class_install_property(gobject, PROP_CAPS,
-                                    g_param_spec_boxed("caps", "caps", "Caps of the DV frames sent", GST_TYPE_CAPS,
-                                                       GParamFlags(G_PARAM_READWRITE)));
+    InstallFieldProperty(gobject, PROP_CAPS, g_param_spec_boxed("caps", "caps", "Caps of the DV frames sent", GST_TYPE_CAPS,
+                                                       GParamFlags(G_PARAM_READWRITE)),
+                         G_STRUCT_OFFSET(KalvioDvPatch, outCaps));
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, "Kalvio DV patch", "Codec/Encoder/Video",
                                           "Codes again the parts of DV frames drawn on", "Kalvio");
@@ -180,8 +151,6 @@ static void kalvio_dv_patch_class_init(KalvioDvPatchClass* klass)
 
 static void kalvio_dv_patch_init(KalvioDvPatch* self)
 {
-    self->outCaps = nullptr;
-    self->hasInfo = false;
     gst_video_info_init(&self->info);
     self->sink = gst_pad_new_from_static_template(&patchSinkTemplate, "sink");
     gst_pad_set_chain_function(self->sink, patchChain);
@@ -192,5 +161,3 @@ static void kalvio_dv_patch_init(KalvioDvPatch* self)
     gst_pad_use_fixed_caps(self->src);
     gst_element_add_pad(GST_ELEMENT(self), self->src);
 }
-
-GType kalvio::DVPatchType() { return kalvio_dv_patch_get_type(); }

@@ -1,4 +1,4 @@
-#include "media/filters/overlay.h"
+#include "analysis/overlay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <QPainter>
 
 #include "analysis/displaysettings.h"
-#include "media/filters/deinterlacer.h"
+#include "analysis/deinterlacer.h"
 #include "text/timeunits.h"
 
 namespace kalvio {

@@ -1,4 +1,4 @@
-#include "media/filters/dvheader.h"
+#include "analysis/dvheader.h"
 
 #include <cmath>
 #include <cstring>

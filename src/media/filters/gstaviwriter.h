@@ -16,14 +16,12 @@
 // frame written: the pipeline's preroll, end of stream and position follow the writing.
 #pragma once
 
-#include <glib-object.h>
+#include <gst/gst.h>
 
-namespace kalvio {
+G_BEGIN_DECLS
 
-constexpr const char* AVIWRITER_FACTORY = "kalviaviwriter";
+#define KALVIO_TYPE_AVI_WRITER (kalvio_avi_writer_get_type())
+G_DECLARE_FINAL_TYPE(KalvioAviWriter, kalvio_avi_writer, KALVIO, AVI_WRITER, GstBin)
+GST_ELEMENT_REGISTER_DECLARE(kalviaviwriter)
 
-// Registers the element (once, any thread); false when GStreamer refused it.
-bool RegisterAviWriterElement();
-GType AviWriterType();
-
-} // namespace kalvio
+G_END_DECLS

@@ -1,4 +1,4 @@
-#include "media/filters/patchedfile.h"
+#include "analysis/patchedfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,64 +1,36 @@
 // kalviowavdest: the WAV writer as a sink that writes its file itself. The header is completed
 // at the end of the stream and again whenever the element stops (set to READY or NULL), so an
 // interrupted extraction leaves a valid WAV of the audio written so far.
+#include "media/filters/gstwavdest.h"
 #include <gst/base/gstbasesink.h>
 
-#include "media/filters/wavdest.h"
-#include "media/filters/elements.h"
+#include "analysis/wavdest.h"
+#include "media/filters/elementclass.h"
+#include "media/filters/plugin.h"
 
 using namespace kalvio;
 
-struct KalvioWavDest {
+struct _KalvioWavDest {
     GstBaseSink parent;
-    gchar* location;
+    gchar* location;   // under the object lock
+    guint64 sizeLimit; // under the object lock
     Tdv_WaveDest* writer;
-    guint64 sizeLimit;
-};
-struct KalvioWavDestClass {
-    GstBaseSinkClass parent_class;
 };
 
 G_DEFINE_TYPE(KalvioWavDest, kalvio_wav_dest, GST_TYPE_BASE_SINK)
+GST_ELEMENT_REGISTER_DEFINE(kalviowavdest, WAVDEST_FACTORY, GST_RANK_NONE, KALVIO_TYPE_WAV_DEST)
 
 namespace {
 
 enum { PROP_0, PROP_LOCATION, PROP_SIZE_LIMIT };
 
-GstStaticPadTemplate wavSinkTemplate = GST_STATIC_PAD_TEMPLATE(
-    "sink", GST_PAD_SINK, GST_PAD_ALWAYS,
-    GST_STATIC_CAPS("audio/x-raw, format = (string) { U8, S16LE, S24LE, S32LE }, layout = (string) interleaved, "
-                    "rate = (int) [ 1, MAX ], channels = (int) [ 1, 8 ]"));
-
-KalvioWavDest* asWav(gpointer p) { return reinterpret_cast<KalvioWavDest*>(p); }
-
-void wavSetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
-{
-    auto* w = asWav(object);
-    switch (id) {
-    case PROP_LOCATION:
-        g_free(w->location);
-        w->location = g_value_dup_string(value);
-        break;
-    case PROP_SIZE_LIMIT: w->sizeLimit = g_value_get_uint64(value); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-    }
-}
-
-void wavGetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
-{
-    auto* w = asWav(object);
-    switch (id) {
-    case PROP_LOCATION: g_value_set_string(value, w->location); break;
-    case PROP_SIZE_LIMIT: g_value_set_uint64(value, w->sizeLimit); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-    }
-}
+constexpr const char* kCaps = "audio/x-raw, format = (string) { U8, S16LE, S24LE, S32LE }, layout = (string) "
+                              "interleaved, rate = (int) [ 1, MAX ], channels = (int) [ 1, 8 ]";
 
 void wavFinalize(GObject* object)
 {
-    auto* w = asWav(object);
-    g_free(w->location);
-    delete w->writer;
+    delete KALVIO_WAV_DEST(object)->writer;
+    FreeFieldProperties(object);
     G_OBJECT_CLASS(kalvio_wav_dest_parent_class)->finalize(object);
 }
 
@@ -66,11 +38,13 @@ QByteArray utf8(const QString& s) { return s.toUtf8(); }
 
 gboolean wavStart(GstBaseSink* sink)
 {
-    auto* w = asWav(sink);
+    auto* w = KALVIO_WAV_DEST(sink);
+    const QByteArray location = CopyLocked(w, w->location);
     if (!w->writer) w->writer = new Tdv_WaveDest;
-    w->writer->SetSizeLimit(w->sizeLimit);
-    if (!w->location || !w->writer->Open(QFile::decodeName(w->location))) {
-        const QString message = w->location ? w->writer->LastError() : QStringLiteral("Aucun fichier WAV indiqué");
+    w->writer->SetSizeLimit(ReadLocked(w, w->sizeLimit));
+    if (location.isEmpty() || !w->writer->Open(QFile::decodeName(location))) {
+        const QString message =
+            location.isEmpty() ? QStringLiteral("Aucun fichier WAV indiqué") : w->writer->LastError();
         GST_ELEMENT_ERROR(sink, RESOURCE, OPEN_WRITE, ("%s", utf8(message).constData()), (nullptr));
         return FALSE;
     }
@@ -79,7 +53,7 @@ gboolean wavStart(GstBaseSink* sink)
 
 gboolean wavStop(GstBaseSink* sink)
 {
-    auto* w = asWav(sink);
+    auto* w = KALVIO_WAV_DEST(sink);
     if (w->writer && !w->writer->Close()) {
         GST_ELEMENT_ERROR(sink, RESOURCE, WRITE, ("%s", utf8(w->writer->LastError()).constData()), (nullptr));
         return FALSE;
@@ -89,7 +63,7 @@ gboolean wavStop(GstBaseSink* sink)
 
 gboolean wavSetCaps(GstBaseSink* sink, GstCaps* caps)
 {
-    auto* w = asWav(sink);
+    auto* w = KALVIO_WAV_DEST(sink);
     const GstStructure* s = gst_caps_get_structure(caps, 0);
     const gchar* format = gst_structure_get_string(s, "format");
     gint rate = 0, channels = 0;
@@ -113,7 +87,7 @@ gboolean wavSetCaps(GstBaseSink* sink, GstCaps* caps)
 
 GstFlowReturn wavRender(GstBaseSink* sink, GstBuffer* buffer)
 {
-    auto* w = asWav(sink);
+    auto* w = KALVIO_WAV_DEST(sink);
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return GST_FLOW_ERROR;
     const Tdv_WaveDest::TWrite result = w->writer->Write(map.data, map.size);
@@ -136,7 +110,7 @@ GstFlowReturn wavRender(GstBaseSink* sink, GstBuffer* buffer)
 
 gboolean wavEvent(GstBaseSink* sink, GstEvent* event)
 {
-    auto* w = asWav(sink);
+    auto* w = KALVIO_WAV_DEST(sink);
     if (GST_EVENT_TYPE(event) == GST_EVENT_EOS && w->writer && !w->writer->Finish())
         GST_ELEMENT_ERROR(sink, RESOURCE, WRITE, ("%s", utf8(w->writer->LastError()).constData()), (nullptr));
     return GST_BASE_SINK_CLASS(kalvio_wav_dest_parent_class)->event(sink, event);
@@ -147,20 +121,19 @@ gboolean wavEvent(GstBaseSink* sink, GstEvent* event)
 static void kalvio_wav_dest_class_init(KalvioWavDestClass* klass)
 {
     auto* gobject = G_OBJECT_CLASS(klass);
-    gobject->set_property = wavSetProperty;
-    gobject->get_property = wavGetProperty;
     gobject->finalize = wavFinalize;
-    g_object_class_install_property(
-        gobject, PROP_LOCATION,
-        g_param_spec_string("location", "location", "WAV file path", nullptr, GParamFlags(G_PARAM_READWRITE)));
-    g_object_class_install_property(gobject, PROP_SIZE_LIMIT,
-                                    g_param_spec_uint64("size-limit", "size limit", "Largest file size in bytes", 46,
-                                                        Tdv_WaveDest::MaxFileSize, Tdv_WaveDest::MaxFileSize,
-                                                        GParamFlags(G_PARAM_READWRITE)));
+    const auto rw = GParamFlags(G_PARAM_READWRITE);
+    InstallFieldProperty(gobject, PROP_LOCATION,
+                         g_param_spec_string("location", "location", "WAV file path", nullptr, rw),
+                         G_STRUCT_OFFSET(KalvioWavDest, location));
+    InstallFieldProperty(gobject, PROP_SIZE_LIMIT,
+                         g_param_spec_uint64("size-limit", "size limit", "Largest file size in bytes", 46,
+                                             Tdv_WaveDest::MaxFileSize, Tdv_WaveDest::MaxFileSize, rw),
+                         G_STRUCT_OFFSET(KalvioWavDest, sizeLimit));
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, Tdv_WaveDest::FilterName, "Sink/File/Audio",
                                           "Writes PCM audio as a WAV file", Tdv_WaveDest::ClassId);
-    gst_element_class_add_static_pad_template(element, &wavSinkTemplate);
+    AddPadTemplate(element, "sink", GST_PAD_SINK, GST_PAD_ALWAYS, kCaps);
     auto* base = GST_BASE_SINK_CLASS(klass);
     base->start = wavStart;
     base->stop = wavStop;
@@ -171,10 +144,6 @@ static void kalvio_wav_dest_class_init(KalvioWavDestClass* klass)
 
 static void kalvio_wav_dest_init(KalvioWavDest* self)
 {
-    self->location = nullptr;
-    self->writer = nullptr;
     self->sizeLimit = Tdv_WaveDest::MaxFileSize;
     gst_base_sink_set_sync(GST_BASE_SINK(self), FALSE);
 }
-
-GType kalvio::WaveDestType() { return kalvio_wav_dest_get_type(); }

@@ -5,81 +5,55 @@
 // the pixels of the text are written). The base class makes a shared buffer writable first. The record of the frame comes from the
 // buffer's own meta, never from the detector's latest frame: decoders and queues upstream hold
 // frames back, so the latest frame seen there is not the one drawn here.
+#include "media/filters/gstoverlay.h"
 #include <gst/base/gstbasetransform.h>
 #include <gst/video/video.h>
 
-#include "media/filters/elements.h"
+#include "media/filters/elementclass.h"
+#include "media/filters/plugin.h"
 #include "media/filters/framemeta.h"
-#include "media/filters/overlay.h"
+#include "analysis/overlay.h"
 #include "text/timeunits.h"
 
 using namespace kalvio;
 
-struct KalvioOverlay {
+struct _KalvioOverlay {
     GstBaseTransform parent;
-    Tdv_Superposer* superposer;
+    Tdv_Superposer* superposer; // under the object lock
     GstVideoInfo info;
     gboolean hasInfo;
-    gboolean started; // Start was called for this run and these caps
-};
-struct KalvioOverlayClass {
-    GstBaseTransformClass parent_class;
+    // The superposer started for this run and these caps; the streaming side alone uses it, so
+    // a superposer set while the pipeline runs is started before its first frame.
+    Tdv_Superposer* startedWith;
 };
 
 G_DEFINE_TYPE(KalvioOverlay, kalvio_overlay, GST_TYPE_BASE_TRANSFORM)
+GST_ELEMENT_REGISTER_DEFINE(kalviooverlay, OVERLAY_FACTORY, GST_RANK_NONE, KALVIO_TYPE_OVERLAY)
 
 namespace {
 
-enum { PROP_SUPERPOSER = 1 };
-
-#define OVERLAY_CAPS "video/x-raw,format=(string){BGR,I420,Y41B,Y42B}"
-
-GstStaticPadTemplate overlaySinkTemplate =
-    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(OVERLAY_CAPS));
-GstStaticPadTemplate overlaySrcTemplate =
-    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS(OVERLAY_CAPS));
-
-KalvioOverlay* asOverlay(gpointer p) { return reinterpret_cast<KalvioOverlay*>(p); }
-
-void overlaySetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
-{
-    if (id == PROP_SUPERPOSER) {
-        auto* self = asOverlay(object);
-        GST_OBJECT_LOCK(self);
-        self->superposer = static_cast<Tdv_Superposer*>(g_value_get_pointer(value));
-        self->started = FALSE;
-        GST_OBJECT_UNLOCK(self);
-    } else
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-}
-
-void overlayGetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
-{
-    if (id == PROP_SUPERPOSER)
-        g_value_set_pointer(value, asOverlay(object)->superposer);
-    else
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-}
+constexpr const char* kCaps = "video/x-raw,format=(string){BGR,I420,Y41B,Y42B}";
 
 gboolean overlayStart(GstBaseTransform* trans)
 {
-    asOverlay(trans)->started = FALSE;
+    KALVIO_OVERLAY(trans)->startedWith = nullptr;
     return TRUE;
 }
 
 // Streaming start of the overlay: the frame size and duration are known once the caps are.
-void startOverlay(KalvioOverlay* self)
+void startOverlay(KalvioOverlay* self, Tdv_Superposer* superposer)
 {
-    if (!self->superposer || !self->hasInfo) return;
+    if (!self->hasInfo) return;
     const gint num = GST_VIDEO_INFO_FPS_N(&self->info), den = GST_VIDEO_INFO_FPS_D(&self->info);
     const int64_t frameDuration = num > 0 && den > 0 ? kUnitsPerSecond * den / num : 0;
-    self->started =
-        self->superposer->Start(GST_VIDEO_INFO_WIDTH(&self->info), GST_VIDEO_INFO_HEIGHT(&self->info), frameDuration);
+    const bool started =
+        superposer->Start(GST_VIDEO_INFO_WIDTH(&self->info), GST_VIDEO_INFO_HEIGHT(&self->info), frameDuration);
+    self->startedWith = started ? superposer : nullptr;
 }
 
 gboolean overlaySetCaps(GstBaseTransform* trans, GstCaps* incaps, GstCaps*)
 {
-    auto* self = asOverlay(trans);
+    auto* self = KALVIO_OVERLAY(trans);
     GstVideoInfo info;
     if (!gst_video_info_from_caps(&info, incaps)) return FALSE;
     // The same caps again (renegotiation) do not restart the countdown or the frame count.
@@ -89,19 +63,17 @@ gboolean overlaySetCaps(GstBaseTransform* trans, GstCaps* incaps, GstCaps*)
                       && GST_VIDEO_INFO_FPS_D(&info) == GST_VIDEO_INFO_FPS_D(&self->info);
     self->info = info;
     self->hasInfo = TRUE;
-    if (!same) self->started = FALSE;
+    if (!same) self->startedWith = nullptr;
     return TRUE;
 }
 
 GstFlowReturn overlayTransformIp(GstBaseTransform* trans, GstBuffer* buffer)
 {
-    auto* self = asOverlay(trans);
-    GST_OBJECT_LOCK(self);
-    Tdv_Superposer* superposer = self->superposer;
-    GST_OBJECT_UNLOCK(self);
+    auto* self = KALVIO_OVERLAY(trans);
+    Tdv_Superposer* superposer = ReadLocked(self, self->superposer);
     if (!superposer) return GST_FLOW_OK;
     if (!self->hasInfo) return GST_FLOW_NOT_NEGOTIATED;
-    if (!self->started) startOverlay(self);
+    if (superposer != self->startedWith) startOverlay(self, superposer);
 
     const KalvioFrameMeta* meta = GetFrameMeta(buffer);
     const TDVFrameInfo* info = meta ? &meta->info : nullptr;
@@ -149,31 +121,21 @@ GstFlowReturn overlayTransformIp(GstBaseTransform* trans, GstBuffer* buffer)
 
 static void kalvio_overlay_class_init(KalvioOverlayClass* klass)
 {
-    auto* gobject = G_OBJECT_CLASS(klass);
-    gobject->set_property = overlaySetProperty;
-    gobject->get_property = overlayGetProperty;
-    g_object_class_install_property(
-        gobject, PROP_SUPERPOSER,
-        g_param_spec_pointer("superposer", "superposer", "Tdv_Superposer*", GParamFlags(G_PARAM_READWRITE)));
-    auto* element = GST_ELEMENT_CLASS(klass);
-    gst_element_class_set_static_metadata(element, Tdv_Superposer::FilterName, "Filter/Effect/Video",
-                                          "Draws the datecode and timecode into the picture", Tdv_Superposer::ClassId);
-    gst_element_class_add_static_pad_template(element, &overlaySinkTemplate);
-    gst_element_class_add_static_pad_template(element, &overlaySrcTemplate);
-    auto* base = GST_BASE_TRANSFORM_CLASS(klass);
-    base->start = overlayStart;
-    base->set_caps = overlaySetCaps;
-    base->transform_ip = overlayTransformIp;
-    base->passthrough_on_same_caps = FALSE;
+    InstallObjectProperty(G_OBJECT_CLASS(klass), "superposer", "Tdv_Superposer*",
+                          G_STRUCT_OFFSET(KalvioOverlay, superposer));
+    SetTransformClass(GST_BASE_TRANSFORM_CLASS(klass), {.longName = Tdv_Superposer::FilterName,
+                                                        .classification = "Filter/Effect/Video",
+                                                        .description = "Draws the datecode and timecode into the picture",
+                                                        .author = Tdv_Superposer::ClassId,
+                                                        .sinkCaps = kCaps,
+                                                        .srcCaps = kCaps,
+                                                        .start = overlayStart,
+                                                        .setCaps = overlaySetCaps,
+                                                        .transformIp = overlayTransformIp});
 }
 
 static void kalvio_overlay_init(KalvioOverlay* self)
 {
-    self->superposer = nullptr;
-    self->hasInfo = FALSE;
-    self->started = FALSE;
     gst_video_info_init(&self->info);
-    gst_base_transform_set_in_place(GST_BASE_TRANSFORM(self), TRUE);
+    InitTransform(GST_BASE_TRANSFORM(self), false);
 }
-
-GType kalvio::SuperposerType() { return kalvio_overlay_get_type(); }

@@ -1,16 +1,16 @@
-#include "media/filters/dvsplitelement.h"
+#include "media/filters/gstdvsplit.h"
 
 #include <cstring>
-#include <mutex>
 
 #include <gst/gst.h>
 
 #include "dv/dvaudio.h"
 #include "dv/dvcodes.h"
+#include "media/filters/plugin.h"
 
 using namespace kalvio;
 
-struct KalvioDVSplit {
+struct _KalvioDVSplit {
     GstElement parent;
     GstPad* sink;
     GstPad* video;
@@ -20,11 +20,9 @@ struct KalvioDVSplit {
     gboolean wide;
     gsize frameSize;
 };
-struct KalvioDVSplitClass {
-    GstElementClass parent_class;
-};
 
 G_DEFINE_TYPE(KalvioDVSplit, kalvio_dv_split, GST_TYPE_ELEMENT)
+GST_ELEMENT_REGISTER_DEFINE(kalviodvsplit, DVSPLIT_FACTORY, GST_RANK_NONE, KALVIO_TYPE_DV_SPLIT)
 
 namespace {
 
@@ -36,8 +34,6 @@ GstStaticPadTemplate splitAudioTemplate = GST_STATIC_PAD_TEMPLATE(
     "audio_%u", GST_PAD_SRC, GST_PAD_SOMETIMES,
     GST_STATIC_CAPS("audio/x-raw, format=(string)S16LE, layout=(string)interleaved, channels=(int)2, "
                     "rate=(int){32000, 44100, 48000}"));
-
-KalvioDVSplit* asSplit(gpointer p) { return reinterpret_cast<KalvioDVSplit*>(p); }
 
 GstCaps* VideoCaps(gsize size, bool wide)
 {
@@ -79,7 +75,7 @@ GstFlowReturn Combine(GstFlowReturn a, GstFlowReturn b)
 
 GstFlowReturn splitChain(GstPad*, GstObject* parent, GstBuffer* buffer)
 {
-    KalvioDVSplit* self = asSplit(parent);
+    KalvioDVSplit* self = KALVIO_DV_SPLIT(parent);
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         gst_buffer_unref(buffer);
@@ -151,7 +147,7 @@ GstFlowReturn splitChain(GstPad*, GstObject* parent, GstBuffer* buffer)
 
 gboolean splitSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event)
 {
-    KalvioDVSplit* self = asSplit(parent);
+    KalvioDVSplit* self = KALVIO_DV_SPLIT(parent);
     switch (GST_EVENT_TYPE(event)) {
     case GST_EVENT_CAPS:
     case GST_EVENT_STREAM_START:
@@ -173,7 +169,7 @@ gboolean splitSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event)
 
 GstStateChangeReturn splitChangeState(GstElement* element, GstStateChange transition)
 {
-    KalvioDVSplit* self = asSplit(element);
+    KalvioDVSplit* self = KALVIO_DV_SPLIT(element);
     const GstStateChangeReturn ret = GST_ELEMENT_CLASS(kalvio_dv_split_parent_class)->change_state(element, transition);
     if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) {
         for (GstPad*& pad : self->audio)
@@ -192,7 +188,7 @@ GstStateChangeReturn splitChangeState(GstElement* element, GstStateChange transi
 
 void splitFinalize(GObject* object)
 {
-    gst_event_replace(&asSplit(object)->segment, nullptr);
+    gst_event_replace(&KALVIO_DV_SPLIT(object)->segment, nullptr);
     G_OBJECT_CLASS(kalvio_dv_split_parent_class)->finalize(object);
 }
 
@@ -216,23 +212,4 @@ static void kalvio_dv_split_init(KalvioDVSplit* self)
     gst_pad_set_chain_function(self->sink, splitChain);
     gst_pad_set_event_function(self->sink, splitSinkEvent);
     gst_element_add_pad(GST_ELEMENT(self), self->sink);
-    self->video = nullptr;
-    self->audio[0] = self->audio[1] = nullptr;
-    self->segment = nullptr;
-    self->rate = 0;
-    self->wide = FALSE;
-    self->frameSize = 0;
 }
-
-namespace kalvio {
-
-bool RegisterDVSplitElement()
-{
-    static std::once_flag once;
-    static bool done = false;
-    std::call_once(
-        once, [] { done = gst_element_register(nullptr, DVSPLIT_FACTORY, GST_RANK_NONE, kalvio_dv_split_get_type()); });
-    return done;
-}
-
-} // namespace kalvio

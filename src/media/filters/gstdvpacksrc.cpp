@@ -5,6 +5,7 @@
 // with "first-sequence", so that the datecode detector knows a 12000-byte buffer for the head of
 // a frame. Reading a twelfth of each frame instead of all of it is what makes a datecode scan
 // run at the speed of the file's index rather than of its bytes.
+#include "media/filters/gstdvpacksrc.h"
 
 #include <gst/base/gstbasesrc.h>
 
@@ -12,65 +13,44 @@
 #include <vector>
 
 #include "avi/dvframereader.h"
-#include "media/filters/elements.h"
+#include "media/filters/elementclass.h"
+#include "media/filters/plugin.h"
 
 using namespace kalvio;
 
-struct KalvioDvPackSrc {
+struct _KalvioDvPackSrc {
     GstBaseSrc parent;
-    gchar* location;
+    gchar* location; // under the object lock
     TDVFrameReader* reader;
     std::vector<uint8_t>* scratch;
     guint64 frames; // estimate, for the duration
     guint64 number; // of the next frame
     gint fpsNum, fpsDen;
 };
-struct KalvioDvPackSrcClass {
-    GstBaseSrcClass parent_class;
-};
 
 G_DEFINE_TYPE(KalvioDvPackSrc, kalvio_dv_pack_src, GST_TYPE_BASE_SRC)
+GST_ELEMENT_REGISTER_DEFINE(kalviodvpacksrc, DVPACKSRC_FACTORY, GST_RANK_NONE, KALVIO_TYPE_DV_PACK_SRC)
 
 namespace {
 
 enum { PROP_LOCATION = 1 };
 
-KalvioDvPackSrc* asPackSrc(gpointer p) { return reinterpret_cast<KalvioDvPackSrc*>(p); }
-
-void packSrcSetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
-{
-    auto* s = asPackSrc(object);
-    if (id == PROP_LOCATION) {
-        g_free(s->location);
-        s->location = g_value_dup_string(value);
-    } else {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-    }
-}
-
-void packSrcGetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
-{
-    if (id == PROP_LOCATION)
-        g_value_set_string(value, asPackSrc(object)->location);
-    else
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-}
-
 void packSrcFinalize(GObject* object)
 {
-    auto* s = asPackSrc(object);
-    g_free(s->location);
+    auto* s = KALVIO_DV_PACK_SRC(object);
     delete s->reader;
     delete s->scratch;
+    FreeFieldProperties(object);
     G_OBJECT_CLASS(kalvio_dv_pack_src_parent_class)->finalize(object);
 }
 
 gboolean packSrcStart(GstBaseSrc* base)
 {
-    auto* s = asPackSrc(base);
+    auto* s = KALVIO_DV_PACK_SRC(base);
+    const QByteArray location = CopyLocked(s, s->location);
     if (!s->reader) s->reader = new TDVFrameReader;
     if (!s->scratch) s->scratch = new std::vector<uint8_t>(DV_FRAME_SIZE_625);
-    if (!s->location || !s->reader->open(QFile::decodeName(s->location))) {
+    if (location.isEmpty() || !s->reader->open(QFile::decodeName(location))) {
         const QByteArray text = s->reader->lastError().toUtf8();
         GST_ELEMENT_ERROR(base, RESOURCE, OPEN_READ,
                           ("%s", text.isEmpty() ? "Impossible d'ouvrir le fichier" : text.constData()), (nullptr));
@@ -93,13 +73,13 @@ gboolean packSrcStart(GstBaseSrc* base)
 
 gboolean packSrcStop(GstBaseSrc* base)
 {
-    if (auto* r = asPackSrc(base)->reader) r->close();
+    if (auto* r = KALVIO_DV_PACK_SRC(base)->reader) r->close();
     return TRUE;
 }
 
 gboolean packSrcNegotiate(GstBaseSrc* base)
 {
-    auto* s = asPackSrc(base);
+    auto* s = KALVIO_DV_PACK_SRC(base);
     GstCaps* caps = gst_caps_new_simple("video/x-dv", "framerate", GST_TYPE_FRACTION, s->fpsNum, s->fpsDen,
                                         "first-sequence", G_TYPE_BOOLEAN, TRUE, nullptr);
     const gboolean ok = gst_base_src_set_caps(base, caps);
@@ -114,7 +94,7 @@ GstClockTime frameTime(const KalvioDvPackSrc* s, guint64 number)
 
 gboolean packSrcQuery(GstBaseSrc* base, GstQuery* query)
 {
-    auto* s = asPackSrc(base);
+    auto* s = KALVIO_DV_PACK_SRC(base);
     if (GST_QUERY_TYPE(query) == GST_QUERY_DURATION && s->reader && s->fpsNum > 0) {
         GstFormat format;
         gst_query_parse_duration(query, &format, nullptr);
@@ -130,7 +110,7 @@ gboolean packSrcIsSeekable(GstBaseSrc*) { return FALSE; }
 
 GstFlowReturn packSrcCreate(GstBaseSrc* base, guint64, guint, GstBuffer** out)
 {
-    auto* s = asPackSrc(base);
+    auto* s = KALVIO_DV_PACK_SRC(base);
     if (!s->reader || !s->scratch) return GST_FLOW_ERROR;
     DVFrameLocation loc;
     if (!s->reader->next(loc)) return GST_FLOW_EOS;
@@ -156,24 +136,18 @@ GstFlowReturn packSrcCreate(GstBaseSrc* base, guint64, guint, GstBuffer** out)
     return GST_FLOW_OK;
 }
 
-GstStaticPadTemplate packSrcTemplate =
-    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-dv"));
-
 } // namespace
 
 static void kalvio_dv_pack_src_class_init(KalvioDvPackSrcClass* klass)
 {
     auto* gobject = G_OBJECT_CLASS(klass);
-    gobject->set_property = packSrcSetProperty;
-    gobject->get_property = packSrcGetProperty;
     gobject->finalize = packSrcFinalize;
-    g_object_class_install_property(
-        gobject, PROP_LOCATION,
-        g_param_spec_string("location", "location", "The DV file to read", nullptr, GParamFlags(G_PARAM_READWRITE)));
+    InstallFieldProperty(gobject, PROP_LOCATION, g_param_spec_string("location", "location", "The DV file to read", nullptr, GParamFlags(G_PARAM_READWRITE)),
+                         G_STRUCT_OFFSET(KalvioDvPackSrc, location));
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, "Kalvio DV pack source", "Source/File",
                                           "The frames of a DV file, cut to what their packs need", "Kalvio");
-    gst_element_class_add_static_pad_template(element, &packSrcTemplate);
+    AddPadTemplate(element, "src", GST_PAD_SRC, GST_PAD_ALWAYS, "video/x-dv");
     auto* base = GST_BASE_SRC_CLASS(klass);
     base->start = packSrcStart;
     base->stop = packSrcStop;
@@ -185,14 +159,7 @@ static void kalvio_dv_pack_src_class_init(KalvioDvPackSrcClass* klass)
 
 static void kalvio_dv_pack_src_init(KalvioDvPackSrc* self)
 {
-    self->location = nullptr;
-    self->reader = nullptr;
-    self->scratch = nullptr;
-    self->frames = 0;
-    self->number = 0;
     self->fpsNum = 25;
     self->fpsDen = 1;
     gst_base_src_set_format(GST_BASE_SRC(self), GST_FORMAT_TIME);
 }
-
-GType kalvio::DVPackSrcType() { return kalvio_dv_pack_src_get_type(); }

@@ -8,12 +8,12 @@
 // whose sound cannot be read gives silence of the frame's length.
 #pragma once
 
-#include <glib-object.h>
+#include <gst/gst.h>
 
-namespace kalvio {
+G_BEGIN_DECLS
 
-constexpr const char* DVSPLIT_FACTORY = "kalviodvsplit";
+#define KALVIO_TYPE_DV_SPLIT (kalvio_dv_split_get_type())
+G_DECLARE_FINAL_TYPE(KalvioDVSplit, kalvio_dv_split, KALVIO, DV_SPLIT, GstElement)
+GST_ELEMENT_REGISTER_DECLARE(kalviodvsplit)
 
-bool RegisterDVSplitElement();
-
-} // namespace kalvio
+G_END_DECLS
