@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include "commands/commandclasses.h"
+#include "commands/cutscenesjob.h"
 #include "commands/graphcmd.h"
 #include "commands/renamecmd.h"
 #include "scenes/scenefile.h"
@@ -30,6 +31,7 @@ class TScanGraph;
 class TPipeline;
 class Tdv_sceneDetect;
 class TaviFichier;
+struct TConversionRow;
 
 // The value the action that runs a command hands it, as its one parameter line.
 enum class TActionValue {
@@ -126,14 +128,7 @@ public:
     TCdm& Cdm();
     std::shared_ptr<TCdm> cdm_;
     // The scenes of the file being cut, kept between its passes.
-    struct TCutScenes {
-        QString path; // the video's
-        std::unique_ptr<TSceneVideo> video;
-        TSceneList scenes;
-    };
-    std::shared_ptr<TCutScenes> cutScenes_;
-    // The scene list of `avi`, read again unless it is the one kept.
-    TCutScenes& CutSceneList(const TaviFichier& avi, bool readAgain);
+    TCutScenesJob cutScenesJob_;
 
     // ---- office exports of scene lists (catalogue_export.cpp) ----
     Tcmd ExporterScenesExcel, ExporterScenesWord, ExporterScenesCalc, ExporterScenesWriter;
@@ -189,6 +184,7 @@ private:
     void SetUpPrograms();
     void SetUpScenes();
     void SetUpConversions();
+    void RegisterConversion(const TConversionRow& row);
     void SetUpExports();
     void SetUpReport();
     void IgnoredFailure(const QString& text, const QString& cause = QString()) const;

@@ -73,18 +73,16 @@ public:
     TPipeline* BuildType2Graph(const QString& source, const QString& destination, const TSetup& setup = {});
     TPipeline* BuildFixType2Graph(const QString& source, const QString& destination, const TSetup& setup = {});
     TPipeline* BuildHeaderGraph(const QString& source, const QString& destination, const TSetup& setup = {});
-    // Type 2 source (separate streams kept) / any other DV source (one interleaved stream).
-    TPipeline* BuildStandardGraph2(const QString& source, const QString& destination, bool toNtsc,
-                                   const TSetup& setup = {});
-    TPipeline* BuildStandardGraph1(const QString& source, const QString& destination, bool toNtsc,
-                                   const TSetup& setup = {});
-    TPipeline* BuildInlayGraph2(const QString& source, const QString& destination, bool ntsc, const TSetup& setup = {});
-    TPipeline* BuildInlayGraph1(const QString& source, const QString& destination, bool ntsc, const TSetup& setup = {});
+    // The builds that depend on the source's DV type (`dvType`, as the file list knows it): a
+    // type 2 source keeps its separate streams, any other DV source is one interleaved stream.
+    TPipeline* BuildStandardGraph(const QString& source, const QString& destination, int dvType, bool toNtsc,
+                                  const TSetup& setup = {});
+    TPipeline* BuildInlayGraph(const QString& source, const QString& destination, int dvType, bool ntsc,
+                               const TSetup& setup = {});
+    TPipeline* BuildCutGraph(const QString& source, const QString& destination, int dvType, const TSetup& setup = {});
     TPipeline* BuildRecompressGraph(const QString& source, const QString& destination,
                                     const TRecompressOptions& options, const TSetup& setup = {});
     TPipeline* BuildAudioGraph(const QString& source, const QString& destination, const TSetup& setup = {});
-    TPipeline* BuildCutGraph2(const QString& source, const QString& destination, const TSetup& setup = {});
-    TPipeline* BuildCutGraph1(const QString& source, const QString& destination, const TSetup& setup = {});
 
     // Limits the built pipeline to the frames [first, last) of a video at `fps` frames/s (and the
     // sound of the same span), and waits for it to preroll again. False when it cannot.

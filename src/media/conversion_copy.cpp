@@ -141,25 +141,18 @@ TPipeline* TCdm::BuildHeaderGraph(const QString& source, const QString& destinat
     });
 }
 
-TPipeline* TCdm::BuildCutGraph1(const QString& source, const QString& destination, const TSetup& setup)
+TPipeline* TCdm::BuildCutGraph(const QString& source, const QString& destination, int dvType, const TSetup& setup)
 {
-    return BuildCopy(source, destination, 0, setup, [](TBuild& b, GstPad* pad) {
+    // A type 2 file stays type 2 (the video and the sound pads apart); any other DV file is cut
+    // as its one interleaved stream.
+    const bool separate = dvType == 2;
+    return BuildCopy(source, destination, separate ? 2 : 0, setup, [separate](TBuild& b, GstPad* pad) {
         const TStreamKind kind = StreamKind(pad);
-        if ((kind == TStreamKind::DVVideo || kind == TStreamKind::Interleaved) && !b.videoLinked) {
+        const bool video = kind == TStreamKind::DVVideo || (!separate && kind == TStreamKind::Interleaved);
+        if (video && !b.videoLinked) {
             b.videoLinked = b.LinkToWriter(pad, true);
             b.WatchEnd(pad);
-        }
-    });
-}
-
-TPipeline* TCdm::BuildCutGraph2(const QString& source, const QString& destination, const TSetup& setup)
-{
-    return BuildCopy(source, destination, 2, setup, [](TBuild& b, GstPad* pad) {
-        const TStreamKind kind = StreamKind(pad);
-        if (kind == TStreamKind::DVVideo && !b.videoLinked) {
-            b.videoLinked = b.LinkToWriter(pad, true);
-            b.WatchEnd(pad);
-        } else if (kind == TStreamKind::PcmAudio) {
+        } else if (separate && kind == TStreamKind::PcmAudio) {
             b.AudioToWriter(pad);
         }
     });

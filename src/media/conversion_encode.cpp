@@ -244,11 +244,14 @@ static TPipeline* BuildInterleaved(TCdm& cdm, TCdm::TBuild& b, const QString& so
     return &cdm.Graph();
 }
 
-TPipeline* TCdm::BuildStandardGraph2(const QString& source, const QString& destination, bool toNtsc,
-                                     const TSetup& setup)
+TPipeline* TCdm::BuildStandardGraph(const QString& source, const QString& destination, int dvType, bool toNtsc,
+                                    const TSetup& setup)
 {
     TBuild& b = Begin(destination);
-    if (!BuildSeparate(*this, b, source, TEncode{false, true, toNtsc})) {
+    const TEncode encode{false, true, toNtsc};
+    const bool built =
+        dvType == 2 ? BuildSeparate(*this, b, source, encode) : BuildInterleaved(*this, b, source, encode);
+    if (!built) {
         ResetGraph();
         error_ = CannotBuild(source);
         return nullptr;
@@ -256,33 +259,14 @@ TPipeline* TCdm::BuildStandardGraph2(const QString& source, const QString& desti
     return Finish(b, setup);
 }
 
-TPipeline* TCdm::BuildStandardGraph1(const QString& source, const QString& destination, bool toNtsc,
-                                     const TSetup& setup)
+TPipeline* TCdm::BuildInlayGraph(const QString& source, const QString& destination, int dvType, bool ntsc,
+                                 const TSetup& setup)
 {
     TBuild& b = Begin(destination);
-    if (!BuildInterleaved(*this, b, source, TEncode{false, true, toNtsc})) {
-        ResetGraph();
-        error_ = CannotBuild(source);
-        return nullptr;
-    }
-    return Finish(b, setup);
-}
-
-TPipeline* TCdm::BuildInlayGraph2(const QString& source, const QString& destination, bool ntsc, const TSetup& setup)
-{
-    TBuild& b = Begin(destination);
-    if (!BuildSeparate(*this, b, source, TEncode{true, false, ntsc, PatchableSource(source)})) {
-        ResetGraph();
-        error_ = CannotBuild(source);
-        return nullptr;
-    }
-    return Finish(b, setup);
-}
-
-TPipeline* TCdm::BuildInlayGraph1(const QString& source, const QString& destination, bool ntsc, const TSetup& setup)
-{
-    TBuild& b = Begin(destination);
-    if (!BuildInterleaved(*this, b, source, TEncode{true, false, ntsc, PatchableSource(source)})) {
+    const TEncode encode{true, false, ntsc, PatchableSource(source)};
+    const bool built =
+        dvType == 2 ? BuildSeparate(*this, b, source, encode) : BuildInterleaved(*this, b, source, encode);
+    if (!built) {
         ResetGraph();
         error_ = CannotBuild(source);
         return nullptr;

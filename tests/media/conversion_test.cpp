@@ -343,7 +343,7 @@ TEST_F(CdmTest, CutsEachSceneToItsFramesAndSound)
         const std::vector<std::pair<int, int>> scenes{{0, 17}, {17, 41}, {41, 60}};
         for (size_t k = 0; k < scenes.size(); ++k) {
             const QString out = Path(QStringLiteral("cut%1_scene_%2.avi").arg(type).arg(k + 1));
-            TPipeline* graph = type == 2 ? cdm.BuildCutGraph2(source, out) : cdm.BuildCutGraph1(source, out);
+            TPipeline* graph = cdm.BuildCutGraph(source, out, type);
             ASSERT_NE(graph, nullptr) << cdm.LastError().toStdString();
             ASSERT_TRUE(cdm.SetFrameRange(scenes[k].first, scenes[k].second, 25.0));
             QString error;
@@ -402,7 +402,7 @@ TEST_F(CdmTest, AnInterruptedConversionLeavesAReadableFile)
     clipSpec.pictureCycle = 5;
     const QString source = Clip("long.avi", clipSpec);
     const QString out = Path("part.avi");
-    TPipeline* graph = cdm.BuildStandardGraph2(source, out, true);
+    TPipeline* graph = cdm.BuildStandardGraph(source, out, 2, true);
     ASSERT_NE(graph, nullptr) << cdm.LastError().toStdString();
     graph->UseNoClock();
     graph->Play();
@@ -462,8 +462,7 @@ TEST_P(CdmStandardTest, ScalesAndKeepsTheDuration)
     const QString out = Path("out.avi");
     const bool toNtsc = c.pal;
     auto setup = [toNtsc](TCdm& m) { m.DVHeader().SetCopyHeaders(toNtsc); };
-    TPipeline* graph = c.dvType == 2 ? cdm.BuildStandardGraph2(source, out, toNtsc, setup)
-                                     : cdm.BuildStandardGraph1(source, out, toNtsc, setup);
+    TPipeline* graph = cdm.BuildStandardGraph(source, out, c.dvType, toNtsc, setup);
     QString error;
     ASSERT_EQ(RunToEnd(graph, &error), TPipeline::Outcome::EndOfStream)
         << cdm.LastError().toStdString() << error.toStdString();

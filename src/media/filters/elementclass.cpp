@@ -13,8 +13,7 @@ GQuark offsetQuark()
 
 bool isField(GParamSpec* pspec) { return g_param_spec_get_qdata(pspec, offsetQuark()) != nullptr; }
 
-template <typename T>
-T& field(GObject* object, GParamSpec* pspec)
+template <typename T> T& field(GObject* object, GParamSpec* pspec)
 {
     // The offset is stored plus one, so that a field at offset 0 still reads as set.
     const auto offset = glong(GPOINTER_TO_SIZE(g_param_spec_get_qdata(pspec, offsetQuark())) - 1);
@@ -29,15 +28,21 @@ void setField(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
     }
     GST_OBJECT_LOCK(object);
     const GType type = G_PARAM_SPEC_VALUE_TYPE(pspec);
-    if (type == G_TYPE_POINTER) field<gpointer>(object, pspec) = g_value_get_pointer(value);
+    if (type == G_TYPE_POINTER)
+        field<gpointer>(object, pspec) = g_value_get_pointer(value);
     else if (type == G_TYPE_STRING) {
         g_free(field<gchar*>(object, pspec));
         field<gchar*>(object, pspec) = g_value_dup_string(value);
-    } else if (type == G_TYPE_INT) field<gint>(object, pspec) = g_value_get_int(value);
-    else if (type == G_TYPE_UINT) field<guint>(object, pspec) = g_value_get_uint(value);
-    else if (type == G_TYPE_INT64) field<gint64>(object, pspec) = g_value_get_int64(value);
-    else if (type == G_TYPE_UINT64) field<guint64>(object, pspec) = g_value_get_uint64(value);
-    else if (type == G_TYPE_BOOLEAN) field<gboolean>(object, pspec) = g_value_get_boolean(value);
+    } else if (type == G_TYPE_INT)
+        field<gint>(object, pspec) = g_value_get_int(value);
+    else if (type == G_TYPE_UINT)
+        field<guint>(object, pspec) = g_value_get_uint(value);
+    else if (type == G_TYPE_INT64)
+        field<gint64>(object, pspec) = g_value_get_int64(value);
+    else if (type == G_TYPE_UINT64)
+        field<guint64>(object, pspec) = g_value_get_uint64(value);
+    else if (type == G_TYPE_BOOLEAN)
+        field<gboolean>(object, pspec) = g_value_get_boolean(value);
     else if (type == GST_TYPE_CAPS)
         gst_caps_replace(&field<GstCaps*>(object, pspec), static_cast<GstCaps*>(g_value_get_boxed(value)));
     GST_OBJECT_UNLOCK(object);
@@ -51,14 +56,22 @@ void getField(GObject* object, guint id, GValue* value, GParamSpec* pspec)
     }
     GST_OBJECT_LOCK(object);
     const GType type = G_PARAM_SPEC_VALUE_TYPE(pspec);
-    if (type == G_TYPE_POINTER) g_value_set_pointer(value, field<gpointer>(object, pspec));
-    else if (type == G_TYPE_STRING) g_value_set_string(value, field<gchar*>(object, pspec));
-    else if (type == G_TYPE_INT) g_value_set_int(value, field<gint>(object, pspec));
-    else if (type == G_TYPE_UINT) g_value_set_uint(value, field<guint>(object, pspec));
-    else if (type == G_TYPE_INT64) g_value_set_int64(value, field<gint64>(object, pspec));
-    else if (type == G_TYPE_UINT64) g_value_set_uint64(value, field<guint64>(object, pspec));
-    else if (type == G_TYPE_BOOLEAN) g_value_set_boolean(value, field<gboolean>(object, pspec));
-    else if (type == GST_TYPE_CAPS) g_value_set_boxed(value, field<GstCaps*>(object, pspec));
+    if (type == G_TYPE_POINTER)
+        g_value_set_pointer(value, field<gpointer>(object, pspec));
+    else if (type == G_TYPE_STRING)
+        g_value_set_string(value, field<gchar*>(object, pspec));
+    else if (type == G_TYPE_INT)
+        g_value_set_int(value, field<gint>(object, pspec));
+    else if (type == G_TYPE_UINT)
+        g_value_set_uint(value, field<guint>(object, pspec));
+    else if (type == G_TYPE_INT64)
+        g_value_set_int64(value, field<gint64>(object, pspec));
+    else if (type == G_TYPE_UINT64)
+        g_value_set_uint64(value, field<guint64>(object, pspec));
+    else if (type == G_TYPE_BOOLEAN)
+        g_value_set_boolean(value, field<gboolean>(object, pspec));
+    else if (type == GST_TYPE_CAPS)
+        g_value_set_boxed(value, field<GstCaps*>(object, pspec));
     GST_OBJECT_UNLOCK(object);
 }
 
@@ -74,8 +87,7 @@ void InstallFieldProperty(GObjectClass* klass, guint id, GParamSpec* pspec, glon
 
 void InstallObjectProperty(GObjectClass* klass, const char* name, const char* typeName, glong offset)
 {
-    InstallFieldProperty(klass, 1, g_param_spec_pointer(name, name, typeName, GParamFlags(G_PARAM_READWRITE)),
-                         offset);
+    InstallFieldProperty(klass, 1, g_param_spec_pointer(name, name, typeName, GParamFlags(G_PARAM_READWRITE)), offset);
 }
 
 void FreeFieldProperties(GObject* object)
@@ -86,8 +98,10 @@ void FreeFieldProperties(GObject* object)
         GParamSpec* pspec = pspecs[i];
         if (!isField(pspec)) continue;
         const GType type = G_PARAM_SPEC_VALUE_TYPE(pspec);
-        if (type == G_TYPE_STRING) g_clear_pointer(&field<gchar*>(object, pspec), g_free);
-        else if (type == GST_TYPE_CAPS) gst_clear_caps(&field<GstCaps*>(object, pspec));
+        if (type == G_TYPE_STRING)
+            g_clear_pointer(&field<gchar*>(object, pspec), g_free);
+        else if (type == GST_TYPE_CAPS)
+            gst_clear_caps(&field<GstCaps*>(object, pspec));
     }
     g_free(pspecs);
 }
@@ -118,14 +132,18 @@ void SetTransformClass(GstBaseTransformClass* klass, const TTransformClass& c)
     if (c.stop) klass->stop = c.stop;
     if (c.setCaps) klass->set_caps = c.setCaps;
     klass->transform_ip = c.transformIp;
-    if (c.observer) klass->transform_ip_on_passthrough = TRUE;
-    else klass->passthrough_on_same_caps = FALSE;
+    if (c.observer)
+        klass->transform_ip_on_passthrough = TRUE;
+    else
+        klass->passthrough_on_same_caps = FALSE;
 }
 
 void InitTransform(GstBaseTransform* self, bool observer)
 {
-    if (observer) gst_base_transform_set_passthrough(self, TRUE);
-    else gst_base_transform_set_in_place(self, TRUE);
+    if (observer)
+        gst_base_transform_set_passthrough(self, TRUE);
+    else
+        gst_base_transform_set_in_place(self, TRUE);
 }
 
 } // namespace kalvio

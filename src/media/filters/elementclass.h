@@ -23,8 +23,7 @@ void InstallObjectProperty(GObjectClass* klass, const char* name, const char* ty
 void FreeFieldProperties(GObject* object);
 
 // A field of `element` read under its object lock.
-template <typename T>
-T ReadLocked(gpointer element, const T& field)
+template <typename T> T ReadLocked(gpointer element, const T& field)
 {
     GST_OBJECT_LOCK(element);
     T value = field;

@@ -430,8 +430,10 @@ void kalvio::InstallAviWriterProperties(GObjectClass* gobject, bool forwarded)
          G_STRUCT_OFFSET(KalvioAviMux, frames)},
     };
     for (const auto& row : rows) {
-        if (forwarded) g_object_class_install_property(gobject, row.id, row.pspec);
-        else InstallFieldProperty(gobject, row.id, row.pspec, row.offset);
+        if (forwarded)
+            g_object_class_install_property(gobject, row.id, row.pspec);
+        else
+            InstallFieldProperty(gobject, row.id, row.pspec, row.offset);
     }
 }
 

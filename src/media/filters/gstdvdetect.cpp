@@ -54,8 +54,10 @@ GstFlowReturn detectTransformIp(GstBaseTransform* trans, GstBuffer* buffer)
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return GST_FLOW_OK;
     const size_t size = map.size;
-    if (self->firstSequence && size == size_t(DV_SEQUENCE_SIZE)) d->processFirstSequence(map.data);
-    else d->processSample(map.data, size);
+    if (self->firstSequence && size == size_t(DV_SEQUENCE_SIZE))
+        d->processFirstSequence(map.data);
+    else
+        d->processSample(map.data, size);
     gst_buffer_unmap(buffer, &map);
     if (DVSequenceCount(size) > 0) {
         TMetadataBlock blocks[METADATA_SLOTS];

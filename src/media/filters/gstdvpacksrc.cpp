@@ -142,8 +142,10 @@ static void kalvio_dv_pack_src_class_init(KalvioDvPackSrcClass* klass)
 {
     auto* gobject = G_OBJECT_CLASS(klass);
     gobject->finalize = packSrcFinalize;
-    InstallFieldProperty(gobject, PROP_LOCATION, g_param_spec_string("location", "location", "The DV file to read", nullptr, GParamFlags(G_PARAM_READWRITE)),
-                         G_STRUCT_OFFSET(KalvioDvPackSrc, location));
+    InstallFieldProperty(
+        gobject, PROP_LOCATION,
+        g_param_spec_string("location", "location", "The DV file to read", nullptr, GParamFlags(G_PARAM_READWRITE)),
+        G_STRUCT_OFFSET(KalvioDvPackSrc, location));
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, "Kalvio DV pack source", "Source/File",
                                           "The frames of a DV file, cut to what their packs need", "Kalvio");

@@ -139,9 +139,10 @@ static void kalvio_dv_patch_class_init(KalvioDvPatchClass* klass)
 {
     auto* gobject = G_OBJECT_CLASS(klass);
     gobject->finalize = patchFinalize;
-    InstallFieldProperty(gobject, PROP_CAPS, g_param_spec_boxed("caps", "caps", "Caps of the DV frames sent", GST_TYPE_CAPS,
-                                                       GParamFlags(G_PARAM_READWRITE)),
-                         G_STRUCT_OFFSET(KalvioDvPatch, outCaps));
+    InstallFieldProperty(
+        gobject, PROP_CAPS,
+        g_param_spec_boxed("caps", "caps", "Caps of the DV frames sent", GST_TYPE_CAPS, GParamFlags(G_PARAM_READWRITE)),
+        G_STRUCT_OFFSET(KalvioDvPatch, outCaps));
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, "Kalvio DV patch", "Codec/Encoder/Video",
                                           "Codes again the parts of DV frames drawn on", "Kalvio");

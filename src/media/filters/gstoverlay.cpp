@@ -123,15 +123,16 @@ static void kalvio_overlay_class_init(KalvioOverlayClass* klass)
 {
     InstallObjectProperty(G_OBJECT_CLASS(klass), "superposer", "Tdv_Superposer*",
                           G_STRUCT_OFFSET(KalvioOverlay, superposer));
-    SetTransformClass(GST_BASE_TRANSFORM_CLASS(klass), {.longName = Tdv_Superposer::FilterName,
-                                                        .classification = "Filter/Effect/Video",
-                                                        .description = "Draws the datecode and timecode into the picture",
-                                                        .author = Tdv_Superposer::ClassId,
-                                                        .sinkCaps = kCaps,
-                                                        .srcCaps = kCaps,
-                                                        .start = overlayStart,
-                                                        .setCaps = overlaySetCaps,
-                                                        .transformIp = overlayTransformIp});
+    SetTransformClass(GST_BASE_TRANSFORM_CLASS(klass),
+                      {.longName = Tdv_Superposer::FilterName,
+                       .classification = "Filter/Effect/Video",
+                       .description = "Draws the datecode and timecode into the picture",
+                       .author = Tdv_Superposer::ClassId,
+                       .sinkCaps = kCaps,
+                       .srcCaps = kCaps,
+                       .start = overlayStart,
+                       .setCaps = overlaySetCaps,
+                       .transformIp = overlayTransformIp});
 }
 
 static void kalvio_overlay_init(KalvioOverlay* self)

@@ -96,17 +96,18 @@ static void kalvio_patch_src_class_init(KalvioPatchSrcClass* klass)
     const auto rw = GParamFlags(G_PARAM_READWRITE);
     InstallFieldProperty(gobject, PROP_LOCATION, g_param_spec_string("location", "location", "File path", nullptr, rw),
                          G_STRUCT_OFFSET(KalvioPatchSrc, location));
-    InstallFieldProperty(gobject, PROP_PATCH_OFFSET,
-                         g_param_spec_int64("patch-offset", "patch offset", "Offset of the replaced bytes", -1,
-                                            G_MAXINT64, -1, rw),
-                         G_STRUCT_OFFSET(KalvioPatchSrc, patchOffset));
+    InstallFieldProperty(
+        gobject, PROP_PATCH_OFFSET,
+        g_param_spec_int64("patch-offset", "patch offset", "Offset of the replaced bytes", -1, G_MAXINT64, -1, rw),
+        G_STRUCT_OFFSET(KalvioPatchSrc, patchOffset));
     InstallFieldProperty(gobject, PROP_PATCH_OFFSET2,
                          g_param_spec_int64("patch-offset-2", "second patch offset",
                                             "Offset of a second copy of the replaced bytes", -1, G_MAXINT64, -1, rw),
                          G_STRUCT_OFFSET(KalvioPatchSrc, patchOffset2));
-    InstallFieldProperty(gobject, PROP_PATCH_FOURCC,
-                         g_param_spec_uint("patch-fourcc", "patch fourcc", "Four bytes read there", 0, G_MAXUINT, 0, rw),
-                         G_STRUCT_OFFSET(KalvioPatchSrc, patchFourcc));
+    InstallFieldProperty(
+        gobject, PROP_PATCH_FOURCC,
+        g_param_spec_uint("patch-fourcc", "patch fourcc", "Four bytes read there", 0, G_MAXUINT, 0, rw),
+        G_STRUCT_OFFSET(KalvioPatchSrc, patchFourcc));
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, "Kalvio patched file source", "Source/File",
                                           "Reads a file with four bytes replaced", "Kalvio");
