@@ -10,6 +10,7 @@
 
 #include "analysis/displaysettings.h"
 #include "avi/aviinfo.h"
+#include "commands/catalogue.h"
 #include "commands/shellservices.h"
 #include "files/filenames.h"
 #include "files/settings.h"
@@ -77,16 +78,6 @@ struct TSubcommand {
     const char* usage;
     bool needsGui;
 };
-
-// The catalogue's commands: the overlay, thumbnails, the inlay and the exports draw; the scans
-// draw nothing.
-bool commandDrawsNothing(const char* command)
-{
-    static const char* const commands[] = {"createscnbydate", "createsrt", "createscnbycontent"};
-    for (const char* c : commands)
-        if (std::strcmp(command, c) == 0) return true;
-    return false;
-}
 
 const TSubcommand kSubcommands[] = {
     {"frames", runFrames, "[--no-prefs] [--set NOM=VALEUR]... frames FICHIER [--from N] [--count N]", false},
@@ -254,7 +245,7 @@ const char* commandWord(int argc, char** argv)
 bool drawsNothing(const char* command)
 {
     if (const TSubcommand* c = findSubcommand(command)) return !c->needsGui;
-    return commandDrawsNothing(command);
+    return CommandDrawsNothing(QString::fromUtf8(command));
 }
 
 } // namespace kalvio::cli

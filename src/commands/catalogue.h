@@ -49,6 +49,10 @@ struct TCommandAction {
     TActionValue value = TActionValue::None;
 };
 
+// Whether the command of that script name (any letter case) draws nothing — no picture, no text
+// rendered — so that kalvio-cli runs it without the GUI application: the scans.
+bool CommandDrawsNothing(const QString& scriptName);
+
 // A decimal value as a parameter line and as the confirmations print it: the shortest text that
 // reads back as the same number, with the decimal comma ("29,97", "25", "-0,5").
 QString FloatParameter(double value);

@@ -75,6 +75,22 @@ TScanGraph& TdmAction::ScanGraph()
     return *scan_;
 }
 
+namespace {
+
+// The scans: they read the video and write a scene or subtitle file, drawing nothing.
+const QString kScanByDate = QStringLiteral("createscnbydate");
+const QString kScanByContent = QStringLiteral("createscnbycontent");
+const QString kScanSubtitles = QStringLiteral("createsrt");
+
+} // namespace
+
+bool CommandDrawsNothing(const QString& scriptName)
+{
+    for (const QString& scan : {kScanByDate, kScanByContent, kScanSubtitles})
+        if (scriptName.compare(scan, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 void TdmAction::SetUpScenes()
 {
     const auto scanCmd = [this](TGraphCmd& cmd, const QString& name, const QString& caption, const QString& scriptName,
@@ -89,7 +105,7 @@ void TdmAction::SetUpScenes()
 
     // ---- scene file by datecode ----
     scanCmd(CreerScnByDate, QStringLiteral("CreerScnByDate"), QStringLiteral("Créer un fichier scn selon date"),
-            QStringLiteral("createscnbydate"), QStringLiteral("cd"), udFinal);
+            kScanByDate, QStringLiteral("cd"), udFinal);
     CreerScnByDate.StartMessage = QStringLiteral("En train de créer un fichier scn pour %s à partir du datecode");
     CreerScnByDate.ErrorMessage = QStringLiteral("Erreur pendant la création d'un fichier scn pour %s");
     CreerScnByDate.OnFileCondition = &DVCondition;
@@ -115,7 +131,7 @@ void TdmAction::SetUpScenes()
 
     // ---- scene file by content ----
     scanCmd(CreerScnByContenu, QStringLiteral("CreerScnByContenu"), QStringLiteral("Créer un fichier scn par contenu"),
-            QStringLiteral("createscnbycontent"), QStringLiteral("$"), udEach);
+            kScanByContent, QStringLiteral("$"), udEach);
     CreerScnByContenu.StartMessage = QStringLiteral("En train de créer un fichier scn selon le contenu pour %s");
     CreerScnByContenu.ErrorMessage =
         QStringLiteral("Erreur pendant la création selon contenu d'un fichier scn pour %s");
@@ -147,8 +163,8 @@ void TdmAction::SetUpScenes()
     };
 
     // ---- subtitles ----
-    scanCmd(CreerSrt, QStringLiteral("CreerSrt"), QStringLiteral("Créer un fichier de sous-titres srt"),
-            QStringLiteral("createsrt"), QStringLiteral("sr"), udEach);
+    scanCmd(CreerSrt, QStringLiteral("CreerSrt"), QStringLiteral("Créer un fichier de sous-titres srt"), kScanSubtitles,
+            QStringLiteral("sr"), udEach);
     CreerSrt.StartMessage = QStringLiteral("En train de créer un fichier srt pour %s");
     CreerSrt.ErrorMessage = QStringLiteral("Erreur pendant la création d'un fichier srt pour %s");
     CreerSrt.OnFileCondition = [](TEntry* entry, bool& visible, bool& enabled) {
