@@ -20,59 +20,62 @@ template <typename T> T& field(GObject* object, GParamSpec* pspec)
     return G_STRUCT_MEMBER(T, object, offset);
 }
 
-void setField(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
+// Runs `access` with the property's value type under the object lock; warns about a property
+// that is not a field one.
+template <typename F> void withField(GObject* object, guint id, GParamSpec* pspec, F access)
 {
     if (!isField(pspec)) {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         return;
     }
     GST_OBJECT_LOCK(object);
-    const GType type = G_PARAM_SPEC_VALUE_TYPE(pspec);
-    if (type == G_TYPE_POINTER)
-        field<gpointer>(object, pspec) = g_value_get_pointer(value);
-    else if (type == G_TYPE_STRING) {
-        g_free(field<gchar*>(object, pspec));
-        field<gchar*>(object, pspec) = g_value_dup_string(value);
-    } else if (type == G_TYPE_INT)
-        field<gint>(object, pspec) = g_value_get_int(value);
-    else if (type == G_TYPE_UINT)
-        field<guint>(object, pspec) = g_value_get_uint(value);
-    else if (type == G_TYPE_INT64)
-        field<gint64>(object, pspec) = g_value_get_int64(value);
-    else if (type == G_TYPE_UINT64)
-        field<guint64>(object, pspec) = g_value_get_uint64(value);
-    else if (type == G_TYPE_BOOLEAN)
-        field<gboolean>(object, pspec) = g_value_get_boolean(value);
-    else if (type == GST_TYPE_CAPS)
-        gst_caps_replace(&field<GstCaps*>(object, pspec), static_cast<GstCaps*>(g_value_get_boxed(value)));
+    access(G_PARAM_SPEC_VALUE_TYPE(pspec));
     GST_OBJECT_UNLOCK(object);
+}
+
+void setField(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
+{
+    withField(object, id, pspec, [&](GType type) {
+        if (type == G_TYPE_POINTER)
+            field<gpointer>(object, pspec) = g_value_get_pointer(value);
+        else if (type == G_TYPE_STRING) {
+            g_free(field<gchar*>(object, pspec));
+            field<gchar*>(object, pspec) = g_value_dup_string(value);
+        } else if (type == G_TYPE_INT)
+            field<gint>(object, pspec) = g_value_get_int(value);
+        else if (type == G_TYPE_UINT)
+            field<guint>(object, pspec) = g_value_get_uint(value);
+        else if (type == G_TYPE_INT64)
+            field<gint64>(object, pspec) = g_value_get_int64(value);
+        else if (type == G_TYPE_UINT64)
+            field<guint64>(object, pspec) = g_value_get_uint64(value);
+        else if (type == G_TYPE_BOOLEAN)
+            field<gboolean>(object, pspec) = g_value_get_boolean(value);
+        else if (type == GST_TYPE_CAPS)
+            gst_caps_replace(&field<GstCaps*>(object, pspec), static_cast<GstCaps*>(g_value_get_boxed(value)));
+    });
 }
 
 void getField(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
-    if (!isField(pspec)) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-        return;
-    }
-    GST_OBJECT_LOCK(object);
-    const GType type = G_PARAM_SPEC_VALUE_TYPE(pspec);
-    if (type == G_TYPE_POINTER)
-        g_value_set_pointer(value, field<gpointer>(object, pspec));
-    else if (type == G_TYPE_STRING)
-        g_value_set_string(value, field<gchar*>(object, pspec));
-    else if (type == G_TYPE_INT)
-        g_value_set_int(value, field<gint>(object, pspec));
-    else if (type == G_TYPE_UINT)
-        g_value_set_uint(value, field<guint>(object, pspec));
-    else if (type == G_TYPE_INT64)
-        g_value_set_int64(value, field<gint64>(object, pspec));
-    else if (type == G_TYPE_UINT64)
-        g_value_set_uint64(value, field<guint64>(object, pspec));
-    else if (type == G_TYPE_BOOLEAN)
-        g_value_set_boolean(value, field<gboolean>(object, pspec));
-    else if (type == GST_TYPE_CAPS)
-        g_value_set_boxed(value, field<GstCaps*>(object, pspec));
-    GST_OBJECT_UNLOCK(object);
+    withField(object, id, pspec, [&](GType type) {
+        if (type == G_TYPE_POINTER)
+            g_value_set_pointer(value, field<gpointer>(object, pspec));
+        else if (type == G_TYPE_STRING)
+            g_value_set_string(value, field<gchar*>(object, pspec));
+        else if (type == G_TYPE_INT)
+            g_value_set_int(value, field<gint>(object, pspec));
+        else if (type == G_TYPE_UINT)
+            g_value_set_uint(value, field<guint>(object, pspec));
+        else if (type == G_TYPE_INT64)
+            g_value_set_int64(value, field<gint64>(object, pspec));
+        else if (type == G_TYPE_UINT64)
+            g_value_set_uint64(value, field<guint64>(object, pspec));
+        else if (type == G_TYPE_BOOLEAN)
+            g_value_set_boolean(value, field<gboolean>(object, pspec));
+        else if (type == GST_TYPE_CAPS)
+            g_value_set_boxed(value, field<GstCaps*>(object, pspec));
+    });
 }
 
 } // namespace
