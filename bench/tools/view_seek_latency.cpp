@@ -9,7 +9,10 @@
 #include <cstdio>
 
 #include "commands/commandsession.h"
+#include "files/entryprobe.h"
+#include "files/fileentry.h"
 #include "files/filelist.h"
+#include "media/fileprobe.h"
 #include "media/playback.h"
 #include "ui/panes/videoview.h"
 
@@ -25,12 +28,17 @@ int main(int argc, char** argv)
     }
     const QString clip = QString::fromLocal8Bit(argv[1]);
     const int seeks = std::atoi(argv[2]);
+    // The entries are probed as the desktop program probes them: without it the clip would be
+    // listed as no DV file and shown through the other files' pipeline.
+    static TdmList probe;
+    SetFileProbe(&probe);
     TCommandSession session(nullptr);
     session.List().OpenPaths({clip});
     session.List().WaitOpen();
     const TFichierPtr entry = session.List().EntryAt(0);
-    if (!entry) {
-        std::fprintf(stderr, "cannot list %s\n", argv[1]);
+    const auto* avi = dynamic_cast<const TaviFichier*>(entry.get());
+    if (!avi || !avi->IsDV()) {
+        std::fprintf(stderr, "%s is not listed as a DV file\n", argv[1]);
         return 1;
     }
     TVueFrame view;
@@ -71,5 +79,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mean time to the end of the seek: %.3f ms\n", double(seekedTotal) / seeks / 1e6);
     view.SetEntry(nullptr);
     playback.Close();
+    SetFileProbe(nullptr);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "media/gstsetup.h"
 #include "media/pipeline.h"
 #include "media/playback_build.h"
+#include "media/stillframes.h"
 #include "text/timeunits.h"
 
 namespace kalvio {
@@ -42,6 +43,7 @@ Tviewdm::Tviewdm()
 Tviewdm::~Tviewdm()
 {
     endWaits();
+    still_.reset();
     pipe_.reset(); // the streaming threads end here
     build_.reset();
     context_.reset(); // with the calls they queued
@@ -211,6 +213,7 @@ bool Tviewdm::LoadFile(const TViewSource& source)
     }
     if (!loaded_) return false;
     showAt(rangeStart_, true);
+    openStill();
     notify(false);
     return loaded_;
 }
@@ -218,6 +221,8 @@ bool Tviewdm::LoadFile(const TViewSource& source)
 void Tviewdm::ResetGraph()
 {
     endWaits();
+    if (still_) still_->Close();
+    pipelineBehind_ = pipelineSettled_ = false;
     ++generation_;
     pipe_->Reset();
     build_.reset();
@@ -239,6 +244,34 @@ void Tviewdm::ReleaseFile()
 }
 
 void Tviewdm::Close() { ResetGraph(); }
+
+// ---- still frames ---------------------------------------------------------------------------
+
+void Tviewdm::openStill()
+{
+    if (!still_ || !source_.isDV || !hasVideo_ || fps_ <= 0) return;
+    GstElement* detect = pipe_->Element("vScenedetect");
+    GstPad* pad = detect ? gst_element_get_static_pad(detect, "sink") : nullptr;
+    GstCaps* caps = pad ? gst_pad_get_current_caps(pad) : nullptr;
+    if (caps) {
+        // The chain negotiates and sets itself up with its first frame: the one shown now, shown
+        // again, when the index is read already, so that the user's first seek does not wait.
+        if (still_->Open(caps, detector_.get(), superposer_.get(), [this](GstSample* s) { pictureArrived(s); }))
+            still_->Show(Position());
+        gst_caps_unref(caps);
+    }
+    if (pad) gst_object_unref(pad);
+}
+
+bool Tviewdm::StillFramesReady() const { return still_ && still_->Ready(); }
+
+bool Tviewdm::showStill(int64_t position)
+{
+    if (!still_ || !pipelineSettled_ || fps_ <= 0 || !still_->Ready() || position > lastPosition_) return false;
+    if (!still_->Show(position)) return false;
+    pipelineBehind_ = true;
+    return true;
+}
 
 // ---- positions --------------------------------------------------------------------------------
 
@@ -302,9 +335,17 @@ bool Tviewdm::showAt(int64_t position, bool moveSlider)
         playing_ = false;
         notify(false);
     }
+    if (showStill(position)) {
+        if (moveSlider && observer_ && rangeEnd_ > 0)
+            observer_->SetSlider(int(Position() * int64_t(observer_->SliderMaximum()) / rangeEnd_));
+        return true;
+    }
     const int generation = generation_;
+    pipelineBehind_ = false;
     if (!seekTo(position)) return false;
     const bool shown = waitForFrame();
+    // Prerolled on the frame sought, nothing streams until the pipeline plays again.
+    pipelineSettled_ = shown;
     if (generation != generation_ || !loaded_) return false;
     if (moveSlider && observer_ && rangeEnd_ > 0)
         observer_->SetSlider(int(Position() * int64_t(observer_->SliderMaximum()) / rangeEnd_));
@@ -378,6 +419,14 @@ void Tviewdm::Play()
 {
     if (!loaded_) return;
     endWaits();
+    if (pipelineBehind_) {
+        // From the frame shown, with the range's stop.
+        seekTo(Position());
+        pipelineBehind_ = false;
+    }
+    // Frames already on their way when it pauses again could come after a still frame: the
+    // next seek goes through the pipeline, whose flush drops them.
+    pipelineSettled_ = false;
     pipe_->Play();
     playing_ = true;
     notify(true);

@@ -33,6 +33,7 @@ namespace kalvio {
 class Tdv_sceneDetect;
 class Tdv_Superposer;
 class TPipeline;
+class TStillFrames;
 
 // What the playback module needs of a list entry; the caller fills it from its entry.
 struct TViewSource {
@@ -147,6 +148,13 @@ public:
     // Whether an audio device is there (tried once per process).
     static bool HasAudioDevice();
 
+    // A paused DV file's seeks show their frame through the still frames (on by default): one
+    // read and one decode, the pipeline sought only when it plays again. Off, every seek goes
+    // through the pipeline. Takes effect at the next load.
+    void SetStillFrames(bool on) { stillFrames_ = on; }
+    // The still frames answer seeks (their index of the file's frames is read).
+    bool StillFramesReady() const;
+
     // Upper bound of a SeekFrame wait, in ms (0: none).
     void SetSeekTimeout(int ms) { seekTimeoutMs_ = ms; }
     // French text of the last pipeline error.
@@ -185,6 +193,9 @@ private:
 
     void report(int kind);
     bool showAt(int64_t position, bool moveSlider);
+    // A paused DV file's frame through the still frames, the pipeline left where it was.
+    void openStill();
+    bool showStill(int64_t position);
     bool seekTo(int64_t position);
     bool waitForFrame();
     void wakeWaits();
@@ -197,6 +208,13 @@ private:
     std::unique_ptr<TPipeline> pipe_;
     std::unique_ptr<Tdv_sceneDetect> detector_;
     std::unique_ptr<Tdv_Superposer> superposer_;
+    std::unique_ptr<TStillFrames> still_; // uses the detector and the overlay above
+    // A still frame was shown since the pipeline last sought: playing seeks it there first.
+    bool pipelineBehind_ = false;
+    // The pipeline is prerolled on a frame it sought and streams nothing: still frames may be
+    // shown (they share the detector and the overlay with it).
+    bool pipelineSettled_ = false;
+    bool stillFrames_ = true;
     std::unique_ptr<Build> build_;
     std::unique_ptr<QObject> context_; // receives the streaming threads' queued calls
     IViewObserver* observer_ = nullptr;

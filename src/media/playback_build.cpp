@@ -15,6 +15,8 @@
 #include "media/filters/plugin.h"
 #include "media/pipeline.h"
 #include "media/playback_build.h"
+#include "media/stillframes.h"
+#include "media/viewchain.h"
 
 namespace kalvio {
 
@@ -264,9 +266,7 @@ bool Tviewdm::linkVideo(Build* b, GstPad* pad, bool dv, bool queued)
             b->dvVideo = true;
         }
         GstElement* decoder = c.Add("avdec_dvvideo");
-        // Slices of one picture decoded in parallel: frame threading would hold each picture
-        // back until the next one arrives, which a seek pays for.
-        if (decoder) gst_util_set_object_arg(G_OBJECT(decoder), "thread-type", "slice");
+        SetUpViewDecoder(decoder);
         if (!decoder || !c.LinkAll()) {
             std::lock_guard<std::mutex> g(b->lock);
             b->decoderFailed = true;
@@ -274,11 +274,10 @@ bool Tviewdm::linkVideo(Build* b, GstPad* pad, bool dv, bool queued)
             return false;
         }
     }
-    GstElement* convert = c.Add("videoconvert");
-    if (convert) g_object_set(convert, "n-threads", 2u, nullptr);
+    SetUpViewConverter(c.Add("videoconvert"));
     GstElement* format = c.Add("capsfilter");
     if (format) {
-        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGR", nullptr);
+        GstCaps* caps = NewViewPictureCaps();
         g_object_set(format, "caps", caps, nullptr);
         gst_caps_unref(caps);
     }
@@ -437,6 +436,11 @@ void Tviewdm::linkSplitterPad(Build* b, GstPad* pad)
 bool Tviewdm::startBuild(bool dv)
 {
     ResetGraph();
+    if (dv && stillFrames_) {
+        // The frames' index is read while the pipeline is built.
+        if (!still_) still_ = std::make_unique<TStillFrames>();
+        still_->Index(source_.path);
+    }
     build_ = std::make_unique<Build>();
     Build* b = build_.get();
     b->owner = this;

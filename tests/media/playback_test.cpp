@@ -211,6 +211,70 @@ INSTANTIATE_TEST_SUITE_P(
         return QStringLiteral("type%1_%2").arg(info.param.dvType).arg(info.param.pal ? "pal" : "ntsc").toStdString();
     });
 
+// Until the still frames of a loaded DV file answer seeks (their index is read off the thread).
+bool waitForStillFrames(const Tviewdm& view)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!view.StillFramesReady() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return view.StillFramesReady();
+}
+
+// A paused seek through the still frames shows what a seek of the pipeline shows: the same
+// pixels, overlay included, the same record and position, in any order of frames.
+TEST_P(SeekTest, StillFramesShowWhatThePipelineShows)
+{
+    const ClipSpec clipSpec = clip(GetParam().dvType, GetParam().pal);
+    const QString path = write(QStringLiteral("clip.avi"), clipSpec);
+    const int last = int(clipSpec.frames) - 1;
+
+    Tviewdm still, piped;
+    piped.SetStillFrames(false);
+    for (Tviewdm* view : {&still, &piped}) {
+        view->SetSeekTimeout(10000);
+        view->Superposer().SetActive(true);
+        ASSERT_TRUE(view->LoadFile(dvSource(path, clipSpec)));
+    }
+    ASSERT_TRUE(waitForStillFrames(still));
+    EXPECT_FALSE(piped.StillFramesReady());
+
+    for (int n : {37, 0, last, 1, 36, 36, 2}) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(still.SeekFrame(n));
+        ASSERT_TRUE(piped.SeekFrame(n));
+        EXPECT_EQ(still.Position(), n);
+        const QImage a = still.CurrentImage(), b = piped.CurrentImage();
+        ASSERT_FALSE(a.isNull());
+        EXPECT_TRUE(a == b) << "mean difference " << imageDiff(a, b);
+        TDVFrameInfo ra, rb;
+        ASSERT_TRUE(still.CurrentRecord(ra));
+        ASSERT_TRUE(piped.CurrentRecord(rb));
+        EXPECT_EQ(ra.dateTime, rb.dateTime);
+        EXPECT_EQ(ra.dateTime, clipInfo(clipSpec, uint32_t(n)).dateTime);
+        EXPECT_EQ(ra.timecodeValid, rb.timecodeValid);
+        EXPECT_EQ(ra.sampleRate, rb.sampleRate);
+        EXPECT_EQ(ra.wide, rb.wide);
+    }
+
+    // Playing starts from the still frame shown, not from where the pipeline was left.
+    ASSERT_TRUE(still.SeekFrame(30));
+    still.Play();
+    QElapsedTimer t;
+    t.start();
+    while (still.Position() < 31 && t.elapsed() < 8000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    still.Pause();
+    EXPECT_GE(still.Position(), 30);
+    EXPECT_LT(still.Position(), 30 + 25) << "played from elsewhere";
+    // Paused again: the frames shown next are those asked for, none that was on its way.
+    for (int n : {10, 11, 3}) {
+        ASSERT_TRUE(still.SeekFrame(n));
+        EXPECT_EQ(still.Position(), n);
+        TDVFrameInfo record;
+        ASSERT_TRUE(still.CurrentRecord(record));
+        EXPECT_EQ(record.dateTime, clipInfo(clipSpec, uint32_t(n)).dateTime) << n;
+    }
+}
+
 TEST_F(ViewTest, RangeClampsSeeksAndEndOfRangeReturnsToItsStart)
 {
     ClipSpec clipSpec = clip(2, true);

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSlider>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -209,9 +210,15 @@ void TVueFrame::SetPlayback(Tviewdm* playback)
     playback_ = playback;
     if (!playback_) return;
     playback_->SetObserver(this);
-    // The streaming thread hands each picture over; the view paints the latest.
+    // The streaming thread hands each picture over; the view paints the latest. A still frame
+    // comes on this thread, within the seek: painted at once.
     QPointer<TVideoWindow> window = picture_;
     playback_->SetFrameCallback([window](const QImage& picture, int64_t position) {
+        if (window && QThread::currentThread() == window->thread()) {
+            window->SetPicture(picture, position);
+            window->repaint();
+            return;
+        }
         QMetaObject::invokeMethod(
             window,
             [window, picture, position] {

@@ -1,0 +1,22 @@
+#include "media/viewchain.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace kalvio {
+
+void SetUpViewDecoder(GstElement* decoder)
+{
+    if (decoder) gst_util_set_object_arg(G_OBJECT(decoder), "thread-type", "slice");
+}
+
+void SetUpViewConverter(GstElement* converter)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Beyond four threads a PAL picture is converted no sooner.
+    if (converter) g_object_set(converter, "n-threads", std::clamp(cores, 2u, 4u), nullptr);
+}
+
+GstCaps* NewViewPictureCaps() { return gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGR", nullptr); }
+
+} // namespace kalvio

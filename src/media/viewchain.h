@@ -1,0 +1,18 @@
+// The elements of the video view's picture chain as the playback pipeline and the still frames
+// both set them up, so that both show a frame with the same pixels: the DV decoder, the colour
+// converter and the picture format the view paints.
+#pragma once
+
+#include <gst/gst.h>
+
+namespace kalvio {
+
+// Slices of one picture decoded in parallel: frame threading would hold each picture back until
+// the next one arrives, which a seek pays for.
+void SetUpViewDecoder(GstElement* decoder);
+// Lines converted on several threads: the conversion to BGR costs more than the decode.
+void SetUpViewConverter(GstElement* converter);
+// video/x-raw in BGR (caller unrefs).
+GstCaps* NewViewPictureCaps();
+
+} // namespace kalvio
