@@ -13,7 +13,8 @@ if [ -z "${KALVIO_NO_BUILD:-}" ]; then
   lock="${KALVIO_BUILD_LOCK:-/tmp/kalvio-build.lock}"
   flock "$lock" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   flock "$lock" cmake --build "$build" -j"$(nproc)" \
-    --target kalvio-cli kalvio-makeclips kalvio-bench-listing kalvio-bench-longclip kalvio-bench-viewseek >/dev/null
+    --target kalvio-cli kalvio-makeclips kalvio-bench-listing kalvio-bench-longclip kalvio-bench-viewseek \
+    kalvio kalvio-bench-firstwindow >/dev/null
 fi
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 now() { date +%s%N; }

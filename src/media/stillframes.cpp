@@ -36,8 +36,7 @@ void TStillFrames::Index(const QString& path)
     });
 }
 
-bool TStillFrames::Open(GstCaps* dvCaps, Tdv_sceneDetect* detector, Tdv_Superposer* superposer,
-                        TSampleHandler onSample)
+bool TStillFrames::Open(GstCaps* dvCaps, Tdv_sceneDetect* detector, Tdv_Superposer* superposer, TSampleHandler onSample)
 {
     closeChain();
     if (!dvCaps || gst_caps_get_size(dvCaps) == 0) return false;
@@ -76,7 +75,8 @@ bool TStillFrames::Open(GstCaps* dvCaps, Tdv_sceneDetect* detector, Tdv_Superpos
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = &TStillFrames::sampleArrived;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink_), &callbacks, this, nullptr);
-    if (!gst_element_link_many(detect, decoder, convert, format, overlay, sink_, nullptr) || !startStream(dvCaps, detect)) {
+    if (!gst_element_link_many(detect, decoder, convert, format, overlay, sink_, nullptr)
+        || !startStream(dvCaps, detect)) {
         closeChain();
         return false;
     }

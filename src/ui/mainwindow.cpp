@@ -2,6 +2,7 @@
 #include "ui/mainwindow.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
@@ -44,6 +45,11 @@
 #include "ui/windows/fullscreenplate.h"
 
 namespace kalvio {
+
+namespace {
+// Loads the displayed file into the video view, posted below the paint's priority.
+const QEvent::Type kShowInViewEvent = QEvent::Type(QEvent::registerEventType());
+} // namespace
 
 namespace {
 
@@ -134,6 +140,10 @@ TUIForm::~TUIForm()
 
 void TUIForm::CreatePanes()
 {
+    viewDelay_ = new QTimer(this);
+    viewDelay_->setSingleShot(true);
+    viewDelay_->setInterval(300);
+    connect(viewDelay_, &QTimer::timeout, this, [this] { ShowInView(); });
     central_ = new QWidget(this);
     setCentralWidget(central_);
     panel_ = new TBaseFrame(central_);
@@ -177,7 +187,13 @@ void TUIForm::ListenToList()
     }));
     connections_.push_back(list.OnCountsChange.Connect([this](int, int) { UpdateSelection(); }));
     connections_.push_back(list.OnOpenNameRefused.Connect([this](const QString& path) { refusedNames_ << path; }));
+    connections_.push_back(list.OnOpenStart.Connect([this] { opening_ = true; }));
     connections_.push_back(list.OnOpenEnd.Connect([this](int) {
+        opening_ = false;
+        if (viewDelay_->isActive()) {
+            viewDelay_->stop();
+            QCoreApplication::postEvent(this, new QEvent(kShowInViewEvent), Qt::LowEventPriority - 1);
+        }
         UpdateSelection();
         ReportRefusedNames();
         startup_->ScanEnded();
@@ -246,15 +262,34 @@ void TUIForm::DisplayEntry()
         panel_->Clear();
     video_->SetEntry(displayed_);
     if (incrust_) incrust_->SetEntry(displayed_);
-    // Loaded once the current event is handled; a running command may hold the pipeline.
-    if (displayed_ != inPlayback_ && !busy_) QTimer::singleShot(0, this, [this] { ShowInView(); });
+    // Loaded once the window has painted what changed (the updates' events come first), so that
+    // the list and the information of the file are seen before the video takes its time; a
+    // running command may hold the pipeline.
+    if (displayed_ != inPlayback_ && !busy_)
+        QCoreApplication::postEvent(this, new QEvent(kShowInViewEvent), Qt::LowEventPriority - 1);
     RefreshActions();
+}
+
+void TUIForm::customEvent(QEvent* event)
+{
+    if (event->type() == kShowInViewEvent) {
+        // While files are being listed the video waits for the end, or a moment at most: its
+        // load holds this thread, and the files listed after it.
+        if (!opening_)
+            ShowInView();
+        else if (!viewDelay_->isActive())
+            viewDelay_->start();
+    }
+    QMainWindow::customEvent(event);
 }
 
 void TUIForm::ShowInView()
 {
     if (busy_ || closing_ || !displayed_ || displayed_ == inPlayback_) return;
     inPlayback_ = displayed_;
+    // What changed is seen before the video takes its time (the window system's next update
+    // would come after it).
+    if (isVisible()) repaint();
     session_->PlaybackModule().SetVolume(Settings().Volume());
     session_->ShowInPlayback(displayed_.get());
     // The scenes of the video shown; unsaved changes of the last one are asked about first.

@@ -17,6 +17,7 @@
 #include "ui/viewlayout.h"
 
 class QLabel;
+class QTimer;
 
 namespace kalvio {
 
@@ -93,6 +94,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void customEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -184,6 +186,8 @@ private:
     TFichierPtr displayed_;
     TFichierPtr inPlayback_; // the entry last loaded into the playback module
     bool busy_ = false;
+    bool opening_ = false;        // files are being listed
+    QTimer* viewDelay_ = nullptr; // the longest the video waits for the listing
     TViewMode view_ = TViewMode::Welcome;
     QStringList refusedNames_; // files not listed since the last report: their names are not UTF-8
     bool closing_ = false;

@@ -2,6 +2,7 @@
 // the command line, its settings in a folder of the test's own.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -19,11 +20,12 @@ struct TRun {
     int exitCode = -1;
     bool finished = false;
     QByteArray errors;
+    QByteArray output;
 };
 
 // Runs the program offscreen with its settings kept under `dir` (a store exists, so quitting
 // asks nothing).
-TRun RunProgram(const QTemporaryDir& dir, const QStringList& arguments)
+TRun RunProgram(const QTemporaryDir& dir, const QStringList& arguments, const QStringList& extraEnvironment = {})
 {
     QDir().mkpath(dir.filePath("config/Brezac"));
     QFile store(dir.filePath("config/Brezac/Kalvio.conf"));
@@ -34,6 +36,7 @@ TRun RunProgram(const QTemporaryDir& dir, const QStringList& arguments)
     env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     env.insert("XDG_DATA_HOME", dir.filePath("data"));
     env.insert("HOME", dir.path());
+    for (const QString& e : extraEnvironment) env.insert(e.section('=', 0, 0), e.section('=', 1));
     program.setProcessEnvironment(env);
     program.start(PROGRAM, arguments);
     TRun run;
@@ -41,6 +44,7 @@ TRun RunProgram(const QTemporaryDir& dir, const QStringList& arguments)
     if (!run.finished) program.kill(), program.waitForFinished();
     run.exitCode = program.exitCode();
     run.errors = program.readAllStandardError();
+    run.output = program.readAllStandardOutput();
     return run;
 }
 
@@ -63,4 +67,26 @@ TEST(DesktopProgram, SwitchesRunTheirCommandsBeforeQuit)
     ASSERT_TRUE(scenes.open(QIODevice::ReadOnly)) << "the scene file of the date jump";
     EXPECT_GT(scenes.size(), 0);
     EXPECT_TRUE(QFile::exists(dir.filePath("clip.srt")));
+}
+
+// The start-up measurement's end: the window painted with the files listed and the first one's
+// information shown, the time of day printed, the program gone; the time lies within the run.
+TEST(DesktopProgram, TellsWhenItsFirstWindowIsPaintedWithTheFilesShown)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ClipSpec clip;
+    clip.frames = 10;
+    ASSERT_TRUE(WriteDVClip(dir.filePath("a.avi"), clip));
+    ASSERT_TRUE(WriteDVClip(dir.filePath("b.avi"), clip));
+    const qint64 before = QDateTime::currentDateTime().toMSecsSinceEpoch();
+    const TRun run = RunProgram(dir, {dir.filePath("a.avi"), dir.filePath("b.avi")}, {"KALVIO_FIRST_PAINT_EXIT=2"});
+    const qint64 after = QDateTime::currentDateTime().toMSecsSinceEpoch();
+    ASSERT_TRUE(run.finished) << run.errors.constData();
+    EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
+    bool number = false;
+    const qint64 paintedMs = run.output.trimmed().toLongLong(&number) / 1000000;
+    ASSERT_TRUE(number) << run.output.constData();
+    EXPECT_GE(paintedMs, before);
+    EXPECT_LE(paintedMs, after);
 }
