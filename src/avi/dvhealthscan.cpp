@@ -1,6 +1,8 @@
 #include "avi/dvhealthscan.h"
 
+#include <algorithm>
 #include <deque>
+#include <thread>
 #include <vector>
 
 #include "avi/dvframereader.h"
@@ -12,9 +14,7 @@ namespace {
 // Frames waiting for the tracker's marks, handed on in order.
 class FrameQueue {
 public:
-    FrameQueue(const TDVHealthScanOptions& options, TDVHealthCounter& counter) : options_(options), counter_(counter)
-    {
-    }
+    FrameQueue(const TDVHealthScanOptions& options, TDVHealthCounter& counter) : options_(options), counter_(counter) {}
 
     void Push(TDVFrameHealth&& frame)
     {
@@ -53,6 +53,53 @@ private:
 
 } // namespace
 
+namespace {
+
+// Frames are read and looked at by a few threads side by side, a batch at a time, so that the
+// looking hides behind the reading; the batch then joins the sequence in order.
+constexpr size_t BATCH_FRAMES = 256;
+constexpr unsigned MAX_WORKERS = 4;
+
+struct Slot {
+    DVFrameLocation location;
+    TDVFrameHealth frame;
+    bool failed = false;
+};
+
+void ReadSlots(const TDVFrameReader& reader, std::vector<Slot>& batch, size_t first, size_t step)
+{
+    std::vector<uint8_t> buffer(DV_FRAME_SIZE_625);
+    for (size_t i = first; i < batch.size(); i += step) {
+        Slot& slot = batch[i];
+        const int n = DVSequenceCount(slot.location.size);
+        if (n == 0) continue;
+        if (!reader.read(slot.location, buffer.data(), slot.location.size)) {
+            slot.failed = true;
+            continue;
+        }
+        TDVFrameHealth& f = slot.frame;
+        f.isDV = true;
+        f.meta = DecodeFrameMeta(buffer.data(), n);
+        DecodeTimecodeDropFrame(buffer.data(), n, f.dropFrame);
+        AnalyseDVFrameDamage(buffer.data(), slot.location.size, f.damage);
+    }
+}
+
+void ReadBatch(const TDVFrameReader& reader, std::vector<Slot>& batch, unsigned workers)
+{
+    if (workers <= 1) {
+        ReadSlots(reader, batch, 0, 1);
+        return;
+    }
+    std::vector<std::thread> threads;
+    for (unsigned w = 1; w < workers; ++w)
+        threads.emplace_back([&reader, &batch, w, workers] { ReadSlots(reader, batch, w, workers); });
+    ReadSlots(reader, batch, 0, workers);
+    for (std::thread& t : threads) t.join();
+}
+
+} // namespace
+
 TDVHealthScan ScanDVHealth(const QString& path, const TDVHealthScanOptions& options)
 {
     TDVHealthScan result;
@@ -64,30 +111,39 @@ TDVHealthScan ScanDVHealth(const QString& path, const TDVHealthScanOptions& opti
     const uint64_t total = reader.frameCountEstimate();
     TDVHealthCounter counter;
     FrameQueue queue(options, counter);
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, MAX_WORKERS);
     if (options.count > 0 && reader.seek(options.from)) {
-        std::vector<uint8_t> buffer(DV_FRAME_SIZE_625);
-        DVFrameLocation location;
-        uint32_t number = options.from;
-        for (uint32_t done = 0; done < options.count; ++done, ++number) {
+        std::vector<Slot> batch;
+        batch.reserve(BATCH_FRAMES);
+        uint32_t number = options.from, done = 0;
+        bool more = true;
+        while (more && done < options.count) {
             if (options.onProgress && !options.onProgress(done, total)) {
                 result.stopped = true;
                 break;
             }
-            if (!reader.next(location)) break;
-            TDVFrameHealth frame;
-            frame.frame = number;
-            const int n = DVSequenceCount(location.size);
-            if (n != 0) {
-                if (!reader.read(location, buffer.data(), location.size)) {
-                    result.error = QStringLiteral("Impossible de lire la trame %1 de %2").arg(number).arg(path);
+            batch.clear();
+            DVFrameLocation location;
+            while (batch.size() < BATCH_FRAMES && done + batch.size() < options.count) {
+                if (!reader.next(location)) {
+                    more = false;
+                    break;
+                }
+                Slot& slot = batch.emplace_back();
+                slot.location = location;
+                slot.frame.frame = number + uint32_t(batch.size() - 1);
+            }
+            ReadBatch(reader, batch, batch.size() < 2 * workers ? 1 : workers);
+            for (Slot& slot : batch) {
+                if (slot.failed) {
+                    result.error =
+                        QStringLiteral("Impossible de lire la trame %1 de %2").arg(slot.frame.frame).arg(path);
                     return result;
                 }
-                frame.isDV = true;
-                frame.meta = DecodeFrameMeta(buffer.data(), n);
-                DecodeTimecodeDropFrame(buffer.data(), n, frame.dropFrame);
-                AnalyseDVFrameDamage(buffer.data(), location.size, frame.damage);
+                queue.Push(std::move(slot.frame));
             }
-            queue.Push(std::move(frame));
+            number += uint32_t(batch.size());
+            done += uint32_t(batch.size());
         }
     }
     queue.Finish();

@@ -24,9 +24,9 @@ struct TDVHealthScanOptions {
 };
 
 struct TDVHealthScan {
-    bool ok = false;        // the file was read to its end (or to `count`, or to a stop)
-    bool stopped = false;   // onProgress asked to stop
-    QString error;          // why it could not be read, in French
+    bool ok = false;      // the file was read to its end (or to `count`, or to a stop)
+    bool stopped = false; // onProgress asked to stop
+    QString error;        // why it could not be read, in French
     TDVHealth health;
 };
 

@@ -50,7 +50,8 @@ void TdmAction::SetUpDamageReport()
         QSaveFile out(destination);
         const QByteArray text = DamageReportText(path, scan.health).toUtf8();
         if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-            throw ECommandError(QStringLiteral("Impossible d'écrire le rapport %1 : %2").arg(destination, out.errorString()));
+            throw ECommandError(
+                QStringLiteral("Impossible d'écrire le rapport %1 : %2").arg(destination, out.errorString()));
     };
 }
 

@@ -22,8 +22,8 @@ QString TimecodeText(const TDVTimecode& t)
 // "timecode 00:01:02:03, datecode 08/07/2024 19:55:58", each part "sans …" when missing.
 QString PlaceText(const TDVFramePlace& p)
 {
-    QString text = p.hasTimecode ? QStringLiteral("timecode ") + TimecodeText(p.timecode)
-                                 : QStringLiteral("sans timecode");
+    QString text =
+        p.hasTimecode ? QStringLiteral("timecode ") + TimecodeText(p.timecode) : QStringLiteral("sans timecode");
     TDateTime date = 0;
     if (p.hasDatecode && RecDateTimeToDateTime(p.recDateTime, date))
         text += QStringLiteral(", datecode ") + FormatDateTimeOr(QStringLiteral("ddddd tt"), date, QString());
@@ -46,7 +46,9 @@ QString DamageReportText(const QString& videoPath, const TDVHealth& h)
     if (h.otherFrames > 0) lines << QStringLiteral("Images d'un autre format que le DV : %1").arg(h.otherFrames);
     lines << kCountLabel + QString::number(h.damagedFrames);
     lines << QStringLiteral("Images entièrement masquées : %1").arg(h.fullyConcealed);
-    lines << QStringLiteral("Blocs vidéo en erreur : %1, dont %2 non masqués").arg(h.damagedBlocks).arg(h.unconcealedBlocks);
+    lines << QStringLiteral("Blocs vidéo en erreur : %1, dont %2 non masqués")
+                 .arg(h.damagedBlocks)
+                 .arg(h.unconcealedBlocks);
     lines << QStringLiteral("Échantillons audio en erreur : %1").arg(h.audioErrors);
     lines << QStringLiteral("Images perdues à la capture : %1").arg(h.droppedFrames);
     lines << QStringLiteral("Timecodes répétés : %1").arg(h.repeatedTimecodes);
@@ -57,12 +59,11 @@ QString DamageReportText(const QString& videoPath, const TDVHealth& h)
     if (!h.runs.empty()) {
         lines << QStringLiteral("Passages endommagés : %1").arg(h.runs.size());
         for (const TDVDamagedRun& r : h.runs) {
-            const QString frames = r.last == r.first.frame
-                                       ? QStringLiteral("image %1").arg(r.first.frame)
-                                       : QStringLiteral("images %1 à %2 (%3)")
-                                             .arg(r.first.frame)
-                                             .arg(r.last)
-                                             .arg(Frames(uint64_t(r.last) - r.first.frame + 1));
+            const QString frames = r.last == r.first.frame ? QStringLiteral("image %1").arg(r.first.frame)
+                                                           : QStringLiteral("images %1 à %2 (%3)")
+                                                                 .arg(r.first.frame)
+                                                                 .arg(r.last)
+                                                                 .arg(Frames(uint64_t(r.last) - r.first.frame + 1));
             lines << QStringLiteral("  ") + frames + QStringLiteral(" : ") + PlaceText(r.first);
         }
     }

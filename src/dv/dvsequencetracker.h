@@ -15,9 +15,9 @@
 namespace kalvio {
 
 struct TDVSequenceMarks {
-    uint32_t frame = 0;         // its number, counted from the first frame added
-    bool recordingStart = false; // a new recording begins here (the first frame too)
-    uint32_t droppedBefore = 0; // frames missing between the previous timecode and this one
+    uint32_t frame = 0;            // its number, counted from the first frame added
+    bool recordingStart = false;   // a new recording begins here (the first frame too)
+    uint32_t droppedBefore = 0;    // frames missing between the previous timecode and this one
     bool timecodeRepeated = false; // the same timecode as the frame before
     bool timecodeBreak = false;    // follows neither by one nor by a short skip ahead
     bool dateMissing = false;      // undated, in a short run between dated frames
