@@ -64,7 +64,8 @@ TEST(DVDamage, CountsTheStatusAndSoundErrorsWritten)
         {"concealed and not, two sequences",
          true,
          48000,
-         {{.sequence = 0, .firstBlock = 0, .blocks = 10, .sta = 0x2}, {.sequence = 11, .firstBlock = 130, .blocks = 5, .sta = 0x7}},
+         {{.sequence = 0, .firstBlock = 0, .blocks = 10, .sta = 0x2},
+          {.sequence = 11, .firstBlock = 130, .blocks = 5, .sta = 0x7}},
          {{-1, 0, 1605}, {-1, 2, 10}, {-1, 7, 5}, {0, 0, 125}, {0, 2, 10}, {11, 0, 130}, {11, 7, 5}, {5, 0, 135}},
          15,
          5,
@@ -193,7 +194,8 @@ TEST(DVDamage, ErrorCodesLieWhereTheSoundReaderFindsThem)
                 for (uint32_t i = 0; i < audio.samples; ++i) {
                     const bool hit = std::count(errors.begin(), errors.end(), std::make_pair(channel, i)) > 0;
                     const int16_t expected = hit ? 0 : pairs[channel / 2][2 * i + channel % 2];
-                    ASSERT_EQ(back.pair[channel / 2][2 * i + channel % 2], expected) << "channel " << channel << " sample " << i;
+                    ASSERT_EQ(back.pair[channel / 2][2 * i + channel % 2], expected)
+                        << "channel " << channel << " sample " << i;
                 }
             // 12-bit: the frame writer declares both pairs, so every code counts.
             TDVFrameDamage d;

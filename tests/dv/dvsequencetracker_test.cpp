@@ -104,7 +104,7 @@ TEST(DVSequenceTracker, TimecodeAsFrameCount)
         {{0, 1, 0, 0}, 30, true, -1},     // a skipped label
         {{0, 10, 0, 0}, 30, true, 17982}, // every tenth minute keeps them
         {{0, 1, 0, 0}, 30, false, 1800},
-        {{0, 1, 0, 0}, 25, true, 1500},   // the flag means nothing at 25 frames a second
+        {{0, 1, 0, 0}, 25, true, 1500}, // the flag means nothing at 25 frames a second
         {{0, 0, 0, 25}, 25, false, -1},
         {{0, 0, 60, 0}, 30, false, -1},
         {{24, 0, 0, 0}, 25, false, -1},
@@ -161,7 +161,11 @@ TEST(DVSequenceTracker, MarksWhereTheClipHasThem)
          &ClearDropFrameFlag,
          {.starts = {0}, .drops = {{30, 2}}}},
         {"a drop in drop-frame timecode",
-         {.pal = false, .frames = 60, .timecodeStart = {0, 0, 59, 0}, .timecodeSkips = {{45, 1}}, .dropFrameTimecode = true},
+         {.pal = false,
+          .frames = 60,
+          .timecodeStart = {0, 0, 59, 0},
+          .timecodeSkips = {{45, 1}},
+          .dropFrameTimecode = true},
          {},
          {.starts = {0}, .drops = {{45, 1}}}},
         // The detector cuts at the first undated frame and not when the dates come back within
