@@ -51,7 +51,7 @@ ClipSpec DamagedSpec(bool pal)
 struct FileKind {
     const char* name;
     bool pal;
-    int dvType; // 0: raw DV
+    int dvType;   // 0: raw DV
     bool openDml; // several RIFF forms
 };
 
@@ -149,9 +149,9 @@ TEST(CliHealth, CleanFilesReportNothing)
         SCOPED_TRACE(path.toStdString());
         const QJsonObject h = Health(path);
         EXPECT_GT(h.value("frames").toInt(), 0);
-        for (const char* field : {"other_frames", "damaged_frames", "fully_concealed", "damaged_blocks",
-                                  "unconcealed_blocks", "audio_errors", "dropped_frames", "repeated_timecodes",
-                                  "timecode_breaks", "date_missing"})
+        for (const char* field :
+             {"other_frames", "damaged_frames", "fully_concealed", "damaged_blocks", "unconcealed_blocks",
+              "audio_errors", "dropped_frames", "repeated_timecodes", "timecode_breaks", "date_missing"})
             EXPECT_EQ(h.value(field).toInt(-1), 0) << field;
         EXPECT_TRUE(h.value("damaged_runs").toArray().isEmpty());
         EXPECT_TRUE(h.value("drops").toArray().isEmpty());
@@ -173,7 +173,8 @@ TEST(CliHealth, FramesWithDamageAddTheirFieldsToThePlainOnes)
     ASSERT_EQ(d.size(), 30u);
     for (size_t i = 0; i < p.size(); ++i) {
         EXPECT_FALSE(p[i].contains("sta")) << "plain frames keep their fields";
-        for (const QString& key : p[i].keys()) EXPECT_EQ(d[i].value(key), p[i].value(key)) << i << " " << key.toStdString();
+        for (const QString& key : p[i].keys())
+            EXPECT_EQ(d[i].value(key), p[i].value(key)) << i << " " << key.toStdString();
         const bool damaged = (i >= 3 && i <= 5) || i == 9;
         EXPECT_EQ(d[i].value("damaged_blocks").toInt() > 0 || d[i].value("audio_errors").toInt() > 0, damaged) << i;
         EXPECT_EQ(d[i].value("fully_concealed").toBool(), i == 5) << i;
