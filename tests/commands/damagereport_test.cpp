@@ -51,26 +51,27 @@ TEST(DamageReport, TextOfAFileWithDamage)
     h.runs = {{Place(3, true, true), 5}, {Place(9, false, false), 9}};
     h.drops = {{Place(15, true, true), 2}, {Place(40, true, false), 1}};
     const QString text = DamageReportText("/vidéos/noël.avi", h);
-    EXPECT_EQ(text, QStringLiteral("Rapport des images endommagées\r\n"
-                                   "Fichier : /vidéos/noël.avi\r\n"
-                                   "\r\n"
-                                   "Images lues : 250\r\n"
-                                   "Images endommagées : 4\r\n"
-                                   "Images entièrement masquées : 1\r\n"
-                                   "Blocs vidéo en erreur : 1626, dont 1 non masqués\r\n"
-                                   "Échantillons audio en erreur : 3\r\n"
-                                   "Images perdues à la capture : 3\r\n"
-                                   "Timecodes répétés : 1\r\n"
-                                   "Ruptures de timecode : 0\r\n"
-                                   "Images sans date d'enregistrement : 2\r\n"
-                                   "\r\n"
-                                   "Passages endommagés : 2\r\n"
-                                   "  images 3 à 5 (3 images) : timecode 00:01:02:03, datecode 08/07/2024 19:55:58\r\n"
-                                   "  image 9 : sans timecode, sans datecode\r\n"
-                                   "\r\n"
-                                   "Images perdues : 3\r\n"
-                                   "  2 images avant l'image 15 : timecode 00:01:02:15, datecode 08/07/2024 19:55:58\r\n"
-                                   "  1 image avant l'image 40 : timecode 00:01:02:15, sans datecode\r\n"));
+    EXPECT_EQ(text,
+              QStringLiteral("Rapport des images endommagées\r\n"
+                             "Fichier : /vidéos/noël.avi\r\n"
+                             "\r\n"
+                             "Images lues : 250\r\n"
+                             "Images endommagées : 4\r\n"
+                             "Images entièrement masquées : 1\r\n"
+                             "Blocs vidéo en erreur : 1626, dont 1 non masqués\r\n"
+                             "Échantillons audio en erreur : 3\r\n"
+                             "Images perdues à la capture : 3\r\n"
+                             "Timecodes répétés : 1\r\n"
+                             "Ruptures de timecode : 0\r\n"
+                             "Images sans date d'enregistrement : 2\r\n"
+                             "\r\n"
+                             "Passages endommagés : 2\r\n"
+                             "  images 3 à 5 (3 images) : timecode 00:01:02:03, datecode 08/07/2024 19:55:58\r\n"
+                             "  image 9 : sans timecode, sans datecode\r\n"
+                             "\r\n"
+                             "Images perdues : 3\r\n"
+                             "  2 images avant l'image 15 : timecode 00:01:02:15, datecode 08/07/2024 19:55:58\r\n"
+                             "  1 image avant l'image 40 : timecode 00:01:02:15, sans datecode\r\n"));
 }
 
 TEST(DamageReport, TextOfACleanFileAndItsCount)
@@ -118,7 +119,8 @@ TEST_F(DamageReportCommand, WritesTheReportWhereTheConversionsWriteAndLeavesTheV
     const CliResult beside = Run({"--no-prefs", "damagereport", "--yes", video});
     ASSERT_EQ(beside.exit, 0) << beside.err.toStdString();
     const QString report = ReadAll(Path("fête_dommages.txt"));
-    EXPECT_TRUE(report.startsWith("Rapport des images endommagées\r\nFichier : " + video + "\r\n")) << report.toStdString();
+    EXPECT_TRUE(report.startsWith("Rapport des images endommagées\r\nFichier : " + video + "\r\n"))
+        << report.toStdString();
     EXPECT_TRUE(report.contains("Images lues : 20\r\n"));
     EXPECT_TRUE(report.contains("Images endommagées : 3\r\n"));
     EXPECT_TRUE(report.contains("Blocs vidéo en erreur : 4, dont 3 non masqués\r\n"));
@@ -134,8 +136,8 @@ TEST_F(DamageReportCommand, WritesTheReportWhereTheConversionsWriteAndLeavesTheV
     // With SameFolder off the report goes to the save folder, like a converted file.
     const QString saveFolder = dir.filePath("rapports");
     ASSERT_TRUE(QDir().mkpath(saveFolder));
-    const CliResult saved = Run({"--no-prefs", "--set", "SameFolder=0", "--set", "DossierSave=" + saveFolder,
-                                 "damagereport", "--yes", video});
+    const CliResult saved = Run(
+        {"--no-prefs", "--set", "SameFolder=0", "--set", "DossierSave=" + saveFolder, "damagereport", "--yes", video});
     ASSERT_EQ(saved.exit, 0) << saved.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(saveFolder + "/fête_dommages.txt"));
     EXPECT_EQ(ReadAll(saveFolder + "/fête_dommages.txt"), report);
