@@ -18,8 +18,8 @@ struct TDVHealthScanOptions {
     uint32_t count = 0xFFFFFFFF; // at most that many frames
     // Each frame, in order; empty: none handed on.
     std::function<void(const TDVFrameHealth& frame)> onFrame;
-    // Before each frame: the frames read so far and the frames the file announces (0 when
-    // unknown); false stops the scan, which then answers what it read.
+    // Before each batch of frames (a few hundred): the frames read so far and the frames the
+    // file announces (0 when unknown); false stops the scan, which then answers what it read.
     std::function<bool(uint64_t done, uint64_t total)> onProgress;
 };
 

@@ -1,5 +1,7 @@
 // The catalogue's damaged-frames report: every frame of a DV file read whole, its damage and the
 // frames its capture dropped written as "NAME_dommages.txt".
+#include <algorithm>
+
 #include <QSaveFile>
 
 #include "avi/dvhealthscan.h"
@@ -39,7 +41,7 @@ void TdmAction::SetUpDamageReport()
                 engine.StartProgress(int(std::min<uint64_t>(total, 0x7FFFFFFF)));
                 started = true;
             }
-            if (done % 25 == 0) engine.SetProgress(int(std::min<uint64_t>(done, 0x7FFFFFFF)));
+            engine.SetProgress(int(std::min<uint64_t>(done, 0x7FFFFFFF)));
             return !engine.Aborted();
         };
         const TDVHealthScan scan = ScanDVHealth(path, options);
