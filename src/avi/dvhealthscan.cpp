@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -51,10 +52,6 @@ private:
     std::deque<TDVFrameHealth> waiting_;
 };
 
-} // namespace
-
-namespace {
-
 // Frames are read and looked at by a few threads side by side, a batch at a time, so that the
 // looking hides behind the reading; the batch then joins the sequence in order.
 constexpr size_t BATCH_FRAMES = 256;
@@ -66,35 +63,46 @@ struct Slot {
     bool failed = false;
 };
 
-void ReadSlots(const TDVFrameReader& reader, std::vector<Slot>& batch, size_t first, size_t step)
+void ReadSlots(const TDVFrameReader& reader, std::vector<Slot>& batch, size_t first, size_t step, uint8_t* buffer)
 {
-    std::vector<uint8_t> buffer(DV_FRAME_SIZE_625);
     for (size_t i = first; i < batch.size(); i += step) {
         Slot& slot = batch[i];
         const int n = DVSequenceCount(slot.location.size);
         if (n == 0) continue;
-        if (!reader.read(slot.location, buffer.data(), slot.location.size)) {
+        if (!reader.read(slot.location, buffer, slot.location.size)) {
             slot.failed = true;
             continue;
         }
         TDVFrameHealth& f = slot.frame;
         f.isDV = true;
-        f.meta = DecodeFrameMeta(buffer.data(), n);
-        DecodeTimecodeDropFrame(buffer.data(), n, f.dropFrame);
-        AnalyseDVFrameDamage(buffer.data(), slot.location.size, f.damage);
+        f.meta = DecodeFrameMeta(buffer, n);
+        DecodeTimecodeDropFrame(buffer, n, f.dropFrame);
+        AnalyseDVFrameDamage(buffer, slot.location.size, f.damage);
     }
 }
 
-void ReadBatch(const TDVFrameReader& reader, std::vector<Slot>& batch, unsigned workers)
+// `buffers` holds a frame's room for each worker; the workers only read and decode, which throws
+// nothing.
+void ReadBatch(const TDVFrameReader& reader, std::vector<Slot>& batch, std::vector<uint8_t>& buffers, unsigned workers)
 {
     if (workers <= 1) {
-        ReadSlots(reader, batch, 0, 1);
+        ReadSlots(reader, batch, 0, 1, buffers.data());
         return;
     }
     std::vector<std::thread> threads;
-    for (unsigned w = 1; w < workers; ++w)
-        threads.emplace_back([&reader, &batch, w, workers] { ReadSlots(reader, batch, w, workers); });
-    ReadSlots(reader, batch, 0, workers);
+    threads.reserve(workers - 1);
+    try {
+        for (unsigned w = 1; w < workers; ++w) {
+            uint8_t* buffer = buffers.data() + size_t(w) * DV_FRAME_SIZE_625;
+            threads.emplace_back(
+                [&reader, &batch, w, workers, buffer] { ReadSlots(reader, batch, w, workers, buffer); });
+        }
+    } catch (const std::system_error&) {
+        // No more threads to be had: this one does the shares of those that did not start.
+    }
+    ReadSlots(reader, batch, 0, workers, buffers.data());
+    for (unsigned w = unsigned(threads.size()) + 1; w < workers; ++w)
+        ReadSlots(reader, batch, w, workers, buffers.data());
     for (std::thread& t : threads) t.join();
 }
 
@@ -115,6 +123,7 @@ TDVHealthScan ScanDVHealth(const QString& path, const TDVHealthScanOptions& opti
     if (options.count > 0 && reader.seek(options.from)) {
         std::vector<Slot> batch;
         batch.reserve(BATCH_FRAMES);
+        std::vector<uint8_t> buffers(size_t(workers) * DV_FRAME_SIZE_625);
         uint32_t number = options.from, done = 0;
         bool more = true;
         while (more && done < options.count) {
@@ -133,7 +142,7 @@ TDVHealthScan ScanDVHealth(const QString& path, const TDVHealthScanOptions& opti
                 slot.location = location;
                 slot.frame.frame = number + uint32_t(batch.size() - 1);
             }
-            ReadBatch(reader, batch, batch.size() < 2 * workers ? 1 : workers);
+            ReadBatch(reader, batch, buffers, batch.size() < 2 * workers ? 1 : workers);
             for (Slot& slot : batch) {
                 if (slot.failed) {
                     result.error =
