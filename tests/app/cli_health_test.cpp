@@ -225,3 +225,32 @@ TEST(CliHealth, ExitsOneOnlyForAFileItCannotRead)
     EXPECT_EQ(RunProgram(CLI, {"health", "--bogus", path}).exitCode, 2);
     EXPECT_EQ(RunProgram(CLI, {"frames", absent, "--damage"}).exitCode, 1);
 }
+
+TEST(CliHealth, FilesThatDvgrabWroteFromTheCaptureTellTheSame)
+{
+    // The damaged capture as a raw stream, then as dvgrab writes it: a type 1 AVI and an OpenDML
+    // type 2 AVI. The frames are the capture's, so their health is the same.
+    QTemporaryDir dir;
+    QString error;
+    const QString raw = WriteKind(dir, kKinds[3], DamagedSpec(true), &error);
+    ASSERT_FALSE(raw.isEmpty()) << error.toStdString();
+    QJsonObject expected = Health(raw);
+    expected.remove("file");
+    ASSERT_EQ(expected.value("damaged_frames").toInt(), 4);
+
+    const RunResult one = GrabTypeOne(raw, dir.filePath("grab1-"));
+    ASSERT_EQ(one.exitCode, 0) << one.err.constData();
+    RunResult two;
+    const QString twoPath = dir.filePath("grab2-001.avi");
+    for (int attempt = 0; attempt < 3 && !(two.exitCode == 0 && QFileInfo(twoPath).size() > 0); ++attempt)
+        two = RunProgram("dvgrab", {"-stdin", "-format", "dv2", "-opendml", dir.filePath("grab2-")}, 30000, raw);
+    ASSERT_EQ(two.exitCode, 0) << two.err.constData();
+    for (const QString& path : {dir.filePath("grab1-001.avi"), twoPath}) {
+        SCOPED_TRACE(path.toStdString());
+        QJsonObject h = Health(path);
+        EXPECT_EQ(h.value("file").toString(), path);
+        h.remove("file");
+        EXPECT_EQ(QJsonDocument(h).toJson(QJsonDocument::Compact).toStdString(),
+                  QJsonDocument(expected).toJson(QJsonDocument::Compact).toStdString());
+    }
+}
