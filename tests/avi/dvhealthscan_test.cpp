@@ -13,8 +13,8 @@ using namespace kalvio::fixtures;
 
 namespace {
 
-// 600 frames (batches of 256): a drop at the first frame of the second batch, an undated run
-// across the edge of the second and third, a repeated timecode at the last frame.
+// 600 frames (batches of 256): damage in frame 3, a drop at the first frame of the second batch,
+// an undated run across the edge of the second and third, a repeated timecode at the last frame.
 ClipSpec LongSpec()
 {
     ClipSpec spec;
@@ -22,6 +22,8 @@ ClipSpec LongSpec()
     spec.pictureCycle = 8;
     spec.timecodeSkips = {{256, 3}, {599, -1}};
     spec.noDate = {{508, 516}};
+    // Frame 3's picture is used again by frames 11, 19 …, its damage is not.
+    spec.damage = {{.frame = 3, .sequence = 2, .firstBlock = 0, .blocks = 2, .sta = 0x7}};
     return spec;
 }
 
@@ -62,7 +64,11 @@ TEST(DVHealthScan, EveryFrameOnceInOrderWithTheMarksAcrossBatches)
     EXPECT_EQ(scan.health.droppedFrames, 3u);
     EXPECT_EQ(scan.health.dateMissing, 8u);
     EXPECT_EQ(scan.health.repeatedTimecodes, 1u);
-    EXPECT_EQ(scan.health.damagedFrames, 0u);
+    EXPECT_EQ(scan.health.damagedFrames, 1u);
+    ASSERT_EQ(scan.health.runs.size(), 1u);
+    EXPECT_EQ(scan.health.runs[0].first.frame, 3u);
+    EXPECT_EQ(scan.health.runs[0].last, 3u);
+    EXPECT_EQ(scan.health.unconcealedBlocks, 2u);
 
     // Part of the file: from frame 250, 20 frames, across the first edge.
     options.from = 250;
