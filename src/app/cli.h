@@ -8,6 +8,10 @@
 
 #include <QStringList>
 
+namespace kalvio {
+struct DVFrameMeta;
+}
+
 namespace kalvio::cli {
 
 enum Exit { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
@@ -55,6 +59,13 @@ bool applySettings(QStringList& args);
 bool parseCount(const QString& text, uint32_t& value);
 
 int runFrames(const QStringList& args);
+// One line of `frames`: the frame's packs (null fields without them), then `extra` (fields that
+// begin with a comma) before the closing brace.
+void printFrameLine(std::FILE* out, uint32_t number, const DVFrameMeta* meta, const std::string& extra = {});
+// `frames --damage`: every block of each frame read, its damage and sequence marks added.
+int runFramesDamage(const QString& path, uint32_t from, uint32_t count);
+// The health of each file as one JSON line.
+int runHealth(const QStringList& args);
 int runAvi(const QStringList& args);
 int runInfo(const QStringList& args);
 int runList(const QStringList& args);

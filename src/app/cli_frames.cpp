@@ -1,4 +1,5 @@
-// kalvio-cli frames FILE [--from N] [--count N]: the packs of every DV frame, one JSON line each.
+// kalvio-cli frames FILE [--from N] [--count N] [--damage]: the packs of every DV frame, one JSON line
+// each; with --damage also what its blocks and the frames around it tell of its damage.
 #include <vector>
 
 #include "avi/dvframereader.h"
@@ -7,9 +8,7 @@
 
 namespace kalvio::cli {
 
-namespace {
-
-void printFrame(std::FILE* out, uint32_t number, const DVFrameMeta* m)
+void printFrameLine(std::FILE* out, uint32_t number, const DVFrameMeta* m, const std::string& extra)
 {
     char date[32] = "null", tc[24] = "null";
     if (m && m->hasDatecode) {
@@ -26,21 +25,21 @@ void printFrame(std::FILE* out, uint32_t number, const DVFrameMeta* m)
     if (m && m->hasAudio)
         std::fprintf(out,
                      "{\"frame\":%u,\"datecode\":%s,\"timecode\":%s,\"wide\":%s,\"system\":%s,"
-                     "\"audio_rate\":%u,\"audio_bits\":%u,\"audio_channels\":%u}\n",
-                     number, date, tc, wide, system, m->audio.sampleRate, m->audio.bitsPerSample, m->audio.channels);
+                     "\"audio_rate\":%u,\"audio_bits\":%u,\"audio_channels\":%u%s}\n",
+                     number, date, tc, wide, system, m->audio.sampleRate, m->audio.bitsPerSample, m->audio.channels,
+                     extra.c_str());
     else
         std::fprintf(out,
                      "{\"frame\":%u,\"datecode\":%s,\"timecode\":%s,\"wide\":%s,\"system\":%s,"
-                     "\"audio_rate\":null,\"audio_bits\":null,\"audio_channels\":null}\n",
-                     number, date, tc, wide, system);
+                     "\"audio_rate\":null,\"audio_bits\":null,\"audio_channels\":null%s}\n",
+                     number, date, tc, wide, system, extra.c_str());
 }
-
-} // namespace
 
 int runFrames(const QStringList& args)
 {
     QString path;
     uint32_t from = 0, count = 0xFFFFFFFF;
+    bool damage = false;
     const TCommandWords words = splitAtDoubleDash(args);
     const QStringList& options = words.options;
     for (int i = 0; i < options.size(); ++i) {
@@ -50,6 +49,8 @@ int runFrames(const QStringList& args)
             uint32_t& target = a == QLatin1String("--from") ? from : count;
             if (!parseCount(options[++i], target))
                 return usage(QStringLiteral("nombre invalide pour %1: %2").arg(a, options[i]));
+        } else if (a == QLatin1String("--damage")) {
+            damage = true;
         } else if (a.startsWith(QLatin1String("--")) || !path.isEmpty()) {
             return usage(QStringLiteral("argument inattendu: %1").arg(a));
         } else {
@@ -62,6 +63,7 @@ int runFrames(const QStringList& args)
     }
     if (path.isEmpty()) return usage(QStringLiteral("fichier manquant"));
     if (refuseUnreadable(path)) return EXIT_FAILED;
+    if (damage) return runFramesDamage(path, from, count);
 
     TDVFrameReader reader;
     if (!reader.open(path)) {
@@ -83,7 +85,7 @@ int runFrames(const QStringList& args)
             error(QStringLiteral("Impossible de lire la trame %1 de %2").arg(number).arg(path));
             return EXIT_FAILED;
         }
-        printFrame(stdout, number, got == TPackRead::NotDV ? nullptr : &meta);
+        printFrameLine(stdout, number, got == TPackRead::NotDV ? nullptr : &meta);
     }
     if (std::fflush(stdout) != 0) return EXIT_FAILED;
     return EXIT_OK;

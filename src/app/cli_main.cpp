@@ -80,7 +80,8 @@ struct TSubcommand {
 };
 
 const TSubcommand kSubcommands[] = {
-    {"frames", runFrames, "[--no-prefs] [--set NOM=VALEUR]... frames FICHIER [--from N] [--count N]", false},
+    {"frames", runFrames, "[--no-prefs] [--set NOM=VALEUR]... frames FICHIER [--from N] [--count N] [--damage]", false},
+    {"health", runHealth, "health FICHIER...", false},
     {"avi", runAvi, "[--no-prefs] [--set NOM=VALEUR]... avi FICHIER", false},
     {"info", runInfo, "[--no-prefs] [--set NOM=VALEUR]... info FICHIER...", false},
     {"list", runList, "[--no-prefs] [--set NOM=VALEUR]... list DOSSIER|PLAYLIST... [--sort CLE]", false},

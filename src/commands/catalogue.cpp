@@ -105,6 +105,7 @@ TdmAction::TdmAction()
     SetUpConversions();
     SetUpExports();
     SetUpReport();
+    SetUpDamageReport();
 }
 
 TdmAction::~TdmAction() = default;

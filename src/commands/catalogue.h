@@ -153,6 +153,9 @@ public:
     std::function<void(const QString& path, const QString& markup)> ShowRiffReport;
     std::function<void()> CloseRiffReport;
 
+    // ---- the damaged-frames report (catalogue_damage.cpp) ----
+    Tcmd RapportDommages;
+
     // The scene list the scene editor shows for that video, when it is open on it; the exports
     // then take its scenes instead of those of the ".scn". Empty: no editor.
     std::function<TSceneList*(const QString& videoPath)> SceneEditorList;
@@ -191,6 +194,7 @@ private:
     void RegisterConversion(const TConversionRow& row);
     void SetUpExports();
     void SetUpReport();
+    void SetUpDamageReport();
     void IgnoredFailure(const QString& text, const QString& cause = QString()) const;
     void Release(const QString& path) const;
 

@@ -81,12 +81,13 @@ namespace {
 const QString kScanByDate = QStringLiteral("createscnbydate");
 const QString kScanByContent = QStringLiteral("createscnbycontent");
 const QString kScanSubtitles = QStringLiteral("createsrt");
+const QString kDamageReport = QStringLiteral("damagereport");
 
 } // namespace
 
 bool CommandDrawsNothing(const QString& scriptName)
 {
-    for (const QString& scan : {kScanByDate, kScanByContent, kScanSubtitles})
+    for (const QString& scan : {kScanByDate, kScanByContent, kScanSubtitles, kDamageReport})
         if (scriptName.compare(scan, Qt::CaseInsensitive) == 0) return true;
     return false;
 }

@@ -145,6 +145,7 @@ std::vector<Row> Rows()
         {"ccModifierCodec", Text, "multi", "Modifier le codec", nullptr, "codec", "k", {K("Ctrl+K")}},
         {"ccDateFichier", None, "multi", "Modifier la date du fichier", nullptr, "changefiledate", "b", {K("Ctrl+B")}},
         {"ccSupprimerFichier", None, "multi", "Supprimer les fichiers", nullptr, "delete", "del", {K("Shift+Del")}},
+        {"ccRapportDommages", None, "multi", "Rapport des images endommagées", nullptr, "damagereport", ""},
         // The "Vidéo" menu's item that runs the parent-folder command.
         {"DossierParent", MenuItem, nullptr, "Dossier parent", nullptr, "", "", {},
          "Cliquez pour ouvrir le dossier contenant la vidéo actuelle", nullptr, false, Prefs::NotApplied},

@@ -538,3 +538,44 @@ TEST_F(MainWindow, NamesThatAreNotUtf8AreRefusedAndNeverStandForAnotherFile)
     EXPECT_EQ(dialogs.errors, QStringList{"Nom de fichier illisible (pas en UTF-8) : " + valid + " | "});
     Close(window);
 }
+
+TEST_F(MainWindow, TheDamageReportIsWrittenAndThePanelShowsItsCount)
+{
+    ClipSpec damaged;
+    damaged.frames = 20;
+    damaged.damage = {{.frame = 2, .sequence = 0, .firstBlock = 0, .blocks = 3, .sta = 0x7},
+                      {.frame = 3, .sequence = 1, .firstBlock = 9, .blocks = 2, .sta = 0x2},
+                      {.frame = 11, .channel = 1, .firstSample = 0, .samples = 4}};
+    ClipSpec clean;
+    clean.frames = 20;
+    ASSERT_TRUE(WriteDVClip(dir.filePath("abimee.avi"), damaged));
+    ASSERT_TRUE(WriteDVClip(dir.filePath("propre.avi"), clean));
+    auto window = Open({dir.filePath("abimee.avi"), dir.filePath("propre.avi")});
+    TCustomFichierListBox2& list = window->Session().List();
+    ASSERT_TRUE(WaitFor([&] { return list.Count() == 2 && !list.Busy(); }));
+    QLabel* line = window->findChild<QLabel*>("labDommages");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(Text(*window, "LabNom"), "abimee.avi");
+    EXPECT_FALSE(line->isVisible()) << "no report yet";
+
+    // The command of the "Vidéo" menu, on both files.
+    list.SelectAllOrCurrent(true);
+    QAction* report = window->Action("ccRapportDommages");
+    ASSERT_TRUE(report->isEnabled());
+    report->trigger();
+    ASSERT_TRUE(WaitFor([&] {
+        return QFileInfo::exists(dir.filePath("abimee_dommages.txt"))
+               && QFileInfo::exists(dir.filePath("propre_dommages.txt")) && line->isVisible();
+    }));
+    EXPECT_EQ(line->text(), "Images endommagées : 3");
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+
+    // A report that counts none shows no line.
+    list.Activate(list.IndexOfPath(dir.filePath("propre.avi")));
+    ASSERT_TRUE(WaitFor([&] { return Text(*window, "LabNom") == "propre.avi"; }));
+    EXPECT_FALSE(line->isVisible());
+    list.Activate(list.IndexOfPath(dir.filePath("abimee.avi")));
+    ASSERT_TRUE(WaitFor([&] { return line->isVisible(); }));
+    EXPECT_EQ(line->text(), "Images endommagées : 3");
+    Close(window);
+}

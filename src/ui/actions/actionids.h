@@ -32,6 +32,7 @@ namespace kalvio::ids {
     X(ccAjouterTimecode) X(ccRenommer) X(ccPurgerNom) X(ccClipvue) X(ccOpenFichierF3)              \
     X(ccOpenFichierF4) X(ccDefaultPlayer) X(ccFrequenceVideo) X(ccModifierCodec) X(ccDateFichier)  \
     X(ccSupprimerFichier)                                                                          \
+    X(ccRapportDommages)                                                                           \
     /* settings the window's code names */                                                         \
     X(caSelectionnerOuverts) X(caListeGauche) X(caDeinterlace) X(caMute) X(caAfficherIncrustation) \
     X(iaVue) X(iaWindowSize) X(iaVolume) X(waSortIndexId) X(waDossierFavori) X(caAdvancedDecalage) X(iaIntervalle)  \

@@ -76,6 +76,7 @@ const TActionRows& CommandActionRows()
         {.id = ccModifierCodec, .category = Multi, .keys = {Keys("Ctrl+K")}, .command = "codec"},
         {.id = ccDateFichier, .category = Multi, .keys = {Keys("Ctrl+B")}, .command = "changefiledate"},
         {.id = ccSupprimerFichier, .category = Multi, .keys = {Keys("Shift+Del")}, .command = "delete"},
+        {.id = ccRapportDommages, .category = Multi, .command = "damagereport"},
     };
     return rows;
 }

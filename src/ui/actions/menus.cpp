@@ -61,7 +61,7 @@ const QList<TMenuSpec>& MainMenus()
         {"MenuVideo",
          "Vidéo",
          {{caPlayPause}, {caMute}, {caDeinterlace}, Sep, {ccClipvue}, {ccOpenFichierF3}, {ccOpenFichierF4}, {ccDefaultPlayer}, Sep,
-          {naRiffHeader}, {ccFrequenceVideo}, {ccModifierCodec}, {ccDateFichier}, Sep, {.command = "DossierParent"},
+          {naRiffHeader}, {ccRapportDommages}, {ccFrequenceVideo}, {ccModifierCodec}, {ccDateFichier}, Sep, {.command = "DossierParent"},
           {ccSupprimerFichier}}},
         {"MenuRenommer", "Renommer", {{ccAjouterDatecode}, {ccAjouterTimecode}, {ccRenommer}, Sep, {ccPurgerNom}}},
         {"MenuConvertir",

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QProgressBar>
 
+#include "commands/damagereport.h"
 #include "files/fileentry.h"
 #include "files/settings.h"
 #include "text/dateformat.h"
@@ -46,7 +47,8 @@ TBaseFrame::TBaseFrame(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("BaseFrame"));
     setFrameShape(QFrame::StyledPanel);
-    setFixedSize(252, 173);
+    // One line more than the values and the markers: the damaged frames of the file's report.
+    setFixedSize(252, 189);
     name_ = new QLabel(QStringLiteral("---"), this);
     name_->setObjectName(QStringLiteral("LabNom"));
     name_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -76,9 +78,13 @@ TBaseFrame::TBaseFrame(QWidget* parent) : QFrame(parent)
     shift_->setObjectName(QStringLiteral("labDecalage"));
     shift_->setStyleSheet(QStringLiteral("color: red;"));
     shift_->setGeometry(150, 150, 96, 16);
+    damage_ = new QLabel(this);
+    damage_->setObjectName(QStringLiteral("labDommages"));
+    damage_->setStyleSheet(QStringLiteral("color: red; font-size: 11px;"));
+    damage_->setGeometry(8, 166, 236, 14);
     auto* gauge = new QProgressBar(this);
     gauge->setObjectName(QStringLiteral("Gauge1"));
-    gauge->setGeometry(8, 164, 236, 8);
+    gauge->setGeometry(8, 181, 236, 8);
     gauge->setTextVisible(false);
     gauge->hide();
     Clear();
@@ -126,6 +132,10 @@ void TBaseFrame::Show(const TFichierPtr& entry)
     }
     scn_->setVisible(e->HasSceneFile());
     srt_->setVisible(e->HasSubtitleFile());
+    // The count of the damaged-frames report, when one lies where that command writes it.
+    const int damaged = DamageReportCount(DamageReportPath(e->FullPath()));
+    damage_->setText(damaged > 0 ? QStringLiteral("Images endommagées : %1").arg(damaged) : QString());
+    damage_->setVisible(damaged > 0);
     Value("LabTimecode")->setText(e->TimecodeText());
     Value("LabCodec")->setText(CodecText(*e));
     Value("LabImage")->setText(e->PictureText() + e->AspectText());
@@ -146,6 +156,8 @@ void TBaseFrame::Clear()
     scn_->hide();
     srt_->hide();
     shift_->hide();
+    damage_->clear();
+    damage_->hide();
     setToolTip(QString());
 }
 

@@ -38,6 +38,7 @@ private:
     QLabel* scn_;
     QLabel* srt_;
     QLabel* shift_;
+    QLabel* damage_; // "Images endommagées : N" from the file's damaged-frames report
 };
 
 // The panel's hint: "Fichier  : " path, "Taille   : " size with grouped digits, "Modifié  : "
