@@ -37,10 +37,11 @@ protected:
         QString error;
         ASSERT_TRUE(WriteRawDV(dir.filePath("tape.dv"), c, &error)) << error.toStdString();
     }
-    // `name` made by the writer of the case from the raw stream, then cut with head -c.
-    QString CutCapture(bool dvgrab)
+    // The raw stream written by the program of the case (dvgrab or ffmpeg) into `whole`, then cut
+    // with head -c; the path of the cut file.
+    QString CutCapture(bool dvgrab, QString& whole)
     {
-        const QString whole = dir.filePath(dvgrab ? "grab001.avi" : "ffmpeg.avi");
+        whole = dir.filePath(dvgrab ? "grab001.avi" : "ffmpeg.avi");
         if (dvgrab) {
             GrabTypeOne(dir.filePath("tape.dv"), dir.filePath("grab"));
         } else {
@@ -63,16 +64,20 @@ protected:
 
 TEST_F(CutShortCommands, AreReadAsFarAsTheyGoAndRepairedByAConversion)
 {
-    const QStringList source = Frames(dir.filePath("tape.dv"));
-    ASSERT_EQ(source.size(), 75);
+    ASSERT_EQ(Frames(dir.filePath("tape.dv")).size(), 75);
     const struct {
         bool dvgrab;
         int dvType;
     } cases[] = {{true, 1}, {false, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dvgrab ? "dvgrab type 1" : "ffmpeg type 2");
-        const QString cut = CutCapture(c.dvgrab);
+        QString whole;
+        const QString cut = CutCapture(c.dvgrab, whole);
         ASSERT_EQ(QFileInfo(cut).size(), kCut);
+        // What the writer captured (dvgrab now and then misses the stream's first frames).
+        const QStringList source = Frames(whole);
+        ASSERT_GT(source.size(), 30);
+        const QJsonObject first = QJsonDocument::fromJson(source.first().toUtf8()).object();
 
         // The entry: what it announces, what it holds.
         const CliResult info = Run({"info", cut});
@@ -82,25 +87,36 @@ TEST_F(CutShortCommands, AreReadAsFarAsTheyGoAndRepairedByAConversion)
         // Whole frames of 144000 bytes that fit in the cut, after the headers.
         EXPECT_GE(readable, 18);
         EXPECT_LE(readable, int(kCut / 144000));
-        EXPECT_EQ(e["announced_frames"].toInt(), 75);
+        const int announced = int(source.size());
+        EXPECT_EQ(e["announced_frames"].toInt(), announced);
         EXPECT_EQ(e["truncated"].toString(),
-                  QStringLiteral("Fichier tronqué : %1 images lisibles sur 75 annoncées").arg(readable));
+                  QStringLiteral("Fichier tronqué : %1 images lisibles sur %2 annoncées").arg(readable).arg(announced));
         EXPECT_EQ(e["frames"].toInt(), readable);
         EXPECT_EQ(e["dv_type"].toInt(), c.dvType);
-        EXPECT_EQ(e["datecode"].toString(), "2022-12-24T18:30:00");
+        EXPECT_EQ(e["datecode"].toString(), first["datecode"].toString());
+        EXPECT_TRUE(first["datecode"].toString().startsWith("2022-12-24T18:30:0")) << source.first().toStdString();
         const QStringList cutFrames = Frames(cut);
         ASSERT_EQ(cutFrames.size(), readable);
         EXPECT_EQ(cutFrames, source.mid(0, readable));
+
+        // Scanned as far as it goes: one recording, its frames.
+        const CliResult scan = Run({"createscnbydate", "--yes", cut});
+        ASSERT_EQ(scan.exit, 0) << scan.err.toStdString();
+        const CliResult scenes = Run({"scenes", cut});
+        const QStringList lines = scenes.out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << scenes.out.toStdString();
+        EXPECT_EQ(FirstJson(lines[0])["end"].toInt(), readable);
 
         // The header patches leave it alone and say why.
         const QByteArray before = FileSha1(cut);
         const CliResult codec = Run({"codec", "--value", "dvsd", "--yes", cut});
         EXPECT_EQ(codec.exit, 1);
         EXPECT_EQ(codec.err, QStringLiteral("kalvio-cli: Le fichier %1 est tronqué\n"
-                                            "kalvio-cli: cause: Fichier tronqué : %2 images lisibles sur 75 "
+                                            "kalvio-cli: cause: Fichier tronqué : %2 images lisibles sur %3 "
                                             "annoncées ; convertissez-le d'abord en type 1 ou 2 pour le réparer\n")
                                  .arg(cut)
-                                 .arg(readable));
+                                 .arg(readable)
+                                 .arg(announced));
         EXPECT_EQ(FileSha1(cut), before);
 
         // The conversion writes a whole file of the frames there are.

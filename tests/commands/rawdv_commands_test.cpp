@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -172,6 +173,41 @@ TEST_F(RawDVCommands, CommandsThatNeedAnAviFileRefuseItWithTheirCause)
         EXPECT_EQ(FileSha1(dv), before);
         EXPECT_EQ(Names(), names);
     }
+}
+
+TEST_F(RawDVCommands, FileDatesIntervalsExportsTheFrameViewAndDeletionTakeIt)
+{
+    const QString dv = RawClip("tape.dv", TwoDays());
+    const CliResult date = Run({"changefiledate", "--yes", dv});
+    ASSERT_EQ(date.exit, 0) << date.err.toStdString();
+    EXPECT_EQ(QFileInfo(dv).lastModified(), QDateTime(QDate(2023, 5, 6), QTime(14, 0, 0)));
+
+    const CliResult interval = Run({"createscnbyinterval", "--value", "1", "--yes", dv});
+    ASSERT_EQ(interval.exit, 0) << interval.err.toStdString();
+    EXPECT_EQ(Run({"scenes", dv}).out.split('\n', Qt::SkipEmptyParts).size(), 3); // 60 frames, 25 a scene
+    const CliResult text = Run({"exportscntext", "--yes", dv});
+    ASSERT_EQ(text.exit, 0) << text.err.toStdString();
+    QFile exported(Path("tape_scn.txt"));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QString exportedText = QString::fromUtf8(exported.readAll());
+    // The export names the video in lower case.
+    EXPECT_TRUE(exportedText.contains(dv, Qt::CaseInsensitive)) << exportedText.toStdString();
+
+    // Frames 10 and 40 show the backgrounds of their shots.
+    QImage pictures[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString png = Path(QString("f%1.png").arg(i));
+        const CliResult frame = Run({"frame", dv, "--at", i == 0 ? "10" : "40", "-o", png});
+        ASSERT_EQ(frame.exit, 0) << frame.err.toStdString();
+        pictures[i] = QImage(png);
+        EXPECT_EQ(pictures[i].size(), QSize(720, 576));
+    }
+    EXPECT_NE(pictures[0].pixel(5, 5), pictures[1].pixel(5, 5));
+
+    const CliResult removed = Run({"delete", "--yes", dv});
+    ASSERT_EQ(removed.exit, 0) << removed.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dv));
+    EXPECT_TRUE(QFileInfo::exists(Trash() + "/tape.dv"));
 }
 
 TEST_F(RawDVCommands, RenamesKeepTheDvExtension)
