@@ -99,6 +99,13 @@ TEST_F(CutShortCommands, AreReadAsFarAsTheyGoAndRepairedByAConversion)
         ASSERT_EQ(cutFrames.size(), readable);
         EXPECT_EQ(cutFrames, source.mid(0, readable));
 
+        // Its headers: read, but not of a valid file.
+        const CliResult headers = Run({"avi", cut});
+        EXPECT_EQ(headers.exit, 1);
+        EXPECT_TRUE(FirstJson(headers.out)["cut_short"].toBool()) << headers.out.toStdString();
+        EXPECT_FALSE(FirstJson(headers.out)["valid"].toBool());
+        EXPECT_FALSE(FirstJson(Run({"avi", whole}).out)["cut_short"].toBool());
+
         // Scanned as far as it goes: one recording, its frames.
         const CliResult scan = Run({"createscnbydate", "--yes", cut});
         ASSERT_EQ(scan.exit, 0) << scan.err.toStdString();
