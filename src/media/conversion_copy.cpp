@@ -51,7 +51,8 @@ TPipeline* TCdm::BuildType2Graph(const QString& source, const QString& destinati
     return BuildCopy(source, destination, 2, setup, [](TBuild& b, GstPad* pad) {
         const TStreamKind kind = StreamKind(pad);
         if (kind == TStreamKind::DVVideo && !b.videoLinked) {
-            // A raw DV file comes split already: its whole frames, then its sound.
+            // A source split as type 2 (a raw DV file through dvdemux, a type 2 capture cut
+            // short) is copied: its frames whole, its sound through the wrappers.
             b.videoLinked = b.LinkToWriter(pad, true);
             b.WatchEnd(pad);
             return;
