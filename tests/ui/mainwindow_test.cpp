@@ -257,6 +257,8 @@ TEST_F(MainWindow, RawDVAndCutCapturesAreListedShownAndRefusedWithTheirCause)
     EXPECT_EQ(Text(*window, "LabCodec"), "dvsd (DV brut)");
     EXPECT_EQ(Text(*window, "LabImage"), "720 x 576 (Pal 4x3)");
     EXPECT_EQ(Text(*window, "labDatecode"), " 08/07/2024 19:55:58");
+    // The first file shown: the video view plays its first frame.
+    EXPECT_TRUE(WaitFor([&] { return Text(*window, "labTimeStamp") == "0:00:00:00"; }));
 
     const auto* entry = dynamic_cast<const TaviFichier*>(list.EntryAt(list.IndexOfPath(cut)).get());
     ASSERT_NE(entry, nullptr);
@@ -266,9 +268,10 @@ TEST_F(MainWindow, RawDVAndCutCapturesAreListedShownAndRefusedWithTheirCause)
     ASSERT_TRUE(WaitFor([&] { return Text(*window, "LabNom") == "coupe.avi"; }));
     EXPECT_EQ(window->findChild<QLabel*>("LabDuree")->toolTip(), truncated);
 
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+
     // "Modifier le codec" on both: each refused, each with its reason.
     list.SelectAllOrCurrent(true);
-    dialogs.errors.clear();
     tCustomCmd* codec = window->Session().Catalogue().CommandByScriptName("codec");
     ASSERT_NE(codec, nullptr);
     ASSERT_TRUE(window->Session().Start(codec, {"dv25"}));
