@@ -28,6 +28,7 @@ struct TProbeResults {
     bool firstTimecodeValid = false;
     TDVTimecode firstTimecode;
     bool firstWide = false;
+    bool rawDV = false; // a raw DV file, not an AVI file
 };
 
 // The probe as the file entry sees it; the media layer provides the real one.

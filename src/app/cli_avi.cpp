@@ -37,6 +37,7 @@ int runAvi(const QStringList& args)
     out += ",\"audio_stream\":" + std::to_string(avi.audioStreamIndex());
     out += ",\"index_kind\":" + std::to_string(avi.indexKind());
     out += std::string(",\"has_extended_header\":") + (avi.hasExtendedHeader() ? "true" : "false");
+    out += std::string(",\"cut_short\":") + (avi.cutShort() ? "true" : "false");
     out += ",\"total_frames\":" + std::to_string(avi.mainHeader().totalFrames());
     out += ",\"codec\":" + (avi.videoStreamIndex() >= 0 ? jsonBytes(avi.videoCodec()) : std::string("null"));
     out += "}\n";

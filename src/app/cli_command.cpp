@@ -143,7 +143,15 @@ int runCommand(const QString& scriptName, const QStringList& args)
         bool visible = false, enabled = false;
         command->CheckFile(entry.get(), visible, enabled);
         if (!enabled) {
-            error(QStringLiteral("La commande %1 ne s'applique pas à %2").arg(scriptName, path));
+            const TFileRefusal refusal = command->Refusal(entry.get());
+            if (refusal.text.isEmpty()) {
+                error(QStringLiteral("La commande %1 ne s'applique pas à %2").arg(scriptName, path));
+            } else {
+                error(refusal.text);
+                errorCause(refusal.cause);
+            }
+            // Out of the list, so that the command does not take it as the current file.
+            list.RemoveEntry(entry.get());
             failed = true;
             continue;
         }

@@ -44,6 +44,7 @@ std::string entryJson(const TaviFichier& e, const QString& path, bool missing)
     o += std::string(",\"is_dv\":") + boolean(e.IsDV());
     o += ",\"dv_type\":" + (e.IsDV() && e.DVType() ? std::to_string(e.DVType()) : std::string("null"));
     o += std::string(",\"type2_iavs\":") + boolean(e.Type2Interleaved());
+    o += std::string(",\"raw_dv\":") + boolean(e.IsRawDV());
     o += std::string(",\"system\":") + (e.System() == 0 ? "\"PAL\"" : e.System() == 1 ? "\"NTSC\"" : "null");
     o += std::string(",\"wide\":") + boolean(e.IsWide());
     o += ",\"picture_text\":" + jsonString(e.PictureText());
@@ -57,6 +58,11 @@ std::string entryJson(const TaviFichier& e, const QString& path, bool missing)
     o += ",\"audio_text\":" + jsonString(e.AudioText());
     o += ",\"audio_format_text\":" + jsonString(e.AudioFormatText());
     o += ",\"audio_duration_text\":" + jsonString(e.AudioDurationText());
+    if (e.CutShort()) {
+        o += ",\"truncated\":" + jsonString(e.TruncatedText());
+        o += ",\"readable_frames\":" + std::to_string(e.ReadableFrames());
+        o += ",\"announced_frames\":" + std::to_string(e.AnnouncedFrames());
+    }
     o += std::string(",\"has_scn\":") + boolean(e.HasSceneFile());
     o += std::string(",\"has_srt\":") + boolean(e.HasSubtitleFile());
     o += ",\"key_stem\":" + jsonString(missing ? QStringLiteral("\u00FF") : e.DatecodeStem());

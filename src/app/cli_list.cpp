@@ -51,7 +51,7 @@ int runList(const QStringList& args)
         TCustomFichierListBox2 list;
         list.Pool().SetDefaultClass(probing ? FichierClassOf<TAfficherFichier>() : FichierClassOf<TSRFichier>());
         list.SetSortIndex(sortIndex);
-        list.OnOpenTestExtension = [](const QString& extension) { return extension == QLatin1String(".avi"); };
+        list.OnOpenTestExtension = [](const QString& extension) { return IsVideoExtension(extension); };
         // A file whose name is not UTF-8 is said, not listed.
         const TConnection refused = list.OnOpenNameRefused.Connect([&status](const QString& path) {
             error(UnreadableNameText(path));

@@ -9,7 +9,9 @@
 #include <QFileInfo>
 
 #include "analysis/displaysettings.h"
+#include "analysis/rawdvprobe.h"
 #include "avi/aviinfo.h"
+#include "files/fileentry.h"
 #include "commands/catalogue.h"
 #include "commands/shellservices.h"
 #include "files/filenames.h"
@@ -56,13 +58,15 @@ TCommandWords splitAtDoubleDash(const QStringList& args)
 
 bool listedExtension(const QString& path)
 {
-    return QFileInfo(path).suffix().compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0;
+    const QString suffix = QFileInfo(path).suffix();
+    return !suffix.isEmpty() && IsVideoExtension(QLatin1Char('.') + suffix);
 }
 
 QString unreadableFile(const QString& path)
 {
     const QFileInfo info(path);
-    if (info.isFile() && info.isReadable() && (!listedExtension(path) || !TFriendlyAviParam(path).valid()))
+    if (info.isFile() && info.isReadable()
+        && (!listedExtension(path) || !(TFriendlyAviParam(path).valid() || IsRawDVFile(path))))
         return QStringLiteral("Le fichier %1 n'est pas un fichier AVI").arg(path);
     return QStringLiteral("Impossible de lire le fichier %1").arg(path);
 }

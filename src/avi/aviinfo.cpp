@@ -106,7 +106,14 @@ public:
         while (budget > 7) {
             if (!readChunkHeader()) return false;
             const uint32_t chunkSize = size;
-            if (budget < int64_t(chunkSize) + 8) return false;
+            if (budget < int64_t(chunkSize) + 8) {
+                // A movi list larger than what is left: the capture stopped before its end.
+                if (id == kList && readListType() && listType == fourcc("movi")) {
+                    p_.moviePosition_ = pos();
+                    if (pos() + int64_t(size) > f_.size()) p_.cutShort_ = true;
+                }
+                return false;
+            }
             const int64_t data = pos();
             const int64_t end = data + chunkSize;
             if (id == kList) {
@@ -223,15 +230,25 @@ TAviParam::TAviParam(const QString& path)
         while (remaining >= 8) {
             if (!w.readChunkHeader()) break;
             const uint32_t formSize = w.size;
-            if (remaining < int64_t(formSize) + 8) break;
-            remaining -= padded(formSize) + 8;
             if (w.id != kRiff) break;
+            const bool formCutShort = remaining < int64_t(formSize) + 8;
+            remaining -= padded(formSize) + 8;
             const int64_t end = w.pos() + formSize;
             if (!w.readListType()) break;
             const uint32_t t = w.listType;
             if (std::toupper(int(t & 0xFF)) != 'A' || std::toupper(int((t >> 8) & 0xFF)) != 'V'
                 || std::toupper(int((t >> 16) & 0xFF)) != 'I')
                 break;
+            if (formCutShort) {
+                // A capture that stopped early: its headers are read as far as the file goes, so
+                // that what is there can be told and read, but the form was not walked whole.
+                cutShort_ = true;
+                try {
+                    w.walkForm(std::max<int64_t>(0, file.size() - w.pos()));
+                } catch (const ReadError&) {
+                }
+                break;
+            }
             bool walked = false;
             try {
                 walked = w.walkForm(w.size);

@@ -72,6 +72,10 @@ public:
     // True when the file is nothing but AVI forms, each walked to its end: no form cut short,
     // nothing after the last one.
     bool wholeFileWalked() const { return wholeFileWalked_; }
+    // True when a form or its movi list announces more bytes than the file holds: a capture that
+    // stopped early. Its headers are read all the same; valid() stays false when the first form is
+    // the one cut short.
+    bool cutShort() const { return cutShort_; }
     bool hasExtendedHeader() const { return hasExtendedHeader_; }
     const TAviMainHeader& mainHeader() const { return mainHeader_; }
     const TAviExtendedHeader& extendedHeader() const { return extendedHeader_; }
@@ -93,6 +97,7 @@ private:
 
     bool valid_ = false;
     bool wholeFileWalked_ = false;
+    bool cutShort_ = false;
     bool hasExtendedHeader_ = false;
     TAviMainHeader mainHeader_;
     TAviExtendedHeader extendedHeader_;

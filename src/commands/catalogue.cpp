@@ -8,6 +8,7 @@
 
 #include "commands/commandengine.h"
 #include "commands/filechanges.h"
+#include "commands/filerefusal.h"
 #include "commands/nametemplates.h"
 #include "commands/overlaysettings.h"
 #include "media/scangraph.h"
@@ -106,6 +107,14 @@ TdmAction::TdmAction()
     SetUpExports();
     SetUpReport();
     SetUpDamageReport();
+    // A raw DV file, and a capture cut short, reach these commands through a conversion to type
+    // 1 or 2 (which writes what a cut capture holds as a whole file). The structure report reads
+    // a cut capture as it is.
+    RefuseRawDV(RiffHeader);
+    for (tCustomCmd* c : std::initializer_list<tCustomCmd*>{
+             &ModifierCodec, &FrequenceVideo, &CorrigerType2, &ConvertirNTSC, &ConvertirPal, &Incruster,
+             &DecalerHoraire, &Convertir16x9, &Convertir4x3, &IntroduireDatecode, &ExtraireAudio, &CutScenes})
+        RefuseRawDVAndCutShort(*c);
 }
 
 TdmAction::~TdmAction() = default;

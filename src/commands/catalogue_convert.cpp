@@ -179,11 +179,17 @@ void TdmAction::SetUpConversions()
              [](TEntry* e, bool& visible, bool& enabled) {
                  const TaviFichier* a = Avi(e);
                  visible = true;
-                 enabled = IsDV(a) && a->DVType() == 2 && a->Duration() > 0;
+                 // A raw DV file is written as AVI of either type; a capture cut short is
+                 // repaired by writing what it holds as a whole file, of either type.
+                 enabled = IsDV(a) && (a->DVType() == 2 || a->IsRawDV() || a->CutShort()) && a->Duration() > 0;
              },
          .destination = Standard("_type1.avi"),
-         .build = [](TCdm& cdm, const TaviFichier& a, const QString& d,
-                     const QStringList&) { return cdm.BuildType1Graph(a.FullPath(), d); }},
+         .build =
+             [](TCdm& cdm, const TaviFichier& a, const QString& d, const QStringList&) {
+                 // A type 1 capture cut short keeps its frames as they are, sound included.
+                 if (a.DVType() == 1) return cdm.BuildCutGraph(a.FullPath(), d, 1);
+                 return cdm.BuildType1Graph(a.FullPath(), d);
+             }},
         {.command = &TdmAction::ConvertirDV2,
          .name = "ConvertirDV2",
          .caption = "Convertir en type 2",
@@ -195,7 +201,7 @@ void TdmAction::SetUpConversions()
              [](TEntry* e, bool& visible, bool& enabled) {
                  const TaviFichier* a = Avi(e);
                  visible = true;
-                 enabled = IsDV(a) && a->DVType() == 1 && a->Duration() > 0;
+                 enabled = IsDV(a) && (a->DVType() == 1 || a->IsRawDV() || a->CutShort()) && a->Duration() > 0;
              },
          .destination = Standard("_type2.avi"),
          .build = [](TCdm& cdm, const TaviFichier& a, const QString& d,

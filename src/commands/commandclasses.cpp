@@ -88,6 +88,8 @@ void tCustomCmd::CheckFile(TEntry* entry, bool& visible, bool& enabled)
     }
 }
 
+TFileRefusal tCustomCmd::Refusal(TEntry* entry) const { return OnFileRefusal ? OnFileRefusal(entry) : TFileRefusal{}; }
+
 // ---- TFastcmd --------------------------------------------------------------------------------
 
 void TFastcmd::ReportStart(TEntry* entry, int pass, TCommandEngine& engine) const

@@ -57,6 +57,12 @@ QString FormatCmdText(const QString& format, const QString& text, int pass);
 
 using TExecutionEvent = std::function<void(TEntry* entry, const QStringList& params, TCommandEngine& engine, int pass)>;
 using TFileConditionEvent = std::function<void(TEntry* entry, bool& visible, bool& enabled)>;
+// Why a command refuses a file: the error's text and its cause, French sentences; an empty text
+// when the command gives no reason.
+struct TFileRefusal {
+    QString text, cause;
+};
+using TFileRefusalEvent = std::function<TFileRefusal(TEntry* entry)>;
 using TAbortEvent = std::function<void(TCommandEngine& engine)>;
 using TCommandConditionEvent = std::function<bool(TCommandEngine& engine)>;
 using TFileVerificationEvent =
@@ -105,6 +111,8 @@ public:
 
     TExecutionEvent OnExecution;
     TFileConditionEvent OnFileCondition;
+    // Asked for a file the condition refuses; empty: no reason is told.
+    TFileRefusalEvent OnFileRefusal;
     TAbortEvent OnAbort;
     TCommandConditionEvent OnCommandCondition;
     TFileVerificationEvent OnFileVerification;
@@ -124,6 +132,8 @@ public:
     bool CheckCommand(TCommandEngine& engine) override;
     bool ConfirmCommand(TCommandEngine& engine) override;
     void CheckFile(TEntry* entry, bool& visible, bool& enabled) override;
+    // Why the command refuses that file (OnFileRefusal's answer); an empty text when it tells none.
+    TFileRefusal Refusal(TEntry* entry) const;
 
 private:
     TCommandEngine* engine_ = nullptr;

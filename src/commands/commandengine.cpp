@@ -307,7 +307,12 @@ void TCommandEngine::Work()
                 current_ = file;
                 bool visible = false, enabled = false;
                 command_->CheckFile(current_, visible, enabled);
-                if (!enabled) continue;
+                if (!enabled) {
+                    // A file refused for a reason the user should know is an error of that file.
+                    const TFileRefusal refusal = command_->Refusal(current_);
+                    if (!refusal.text.isEmpty()) ReportError(refusal.text, etError, refusal.cause);
+                    continue;
+                }
                 bool stop = false;
                 for (int pass = 1; pass <= std::max(1, command_->NbPasses); ++pass) {
                     if (!RunPass(pass)) {

@@ -11,7 +11,8 @@ namespace kalvio {
 
 namespace {
 
-const char* const kMimeTypes = "video/vnd.avi;video/x-msvideo;video/avi;video/msvideo;";
+// AVI, and the raw DV of Linux capture tools.
+const char* const kMimeTypes = "video/vnd.avi;video/x-msvideo;video/avi;video/msvideo;video/dv;";
 
 QString ApplicationsFolder() { return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation); }
 

@@ -4,8 +4,10 @@
 #include <limits>
 
 #include "analysis/probeformats.h"
+#include "analysis/rawdvprobe.h"
 #include "avi/aviinfo.h"
 #include "avi/avipatch.h"
+#include "avi/dvframereader.h"
 #include "avi/riff.h"
 #include "files/entryprobe.h"
 #include "files/settings.h"
@@ -54,7 +56,23 @@ bool PrintableCode(uint32_t code)
     return true;
 }
 
+// The frames the headers announce: the OpenDML total, else the main header's, else the video
+// stream's length.
+int32_t AnnouncedFrameCount(const TAviParam& avi)
+{
+    if (avi.hasExtendedHeader() && avi.extendedHeader().totalFrames() > 0)
+        return ToInt32(avi.extendedHeader().totalFrames());
+    if (avi.mainHeader().totalFrames() > 0) return ToInt32(avi.mainHeader().totalFrames());
+    const int video = avi.videoStreamIndex();
+    return video >= 0 ? ToInt32(avi.streams()[size_t(video)].length()) : 0;
+}
+
 } // namespace
+
+bool IsVideoExtension(const QString& extension)
+{
+    return extension.compare(QLatin1String(".avi"), Qt::CaseInsensitive) == 0 || HasRawDVExtension(extension);
+}
 
 TaviFichier::TaviFichier(const QString& path) : TSRFichier(path)
 {
@@ -92,7 +110,9 @@ void TaviFichier::BuildVideo()
     TakeAudio(results);
     if (audioText_ == kNotAvailable && pictureText_ == kNotAvailable) datecodeStem_ = kStemUnreadable;
     isDV_ = results.dvFound;
+    rawDV_ = results.rawDV;
     if (isDV_) TakeDV(results);
+    if (cutShort_) TakeReadableFrames();
 
     datecodeKey_ = datecodeStem_ + AlphaKey();
     timecodeKey_ = timecodeText_ + AlphaKey();
@@ -102,6 +122,8 @@ void TaviFichier::BuildVideo()
 void TaviFichier::ReadHeaders()
 {
     const TFriendlyAviParam avi(FullPath());
+    cutShort_ = avi.cutShort();
+    if (cutShort_) announcedFrames_ = AnnouncedFrameCount(avi);
     if (avi.valid()) {
         codec_ = QString::fromLatin1(avi.videoCodec());
     } else {
@@ -180,9 +202,42 @@ void TaviFichier::TakeAudio(const TProbeResults& r)
                              : MsDurationText(r.audioDuration);
 }
 
+void TaviFichier::TakeReadableFrames()
+{
+    // What the file holds, not what its headers announce: the frames a reader finds in it.
+    TDVFrameReader reader;
+    readableFrames_ = 0;
+    if (reader.open(FullPath())) {
+        DVFrameLocation location;
+        while (readableFrames_ < std::numeric_limits<int32_t>::max() && reader.next(location)) ++readableFrames_;
+    }
+    const int64_t period = framesPerSecond_ > 0 ? RoundToInt64(kUnitsPerSecondF / framesPerSecond_) : 0;
+    frameCount_ = readableFrames_;
+    duration_ = int64_t(readableFrames_) * period;
+    durationText_ = FrameDurationText(period, duration_);
+}
+
+QString TaviFichier::TruncatedText() const
+{
+    if (!cutShort_) return {};
+    return QStringLiteral("Fichier tronqué : %1 images lisibles sur %2 annoncées")
+        .arg(readableFrames_)
+        .arg(announcedFrames_);
+}
+
 void TaviFichier::TakeDV(const TProbeResults& r)
 {
-    if (r.interleavedFound) {
+    if (r.rawDV) {
+        // A raw DV stream: DV of neither AVI type, its system from its frames' size.
+        dvType_ = 0;
+        if (guess525_) {
+            pictureText_ += QStringLiteral(" (NTSC");
+            system_ = SYSTEM_525_60;
+        } else {
+            pictureText_ += QStringLiteral(" (Pal");
+            system_ = SYSTEM_625_50;
+        }
+    } else if (r.interleavedFound) {
         dvType_ = r.streamCount >= 2 ? 2 : 1;
         type2Interleaved_ = dvType_ == 2;
         // The VAUX source word: its 50/60 bit tells the system.
@@ -242,6 +297,7 @@ void TaviFichier::SetDisplayShift(TDateTime shift, const QString& text)
 QString TaviFichier::DVTypeText() const
 {
     if (!isDV_) return {};
+    if (rawDV_) return QStringLiteral(" (DV brut)");
     if (dvType_ == 1) return QStringLiteral(" (type 1)");
     if (dvType_ == 2) return type2Interleaved_ ? QStringLiteral(" (type 2 iavs)") : QStringLiteral(" (type 2)");
     return QStringLiteral(" (atypique)");

@@ -36,10 +36,10 @@ public:
     // "hh.mm.ss.ff"; "N/A" when missing, "-" for a file that is no DV.
     const QString& TimecodeText() const { return timecodeText_; }
     const QString& Codec() const { return codec_; } // four characters or empty
-    int32_t DVType() const { return dvType_; }      // 1 or 2 for a DV file, else 0
+    int32_t DVType() const { return dvType_; }      // 1 or 2 for a DV AVI file, else 0
     bool Type2Interleaved() const { return type2Interleaved_; }
     // The type as the information panel appends it to the codec: " (type 1)", " (type 2 iavs)",
-    // " (type 2)" or " (atypique)" for a DV file; empty otherwise.
+    // " (type 2)", " (DV brut)" for a raw DV file or " (atypique)" for a DV file; empty otherwise.
     QString DVTypeText() const;
     // "720 x 576 (Pal" — width " x " height, then the system for a DV file; "N/A" without video.
     const QString& PictureText() const { return pictureText_; }
@@ -64,6 +64,15 @@ public:
     bool HasSubtitleFile() const { return hasSubtitleFile_; }
     bool IsDV() const { return isDV_; }
     bool IsWide() const { return isWide_; }
+    // A raw DV file (".dv", ".dif"): DV of neither AVI type (DVType() 0).
+    bool IsRawDV() const { return rawDV_; }
+    // A capture cut short: its headers announce more than the file holds. FrameCount() and
+    // Duration() then count the frames that can be read.
+    bool CutShort() const { return cutShort_; }
+    int32_t ReadableFrames() const { return readableFrames_; }
+    int32_t AnnouncedFrames() const { return announcedFrames_; }
+    // "Fichier tronqué : N images lisibles sur M annoncées"; empty for a whole file.
+    QString TruncatedText() const;
     uint32_t SampleRate() const { return sampleRate_; }
     uint32_t BitsPerSample() const { return bitsPerSample_; }
     const QString& ChannelText() const { return channelText_; }
@@ -78,6 +87,7 @@ private:
     void TakeVideo(const TProbeResults& r);
     void TakeAudio(const TProbeResults& r);
     void TakeDV(const TProbeResults& r);
+    void TakeReadableFrames();
 
     QString datecodeStem_, datecodeText_;
     TDateTime datecode_ = 0;
@@ -100,10 +110,16 @@ private:
     QString audioFormatText_;
     uint8_t system_ = SYSTEM_UNKNOWN;
     bool hasSceneFile_ = false, hasSubtitleFile_ = false, isDV_ = false, isWide_ = false;
+    bool rawDV_ = false, cutShort_ = false;
+    int32_t readableFrames_ = 0, announcedFrames_ = 0;
     uint32_t sampleRate_ = 0, bitsPerSample_ = 0;
     QString channelText_;
     QString datecodeKey_, timecodeKey_, durationKey_;
 };
+
+// Whether the list takes files of that extension (with its dot, any letter case): ".avi", and
+// the raw DV of Linux capture tools, ".dv" and ".dif".
+bool IsVideoExtension(const QString& extension);
 
 // The class of the entries the command engine rebuilds.
 class TAfficherFichier : public TaviFichier {

@@ -4,6 +4,7 @@
 
 #include "analysis/contentdetector.h"
 #include "analysis/mediastamper.h"
+#include "analysis/rawdvprobe.h"
 #include "media/filters/plugin.h"
 #include "media/pipeline.h"
 
@@ -30,7 +31,8 @@ bool isDvVideo(GstPad* pad)
 bool isVideoPad(GstPad* pad)
 {
     gchar* name = gst_pad_get_name(pad);
-    const bool video = name && std::strncmp(name, "video_", 6) == 0;
+    // avidemux's "video_%u", dvdemux's "video".
+    const bool video = name && std::strncmp(name, "video", 5) == 0;
     g_free(name);
     return video;
 }
@@ -73,7 +75,8 @@ TPipeline* BuildContentScanGraph(TPipeline& pipeline, const QString& source, TSc
 {
     pipeline.Reset();
     GstElement* src = pipeline.Add("filesrc");
-    GstElement* splitter = pipeline.Add("avidemux");
+    // A raw DV file is split by the DV splitter: its frames come as a type 2 file's video.
+    GstElement* splitter = pipeline.Add(IsRawDVFile(source) ? "dvdemux" : "avidemux");
     GstElement* queue = pipeline.Add("queue");
     GstElement* stamp = pipeline.Add(STAMPER_FACTORY, "MediaStamper");
     GstElement* convert = pipeline.Add("videoconvert");

@@ -49,7 +49,20 @@ TPipeline* TCdm::BuildCopy(const QString& source, const QString& destination, in
 TPipeline* TCdm::BuildType2Graph(const QString& source, const QString& destination, const TSetup& setup)
 {
     return BuildCopy(source, destination, 2, setup, [](TBuild& b, GstPad* pad) {
-        if (b.videoLinked || StreamKind(pad) != TStreamKind::Interleaved) return;
+        const TStreamKind kind = StreamKind(pad);
+        if (kind == TStreamKind::DVVideo && !b.videoLinked) {
+            // A source split as type 2 (a raw DV file through dvdemux, a type 2 capture cut
+            // short) is copied: its frames whole, its sound through the wrappers.
+            b.videoLinked = b.LinkToWriter(pad, true);
+            b.WatchEnd(pad);
+            return;
+        }
+        if (kind == TStreamKind::PcmAudio && !b.interleaved) {
+            b.AudioToWriter(pad);
+            return;
+        }
+        if (b.videoLinked || kind != TStreamKind::Interleaved) return;
+        b.interleaved = true;
         b.videoLinked = ThroughDVSplitter(b, pad, [&b](GstPad* out) {
             const TStreamKind kind = StreamKind(out);
             if (kind == TStreamKind::DVVideo)

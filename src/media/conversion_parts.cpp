@@ -7,6 +7,9 @@
 
 #include <QFile>
 
+#include "analysis/rawdvprobe.h"
+#include "avi/aviinfo.h"
+#include "avi/dvframereader.h"
 #include "avi/riff.h"
 #include "media/filters/plugin.h"
 
@@ -36,6 +39,7 @@ struct TEndWatch {
     GstClockTime frame = 0;                      // duration of the last buffer
     GstClockTime start = 0;                      // the segment's start
     GstClockTime stop = GST_CLOCK_TIME_NONE;     // the segment's stop
+    bool declaredOnly = false;                   // the demuxer's duration is not what the file holds
 };
 
 // Seconds, for the cause of an error: "2,40".
@@ -84,6 +88,25 @@ void DeclaredEnds(const QString& path, std::vector<GstClockTime>& video, std::ve
     });
 }
 
+// A capture cut short announces more than it holds: each stream should last as long as the
+// frames that can be read. False for a whole file.
+bool ReadableEnds(const QString& path, std::vector<GstClockTime>& video, std::vector<GstClockTime>& audio)
+{
+    if (!TAviParam(path).cutShort()) return false;
+    TDVFrameReader reader;
+    DVFrameLocation location;
+    if (!reader.open(path) || !reader.next(location)) return false;
+    const bool is525 = DVSequenceCount(location.size) == 10;
+    guint64 frames = 1;
+    while (reader.next(location)) ++frames;
+    const GstClockTime end =
+        is525 ? gst_util_uint64_scale(frames, GST_SECOND * 1001, 30000) : gst_util_uint64_scale(frames, GST_SECOND, 25);
+    for (GstClockTime& v : video) v = end;
+    for (GstClockTime& a : audio) a = end;
+    if (video.empty()) video.push_back(end);
+    return true;
+}
+
 GstPadProbeReturn EndProbe(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 {
     auto* watch = static_cast<TEndWatch*>(data);
@@ -108,7 +131,7 @@ GstPadProbeReturn EndProbe(GstPad* pad, GstPadProbeInfo* info, gpointer data)
         // found in the index, cut to the segment played.
         GstClockTime limit = GST_CLOCK_TIME_IS_VALID(watch->declared) ? watch->declared : 0;
         gint64 duration = -1;
-        if (gst_pad_query_duration(pad, GST_FORMAT_TIME, &duration) && duration > 0)
+        if (!watch->declaredOnly && gst_pad_query_duration(pad, GST_FORMAT_TIME, &duration) && duration > 0)
             limit = std::max(limit, GstClockTime(duration));
         if (GST_CLOCK_TIME_IS_VALID(watch->stop)) limit = std::min(limit, watch->stop);
         // No buffer at all: the stream ended where the segment began.
@@ -179,8 +202,11 @@ bool TCdm::TBuild::Chain(const std::vector<GstElement*>& list)
 bool TCdm::TBuild::Source(const QString& path, std::function<void(GstPad*)> onPad)
 {
     DeclaredEnds(path, declaredVideo, declaredAudio);
+    // A capture cut short is read as far as it goes: what it holds is converted whole.
+    cutShort = ReadableEnds(path, declaredVideo, declaredAudio);
     GstElement* src = Make("filesrc", "source");
-    splitter = Make("avidemux", "avisplitter");
+    // A raw DV file is split as a type 2 file is: whole DV frames on one pad, the sound on another.
+    splitter = IsRawDVFile(path) ? Make("dvdemux", "dvsplitter") : Make("avidemux", "avisplitter");
     if (!src || !splitter || !TPipeline::SetLocation(src, path) || !TPipeline::Link(src, splitter)) return false;
     p.OnPad(splitter, [this, onPad](GstPad* pad) {
         std::lock_guard guard(lock);
@@ -359,6 +385,7 @@ void TCdm::TBuild::WatchEnd(GstPad* pad)
     auto* watch = new TEndWatch;
     watch->element = splitter;
     watch->declared = DeclaredEnd(pad);
+    watch->declaredOnly = cutShort;
     gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM), EndProbe,
                       watch, [](gpointer data) { delete static_cast<TEndWatch*>(data); });
 }

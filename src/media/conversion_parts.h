@@ -38,6 +38,8 @@ struct TCdm::TBuild {
     // What the source's header announces of each stream (the AVI streams of each kind in their
     // order): the time its last frame or sample ends, NONE when unknown.
     std::vector<GstClockTime> declaredVideo, declaredAudio;
+    // The source is a capture cut short: the declared ends are those of the frames it holds.
+    bool cutShort = false;
 
     // An element added to the running pipeline; nullptr when it cannot be made.
     GstElement* Make(const char* factory, const char* name = nullptr);
@@ -46,7 +48,8 @@ struct TCdm::TBuild {
     // The states of elements added while the pipeline runs, last first.
     static void Sync(std::initializer_list<GstElement*> elements);
 
-    // filesrc → avidemux; the handler sees every stream pad of the splitter.
+    // filesrc → avidemux (dvdemux for a raw DV file); the handler sees every stream pad of the
+    // splitter.
     bool Source(const QString& path, std::function<void(GstPad*)> onPad);
     // The AVI writer (dvtype 0: from the video caps).
     bool Writer(const QString& path, int dvtype = 0);

@@ -15,6 +15,7 @@
 #include "avi/aviinfo.h"
 #include "avi/avipatch.h"
 #include "avi/riff.h"
+#include "analysis/rawdvprobe.h"
 #include "media/filters/plugin.h"
 #include "media/filters/framemeta.h"
 #include "media/pipeline.h"
@@ -313,6 +314,8 @@ bool TdmList::Probe(const QString& path, uint32_t handlerOverride)
     results_ = TProbeResults{};
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) return false;
+    // A raw DV stream is read from its bytes: there is no container to split.
+    if (ProbeRawDV(path, results_)) return true;
 
     const TAviParam header(path);
     TPipeline pipeline;

@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include "analysis/datecodedetector.h"
+#include "analysis/rawdvprobe.h"
 #include "media/filters/plugin.h"
 #include "media/pipeline.h"
 #include "media/playback_build.h"
@@ -456,9 +457,10 @@ bool Tviewdm::startBuild(bool dv)
     GstElement* source = pipe_->Add("filesrc", "source");
     if (!source || !TPipeline::SetLocation(source, info.absoluteFilePath())) return false;
 
-    // Step 4: the AVI splitter.
+    // Step 4: the AVI splitter; a raw DV file is split by the DV splitter, as a type 2 file.
     buildStep_ = STEP_SPLITTER;
-    GstElement* split = pipe_->Add("avidemux", "avisplitter");
+    GstElement* split = IsRawDVFile(info.absoluteFilePath()) ? pipe_->Add("dvdemux", "dvsplitter")
+                                                             : pipe_->Add("avidemux", "avisplitter");
     if (!split || !TPipeline::Link(source, split)) return false;
     g_signal_connect(split, "no-more-pads", G_CALLBACK(&ViewCallbacks::noMorePads), b);
     pipe_->OnPad(split, [this, b](GstPad* pad) { linkSplitterPad(b, pad); });

@@ -13,6 +13,7 @@
 #include "commands/commandengine.h"
 #include "commands/commandsession.h"
 #include "files/entryprobe.h"
+#include "files/fileentry.h"
 #include "files/filelist.h"
 #include "files/filenames.h"
 #include "files/settings.h"
@@ -180,7 +181,7 @@ bool TUIForm::CommandLineDone() const { return startup_->Done(); }
 void TUIForm::ListenToList()
 {
     TCustomFichierListBox2& list = session_->List();
-    list.OnOpenTestExtension = [](const QString& extension) { return extension == QLatin1String(".avi"); };
+    list.OnOpenTestExtension = [](const QString& extension) { return IsVideoExtension(extension); };
     connections_.push_back(list.OnActiveChange.Connect([this](const TFichierPtr& entry) {
         displayed_ = entry;
         DisplayEntry();

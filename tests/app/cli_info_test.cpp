@@ -179,12 +179,13 @@ TEST(CliInfo, FilesThatAreNotAviSaySo)
     QTemporaryDir dir;
     ClipSpec clipSpec;
     clipSpec.frames = 5;
-    const QString avi = dir.filePath("clip.avi"), dv = dir.filePath("clip.dv");
+    // Raw DV under a name the list does not take.
+    const QString avi = dir.filePath("clip.avi"), dv = dir.filePath("clip.bin");
     ASSERT_TRUE(WriteDVClip(avi, clipSpec));
     ASSERT_EQ(RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-i", avi, "-map", "0:v", "-c", "copy", "-f", "dv", dv})
                   .exitCode,
               0);
-    ASSERT_EQ(RunProgram(CLI, {"frames", dv}).exitCode, 0) << "the raw DV file is readable";
+    ASSERT_EQ(RunProgram(CLI, {"frames", dv}).exitCode, 0) << "the raw DV stream is readable";
     const QString text = WriteTestFile(QDir(dir.path()), "text.avi", QByteArray(4000, 'x'));
     const QString absent = dir.filePath("absent.avi");
     const struct {

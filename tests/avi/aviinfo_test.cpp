@@ -391,6 +391,60 @@ TEST_F(AviInfo, EveryTruncationIsValidOnlyOnceTheFirstFormIsComplete)
     }
 }
 
+// A capture that stopped early: a form whose size runs past the end of the file is cut short,
+// and its headers are read as far as the file goes; valid stays as the first form decides.
+TEST_F(AviInfo, AFormRunningPastTheEndOfTheFileIsCutShort)
+{
+    const Image img = openDmlImage();
+    const size_t firstFormEnd = img.at("AVIX").header;
+    const size_t headersEnd = img.at("movi").header;
+    const TFriendlyAviParam full = parse(img);
+    EXPECT_FALSE(full.cutShort());
+    for (size_t len = 0; len <= img.bytes.size(); ++len) {
+        const TFriendlyAviParam p = parse(img, len);
+        const std::string what = "length " + std::to_string(len);
+        SCOPED_TRACE(what);
+        expectSane(p, len, what);
+        // A form is known once its header and type were read.
+        const bool inFirst = len >= 12 && len < firstFormEnd;
+        const bool inSecond = len >= firstFormEnd + 12 && len < img.bytes.size();
+        ASSERT_EQ(p.cutShort(), inFirst || inSecond);
+        if (len >= headersEnd) {
+            EXPECT_EQ(p.streams().size(), full.streams().size());
+            EXPECT_EQ(p.videoCodec(), full.videoCodec());
+            EXPECT_EQ(p.videoStreamIndex(), full.videoStreamIndex());
+            EXPECT_EQ(p.extendedHeader().totalFrames(), 1234u);
+        }
+    }
+}
+
+// The form is whole but its movi list announces more than the file holds.
+TEST_F(AviInfo, AMoviListRunningPastTheEndOfTheFileIsCutShort)
+{
+    const Image img = openDmlImage();
+    const size_t firstFormEnd = img.at("AVIX").header;
+    const Placed& movi = img.at("movi");
+    const struct {
+        uint32_t moviSize;
+        bool cutShort;
+    } cases[] = {
+        {uint32_t(firstFormEnd - movi.data) + 100, true}, // past the form and the file
+        {0x7FFFFFF0u, true},
+        {movi.size, false}, // as written
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moviSize);
+        Image one = img;
+        one.bytes.resize(firstFormEnd);
+        riff::put32(&one.bytes[movi.header + 4], c.moviSize);
+        const TFriendlyAviParam p = parse(one);
+        EXPECT_EQ(p.cutShort(), c.cutShort);
+        EXPECT_EQ(p.valid(), !c.cutShort);
+        EXPECT_EQ(p.moviePosition(), int64_t(movi.data + 4));
+        EXPECT_EQ(p.videoCodec(), TFriendlyAviParam(files.write("whole.avi", img.bytes)).videoCodec());
+    }
+}
+
 TEST_F(AviInfo, SizesPastTheirParentEndTheWalk)
 {
     const Image img = openDmlImage();

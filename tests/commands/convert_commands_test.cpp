@@ -516,7 +516,7 @@ TEST_F(ConvertCommands, RecompressesAnMjpegFileToDvAtTheConfiguredRate)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
 }
 
-TEST_F(ConvertCommands, AnUnreadableSourceGivesTheCommandsError)
+TEST_F(ConvertCommands, ASourceCutShortIsConvertedAsFarAsItGoes)
 {
     ClipSpec clipSpec;
     clipSpec.frames = 40;
@@ -524,13 +524,17 @@ TEST_F(ConvertCommands, AnUnreadableSourceGivesTheCommandsError)
     // The headers announce 40 frames; the second half of the file and its indexes are gone.
     QFile f(source);
     ASSERT_TRUE(f.resize(f.size() / 2));
-    const CliResult r = Run({"converttype1", "--yes", source});
-    // No crash: the file is refused (the list finds no length) or the conversion reports its
-    // error; the pipeline's own check of a source cut short while read is in test_cdm.
-    EXPECT_EQ(r.exit, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("Une erreur est survenue pendant la conversion de")
-                || r.err.contains("ne s'applique pas"))
-        << r.err.toStdString();
+    const std::vector<std::vector<uint8_t>> readable = ReadFrames(source);
+    ASSERT_GT(readable.size(), 15u);
+    ASSERT_LT(readable.size(), 21u);
+    // A whole type 1 file of the frames there are; the pipeline's own check of a source cut
+    // short while it is read is in test_cdm.
+    RunOk({"converttype1", "--yes", source});
+    const QString written = Path("clip_type1.avi");
+    EXPECT_EQ(ReadFrames(written).size(), readable.size());
+    ExpectReadable(written, readable.size());
+    const CliResult info = Run({"info", written});
+    EXPECT_FALSE(info.out.contains("truncated")) << info.out.toStdString();
 }
 
 } // namespace

@@ -485,6 +485,31 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"CustomCommandFailureEndsIt", false, Failure::Throw, "", {"a.avi 1", "b.avi 1"}, {}, false}),
     [](const auto& info) { return info.param.name; });
 
+// A file the condition refuses is skipped; when the command tells why, the reason is an error of
+// that file (the desktop program's error box shows the cause as its details) and the others go on.
+TEST(Engine, ARefusedFileIsAnErrorWithItsCauseWhenTheCommandTellsWhy)
+{
+    TEngineBench bench;
+    ListSelected(bench, {"a.avi", "b.dv", "c.avi", "d.avi"});
+    TRuns runs;
+    tCustomCmd cmd;
+    cmd.Nombre = fnSelect;
+    cmd.OnFileCondition = [](TEntry* e, bool& visible, bool& enabled) {
+        visible = true;
+        enabled = e->FileName() == "a.avi" || e->FileName() == "d.avi";
+    };
+    cmd.OnFileRefusal = [](TEntry* e) {
+        if (e->FileName() != "b.dv") return TFileRefusal{};
+        return TFileRefusal{"Le fichier " + e->FullPath() + " n'est pas un fichier AVI", "convertissez-le"};
+    };
+    cmd.OnExecution = [&](TEntry* e, const QStringList&, TCommandEngine&, int pass) { runs.Add(e, pass); };
+    ASSERT_TRUE(bench.Run(cmd));
+    EXPECT_EQ(runs.Get(), (QStringList{"a.avi 1", "d.avi 1"}));
+    EXPECT_EQ(bench.Events("error "), QStringList{"error 1 Le fichier /videos/b.dv n'est pas un fichier AVI"});
+    EXPECT_EQ(bench.causes, QStringList{"convertissez-le"});
+    ExpectMainThreadOnly(bench);
+}
+
 // ---- list updates ----------------------------------------------------------------------------
 
 struct UpdateCase {

@@ -467,9 +467,10 @@ void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
 
 class ShortSources : public Faults, public ::testing::WithParamInterface<ShortCase> {};
 
-// Cut in the middle of a frame, cut where a frame begins, or whole but with a header announcing
-// more frames than it holds: the conversion fails with the cause, writes nothing and leaves the
-// source as it was.
+// Cut in the middle of a frame or where a frame begins: the conversion refuses the capture cut
+// short with its reason (a conversion to type 1 or 2 repairs it first). Whole but with a header
+// announcing more frames than it holds: the conversion fails with the cause. Either way nothing
+// is written and the source stays as it was.
 TEST_P(ShortSources, FailWithTheCauseAndWriteNothing)
 {
     const ShortCase& c = GetParam();
@@ -498,8 +499,17 @@ TEST_P(ShortSources, FailWithTheCauseAndWriteNothing)
         const QByteArray before = Sha(source);
 
         const CliResult r = Run(QStringList{c.script} + c.extra + QStringList{"--yes", source});
-        ExpectCommandError(r, QString::fromUtf8(c.errorLine).arg(source),
-                           "Le fichier source se termine avant la fin annoncée");
+        if (kind == TShort::LongerHeader) {
+            ExpectCommandError(r, QString::fromUtf8(c.errorLine).arg(source),
+                               "Le fichier source se termine avant la fin annoncée");
+        } else {
+            EXPECT_EQ(r.exit, 1);
+            EXPECT_EQ(
+                Lines(r.err),
+                (QStringList{QStringLiteral("kalvio-cli: Le fichier %1 est tronqué").arg(source),
+                             QStringLiteral("kalvio-cli: cause: Fichier tronqué : 18 images lisibles sur 30 "
+                                            "annoncées ; convertissez-le d'abord en type 1 ou 2 pour le réparer")}));
+        }
         EXPECT_EQ(AllNames(), QStringList{"clip.avi"});
         EXPECT_EQ(Sha(source), before);
     }

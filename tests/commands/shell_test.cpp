@@ -382,11 +382,13 @@ TEST_F(PrivateHome, TheDesktopEntryIsWrittenValidAndRemoved)
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
     for (const QString& line :
          {"Exec=\"" + program + "\" %F", QString("Comment=Raccourci vers Kalvio"),
-          QString("MimeType=video/vnd.avi;video/x-msvideo;video/avi;video/msvideo;"), QString("Icon=kalvio")})
+          QString("MimeType=video/vnd.avi;video/x-msvideo;video/avi;video/msvideo;video/dv;"), QString("Icon=kalvio")})
         EXPECT_TRUE(text.split('\n').contains(line)) << line.toStdString() << " in\n" << text.toStdString();
     EXPECT_TRUE(Read(home + "/.local/share/icons/hicolor/scalable/apps/kalvio.svg").contains("<svg"));
     EXPECT_TRUE(Read(home + "/.local/share/applications/mimeinfo.cache").contains("video/x-msvideo=kalvio.desktop"))
         << "the desktop's MIME cache of the folder names the entry";
+    EXPECT_TRUE(Read(home + "/.local/share/applications/mimeinfo.cache").contains("video/dv=kalvio.desktop"))
+        << "raw DV files open with the program too";
     const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
     ASSERT_FALSE(validator.isEmpty()) << "scripts/install-deps installs desktop-file-utils";
     QProcess validate;

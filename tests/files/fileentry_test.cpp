@@ -679,3 +679,96 @@ TEST(SortIndex, TableAndLookup)
 }
 
 } // namespace
+
+// ---- raw DV and captures cut short ------------------------------------------------------------
+
+namespace {
+
+// A raw DV file as its probe reports it: DV of neither AVI type, its system from its height.
+TEST_F(EntryTest, RawDVIsDVOfNeitherType)
+{
+    const struct {
+        int height;
+        const char* picture;
+        uint8_t system;
+    } cases[] = {{576, "720 x 576 (Pal", SYSTEM_625_50}, {480, "720 x 480 (NTSC", SYSTEM_525_60}};
+    const QString path = dir.filePath("tape.dv");
+    WriteBytes(path, QByteArray(144000, '\0'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        probe.prepared = DVResults(720, c.height);
+        probe.prepared.rawDV = true;
+        probe.prepared.streamCount = 1;
+        const TaviFichier e = Entry(path);
+        EXPECT_TRUE(e.IsDV());
+        EXPECT_TRUE(e.IsRawDV());
+        EXPECT_EQ(e.DVType(), 0);
+        EXPECT_EQ(e.DVTypeText(), " (DV brut)");
+        EXPECT_EQ(e.PictureText(), c.picture);
+        EXPECT_EQ(e.System(), c.system);
+        EXPECT_EQ(e.Codec(), "dvsd");
+        EXPECT_EQ(e.DatecodeStem(), "20240708195558");
+        EXPECT_FALSE(e.CutShort());
+        EXPECT_TRUE(e.TruncatedText().isEmpty());
+    }
+}
+
+TEST(VideoExtensions, AreAviAndRawDV)
+{
+    for (const char* yes : {".avi", ".AVI", ".dv", ".DV", ".dif", ".Dif"}) EXPECT_TRUE(IsVideoExtension(yes)) << yes;
+    for (const char* no : {"", ".txt", ".dvd", ".mov", "dv", ".avi.txt"}) EXPECT_FALSE(IsVideoExtension(no)) << no;
+}
+
+const uint8_t* Bytes(const QByteArray& bytes, qsizetype at)
+{
+    return reinterpret_cast<const uint8_t*>(bytes.constData() + at);
+}
+
+// A clip of ten frames cut: the entry counts the frames still there against those announced.
+class CutShortEntry : public EntryTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CutShortEntry, TellsTheReadableFramesAgainstTheAnnouncedOnes)
+{
+    fixtures::ClipSpec spec;
+    spec.dvType = GetParam();
+    spec.frames = 10;
+    const QString whole = dir.filePath("whole.avi");
+    QString error;
+    ASSERT_TRUE(fixtures::WriteDVClip(whole, spec, &error)) << error.toStdString();
+    QFile f(whole);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    // The header of the video chunk of frame 6 (the movi list's chunks walked): cut there, then
+    // within that frame, then after it.
+    qsizetype at = bytes.indexOf("movi") + 4;
+    for (int video = 0; at > 4 && at + 8 <= bytes.size(); at += 8 + ((riff::le32(Bytes(bytes, at + 4)) + 1) & ~1u)) {
+        if (bytes.mid(at, 2) == "00" && video++ == 6) break;
+    }
+    ASSERT_GT(at, 4);
+    ASSERT_LT(at + 8 + 144000, bytes.size());
+    const struct {
+        qsizetype length;
+        int readable;
+    } cases[] = {{at, 6}, {at + 8 + 70000, 6}, {at + 8 + 144000, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const QString cut = dir.filePath(QString("cut%1.avi").arg(c.length));
+        WriteBytes(cut, bytes.left(c.length));
+        probe.prepared = spec.dvType == 1 ? InterleavedResults(1u << 21, 1) : DVResults();
+        const TaviFichier e = Entry(cut);
+        EXPECT_TRUE(e.CutShort());
+        EXPECT_EQ(e.AnnouncedFrames(), 10);
+        EXPECT_EQ(e.ReadableFrames(), c.readable);
+        EXPECT_EQ(e.FrameCount(), c.readable);
+        EXPECT_EQ(e.Duration(), int64_t(c.readable) * 400000);
+        EXPECT_EQ(e.TruncatedText(), QString("Fichier tronqué : %1 images lisibles sur 10 annoncées").arg(c.readable));
+        EXPECT_EQ(e.DVType(), spec.dvType);
+    }
+    const TaviFichier e = Entry(whole);
+    EXPECT_FALSE(e.CutShort());
+    EXPECT_TRUE(e.TruncatedText().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, CutShortEntry, ::testing::Values(1, 2));
+
+} // namespace

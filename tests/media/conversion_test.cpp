@@ -428,9 +428,7 @@ TEST_F(CdmTest, ASourceCutShortWhileReadIsAnError)
     clipSpec.frames = 200;
     clipSpec.pictureCycle = 5;
     const QString source = Clip("cut.avi", clipSpec);
-    TPipeline* graph = cdm.BuildType2Graph(source, Path("x.avi"));
-    ASSERT_EQ(graph, nullptr); // a type 2 source has no interleaved stream
-    graph = cdm.BuildFixType2Graph(source, Path("y.avi"));
+    TPipeline* graph = cdm.BuildFixType2Graph(source, Path("y.avi"));
     ASSERT_NE(graph, nullptr);
     // Half the file goes away once the build has read its index.
     QFile f(source);

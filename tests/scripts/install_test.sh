@@ -20,7 +20,7 @@ done
 
 entry="$root/share/applications/kalvio.desktop"
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
-grep -qx 'MimeType=video/vnd.avi;video/x-msvideo;video/avi;video/msvideo;' "$entry" || fail "the entry's MIME types"
+grep -qx 'MimeType=video/vnd.avi;video/x-msvideo;video/avi;video/msvideo;video/dv;' "$entry" || fail "the entry's MIME types"
 grep -qx 'Exec=kalvio %F' "$entry" || fail "the entry's Exec line"
 grep -qx 'Icon=kalvio' "$entry" || fail "the entry's icon"
 appstreamcli validate --no-net "$root/share/metainfo/org.example.kalvio.Kalvio.metainfo.xml" ||

@@ -30,6 +30,7 @@
 #include "commands/commandengine.h"
 #include "commands/commandsession.h"
 #include "dvclip.h"
+#include "files/fileentry.h"
 #include "files/filelist.h"
 #include "framework/abstractaction.h"
 #include "framework/valueactions.h"
@@ -223,6 +224,64 @@ TEST_F(MainWindow, ADroppedFolderIsScannedAndCommandsFollowTheSelection)
     list.SelectAllOrCurrent(true);
     EXPECT_TRUE(window->Action("ccAjouterDatecode")->isEnabled());
     EXPECT_EQ(Text(*window, "labSelect"), "2 fichiers sur 2 - Tri alphabétique");
+    Close(window);
+}
+
+// A raw DV file and a capture cut short, from a dropped folder: listed, shown for what they are,
+// and a command that refuses them says why in the error box's details.
+TEST_F(MainWindow, RawDVAndCutCapturesAreListedShownAndRefusedWithTheirCause)
+{
+    const QString folder = dir.filePath("capture");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ClipSpec spec;
+    spec.frames = 30;
+    const QString raw = folder + "/bande.dv", cut = folder + "/coupe.avi";
+    ASSERT_TRUE(WriteRawDV(raw, spec));
+    ASSERT_TRUE(WriteDVClip(cut, spec));
+    QFile f(cut);
+    ASSERT_TRUE(f.resize(f.size() / 2));
+    auto window = Open({});
+    EXPECT_TRUE(window->findChild<TVideFrame*>("VideFrame")->toPlainText().contains(".avi, .dv et .dif"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(folder)});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &enter);
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &drop);
+    TCustomFichierListBox2& list = window->Session().List();
+    ASSERT_TRUE(WaitFor([&] { return list.Count() == 2 && !list.Busy(); }));
+    ASSERT_TRUE(WaitFor([&] { return window->ViewMode() == TViewMode::Normal; }));
+
+    list.Activate(list.IndexOfPath(raw));
+    ASSERT_TRUE(WaitFor([&] { return Text(*window, "LabNom") == "bande.dv"; }));
+    EXPECT_EQ(Text(*window, "LabCodec"), "dvsd (DV brut)");
+    EXPECT_EQ(Text(*window, "LabImage"), "720 x 576 (Pal 4x3)");
+    EXPECT_EQ(Text(*window, "labDatecode"), " 08/07/2024 19:55:58");
+    // The first file shown: the video view plays its first frame.
+    EXPECT_TRUE(WaitFor([&] { return Text(*window, "labTimeStamp") == "0:00:00:00"; }));
+
+    const auto* entry = dynamic_cast<const TaviFichier*>(list.EntryAt(list.IndexOfPath(cut)).get());
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->CutShort());
+    const QString truncated = entry->TruncatedText();
+    list.Activate(list.IndexOfPath(cut));
+    ASSERT_TRUE(WaitFor([&] { return Text(*window, "LabNom") == "coupe.avi"; }));
+    EXPECT_EQ(window->findChild<QLabel*>("LabDuree")->toolTip(), truncated);
+
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+
+    // "Modifier le codec" on both: each refused, each with its reason.
+    list.SelectAllOrCurrent(true);
+    tCustomCmd* codec = window->Session().Catalogue().CommandByScriptName("codec");
+    ASSERT_NE(codec, nullptr);
+    ASSERT_TRUE(window->Session().Start(codec, {"dv25"}));
+    ASSERT_TRUE(WaitFor([&] { return dialogs.errors.size() == 2; }));
+    EXPECT_EQ(dialogs.errors,
+              (QStringList{"Le fichier " + raw
+                               + " n'est pas un fichier AVI\nLe fichier courant a été interrompu. | "
+                                 "convertissez-le d'abord en AVI (type 1 ou 2)",
+                           "Le fichier " + cut + " est tronqué\nLe fichier courant a été interrompu. | " + truncated
+                               + " ; convertissez-le d'abord en type 1 ou 2 pour le réparer"}));
     Close(window);
 }
 

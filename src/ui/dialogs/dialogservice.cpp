@@ -49,8 +49,9 @@ std::optional<TSavePreferences> TWidgetDialogService::AskSaveMode(const QString&
 
 QStringList TWidgetDialogService::ChooseFiles(const QString& folder)
 {
-    return QFileDialog::getOpenFileNames(parent_, QStringLiteral("Sélectionnez les fichiers à ouvrir"), folder,
-                                         QStringLiteral("Fichiers avi (*.avi *.AVI);;Tous fichiers (*)"));
+    return QFileDialog::getOpenFileNames(
+        parent_, QStringLiteral("Sélectionnez les fichiers à ouvrir"), folder,
+        QStringLiteral("Fichiers vidéo (*.avi *.AVI *.dv *.DV *.dif *.DIF);;Tous fichiers (*)"));
 }
 
 QString TWidgetDialogService::ChooseFolder(const QString& title, const QString& folder)

@@ -38,9 +38,11 @@ QString DurationWithAudio(const TaviFichier& e)
 
 QString InfoPanelHint(const TaviFichier& e, const QString& dateFormat)
 {
-    return QStringLiteral("Fichier  : ") + e.FullPath() + QStringLiteral("\nTaille   : ")
-           + fr::FormatThousands(e.Size()) + QStringLiteral("\nModifié  : ")
-           + FormatDateTimeOr(dateFormat, e.LastWriteTime(), QString());
+    QString hint = QStringLiteral("Fichier  : ") + e.FullPath() + QStringLiteral("\nTaille   : ")
+                   + fr::FormatThousands(e.Size()) + QStringLiteral("\nModifié  : ")
+                   + FormatDateTimeOr(dateFormat, e.LastWriteTime(), QString());
+    if (e.CutShort()) hint += QLatin1Char('\n') + e.TruncatedText();
+    return hint;
 }
 
 TBaseFrame::TBaseFrame(QWidget* parent) : QFrame(parent)
@@ -140,6 +142,11 @@ void TBaseFrame::Show(const TFichierPtr& entry)
     Value("LabCodec")->setText(CodecText(*e));
     Value("LabImage")->setText(e->PictureText() + e->AspectText());
     Value("LabDuree")->setText(DurationWithAudio(*e));
+    // A capture cut short: the duration of the frames it holds, in red, and what it lost.
+    Value("LabDuree")
+        ->setStyleSheet(e->CutShort() ? QStringLiteral("font-weight: bold; color: red;")
+                                      : QStringLiteral("font-weight: bold;"));
+    Value("LabDuree")->setToolTip(e->TruncatedText());
     Value("labFPS")->setText(e->FramesPerSecond() == 0 ? QString() : QString::number(e->FramesPerSecond(), 'g', 15));
     Value("LabAudio1")->setText(e->AudioText());
     Value("LabAudio2")->setText(e->AudioFormatText());

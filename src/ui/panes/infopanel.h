@@ -42,7 +42,7 @@ private:
 };
 
 // The panel's hint: "Fichier  : " path, "Taille   : " size with grouped digits, "Modifié  : "
-// the last write in the datecode display format.
+// the last write in the datecode display format, then for a capture cut short what it lost.
 QString InfoPanelHint(const TaviFichier& entry, const QString& dateFormat);
 // The codec with the DV type ("dvsd (type 2)"), the duration with the audio's when it differs.
 QString CodecText(const TaviFichier& entry);

@@ -11,7 +11,7 @@ QString TVideFrame::WelcomeMarkup()
                "du "
                "système par Shift+Ctrl+F7.<br><br>")
            + QStringLiteral("Seuls les fichiers %1 seront traités, les autres seront ignorés.<br><br>")
-                 .arg(QStringLiteral(".avi"))
+                 .arg(QStringLiteral(".avi, .dv et .dif (DV brut)"))
            + QStringLiteral("Tapez F10 pour modifier les Options, F11 pour voir l'A Propos.<br><br>")
            + QStringLiteral(
                "Tapez F1 pour afficher la liste des commandes disponibles avec leurs raccourcis clavier, ou leurs "
