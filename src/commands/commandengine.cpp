@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QObject>
+#include <QSemaphore>
 #include <QThread>
 
 #include "files/fileentry.h"
@@ -152,10 +153,20 @@ bool TCommandEngine::WaitForIdle(int timeoutMs)
 {
     const QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
     while (running_) {
+        uint64_t seen = 0;
+        {
+            std::lock_guard lock(handOffMutex_);
+            seen = handOffsPosted_; // every hand-over counted so far is in the queue already
+        }
         QCoreApplication::sendPostedEvents(context_.get(), 0);
         if (!running_) break;
         if (deadline.hasExpired()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Until the next hand-over; the bound only keeps the deadline (and anything else posted
+        // to the context) in view.
+        const int64_t left = deadline.isForever() ? 10 : std::clamp<int64_t>(deadline.remainingTime(), 0, 10);
+        const auto wait = std::chrono::milliseconds(left);
+        std::unique_lock lock(handOffMutex_);
+        handOffCv_.wait_for(lock, wait, [&] { return handOffsPosted_ != seen; });
     }
     return true;
 }
@@ -203,6 +214,7 @@ void TCommandEngine::RunOnMain(const std::function<void()>& fn)
     // Qt's semaphore orders the two sides: what the worker wrote before is seen by the call, what
     // the call wrote is seen by the worker after.
     int token = 0;
+    QSemaphore done;
     HandOffRelease(&token);
     QMetaObject::invokeMethod(
         context_.get(),
@@ -214,8 +226,16 @@ void TCommandEngine::RunOnMain(const std::function<void()>& fn)
                 error = std::current_exception();
             }
             HandOffRelease(&token);
+            done.release();
         },
-        Qt::BlockingQueuedConnection);
+        Qt::QueuedConnection);
+    // Posted: a main thread waiting in WaitForIdle wakes for it at once.
+    {
+        std::lock_guard lock(handOffMutex_);
+        ++handOffsPosted_;
+    }
+    handOffCv_.notify_all();
+    done.acquire();
     HandOffAcquire(&token);
     if (error) std::rethrow_exception(error);
 }
