@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <thread>
 
 #include <QCoreApplication>
@@ -215,10 +216,13 @@ void TCommandEngine::RunOnMain(const std::function<void()>& fn)
     // the call wrote is seen by the worker after.
     int token = 0;
     QSemaphore done;
+    // The worker goes on once the call has run, or once its event is dropped unrun (the context
+    // gone): the call's copy of this goes with the event either way.
+    std::shared_ptr<void> finished(nullptr, [&done](void*) { done.release(); });
     HandOffRelease(&token);
     QMetaObject::invokeMethod(
         context_.get(),
-        [&] {
+        [&, finished] {
             HandOffAcquire(&token);
             try {
                 fn();
@@ -226,9 +230,9 @@ void TCommandEngine::RunOnMain(const std::function<void()>& fn)
                 error = std::current_exception();
             }
             HandOffRelease(&token);
-            done.release();
         },
         Qt::QueuedConnection);
+    finished.reset();
     // Posted: a main thread waiting in WaitForIdle wakes for it at once.
     {
         std::lock_guard lock(handOffMutex_);

@@ -46,7 +46,8 @@ TRun WholeFrames(const QString& path, uint32_t upTo = UINT32_MAX)
     EXPECT_TRUE(reader.open(path));
     detector.start(0);
     std::vector<uint8_t> frame;
-    for (uint32_t i = 0; i < upTo && reader.readFrame(i, frame); ++i) detector.processSample(frame.data(), frame.size());
+    for (uint32_t i = 0; i < upTo && reader.readFrame(i, frame); ++i)
+        detector.processSample(frame.data(), frame.size());
     detector.stop();
     return run;
 }
