@@ -64,6 +64,7 @@ void TCommandEngine::JoinWorker()
 {
     if (!worker_) return;
     worker_->wait();
+    HandOffAcquire(&worker_);
     delete worker_;
     worker_ = nullptr;
 }
@@ -129,7 +130,12 @@ bool TCommandEngine::Run(tCustomCmd* command, const QStringList* params)
         signalled_ = false;
     }
     running_ = true;
-    worker_ = new TceThread([this] { Work(); });
+    worker_ = new TceThread([this] {
+        Work();
+        // The worker still touches the engine after its last hand-over (the hand-overs' count):
+        // QThread::wait orders that before JoinWorker, out of the sanitizer's sight.
+        HandOffRelease(&worker_);
+    });
     worker_->start(QThread::HighestPriority);
     return true;
 }
