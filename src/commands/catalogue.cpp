@@ -11,7 +11,7 @@
 #include "commands/filerefusal.h"
 #include "commands/nametemplates.h"
 #include "commands/overlaysettings.h"
-#include "media/scangraph.h"
+#include "analysis/datecodedetector.h"
 #include "commands/shellservices.h"
 #include "files/fileentry.h"
 #include "files/filenames.h"

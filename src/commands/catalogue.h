@@ -27,7 +27,6 @@ namespace kalvio {
 
 class TCdm;
 class TCommandEngine;
-class TScanGraph;
 class TPipeline;
 class Tdv_sceneDetect;
 class TaviFichier;
@@ -119,7 +118,10 @@ public:
     tCustomCmd DossierParent, SupprimerFichier, OpenFichierF3, OpenFichierF4, Clipvue, DefaultPlayer, ViderListe;
     tCustomCmd VisitHomePage, VisitBlog, SendMail;
     // Scene files, subtitles and the scene text export.
-    TGraphCmd CreerScnByDate, CreerSrt, CreerScnByContenu;
+    // The datecode scans read the packs of each frame themselves; the content scan decodes
+    // pictures through a pipeline.
+    Tcmd CreerScnByDate, CreerSrt;
+    TGraphCmd CreerScnByContenu;
     Tcmd CreerScnByIntervalle, ExporterScenesTexte;
 
     // ---- conversions: the pipeline commands that write a new file (catalogue_convert.cpp) ----
@@ -159,10 +161,14 @@ public:
     // The scene list the scene editor shows for that video, when it is open on it; the exports
     // then take its scenes instead of those of the ".scn". Empty: no editor.
     std::function<TSceneList*(const QString& videoPath)> SceneEditorList;
-    // The scan pipeline of the datecode commands (its detector included), made at first use.
-    TScanGraph& ScanGraph();
-    // The scan of `source` built (TScanGraph::BuildScanGraph); its failure as ECommandError.
-    TPipeline* Scan(const QString& source, const std::function<void(Tdv_sceneDetect&)>& setup);
+    // The detector of the datecode commands, made at first use; one scan at a time.
+    Tdv_sceneDetect& DatecodeDetector();
+    // The datecode scan of `source`: `setup` sets the detector's callbacks and display timing
+    // before the first frame, then every frame goes through it, with the engine's progress and
+    // abort. The callbacks are cleared however it ends. A file that cannot be read, holds no
+    // DV or fails to read part-way throws ECommandError.
+    void ScanDatecodes(const QString& source, TCommandEngine& engine,
+                       const std::function<void(Tdv_sceneDetect&)>& setup);
 
     // ---- handlers shared by several commands ----
     // Visible and enabled only for an entry with a datecode.
@@ -202,7 +208,7 @@ private:
     std::vector<TCommandAction> actions_;
     QHash<QString, tCustomCmd*> byName_;
     QHash<QString, size_t> byScriptName_;
-    std::unique_ptr<TScanGraph> scan_;
+    std::unique_ptr<Tdv_sceneDetect> datecodeDetector_;
     struct ContentScan;                    // the content scan's pipeline, detector and stamper
     std::shared_ptr<ContentScan> content_; // made at first use
     ContentScan& Content();

@@ -2,6 +2,7 @@
 // scene text export.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include <QFileInfo>
@@ -10,7 +11,7 @@
 #include "commands/overlaysettings.h"
 #include "commands/nametemplates.h"
 #include "analysis/contentdetector.h"
-#include "media/scangraph.h"
+#include "analysis/datecodescan.h"
 #include "media/contentscan.h"
 #include "analysis/mediastamper.h"
 #include "media/pipeline.h"
@@ -62,17 +63,39 @@ TdmAction::ContentScan& TdmAction::Content()
     return *content_;
 }
 
-TPipeline* TdmAction::Scan(const QString& source, const std::function<void(Tdv_sceneDetect&)>& setup)
+Tdv_sceneDetect& TdmAction::DatecodeDetector()
 {
-    TPipeline* graph = ScanGraph().BuildScanGraph(source, setup);
-    if (!graph) throw ECommandError(ScanGraph().LastError());
-    return graph;
+    if (!datecodeDetector_) datecodeDetector_ = std::make_unique<Tdv_sceneDetect>();
+    return *datecodeDetector_;
 }
 
-TScanGraph& TdmAction::ScanGraph()
+void TdmAction::ScanDatecodes(const QString& source, TCommandEngine& engine,
+                              const std::function<void(Tdv_sceneDetect&)>& setup)
 {
-    if (!scan_) scan_ = std::make_unique<TScanGraph>();
-    return *scan_;
+    Tdv_sceneDetect& detector = DatecodeDetector();
+    // The callbacks hold the writers: they go with the scan, whatever ends it.
+    struct TClearCallbacks {
+        Tdv_sceneDetect& detector;
+        ~TClearCallbacks()
+        {
+            detector.OnScene = nullptr;
+            detector.OnStop = nullptr;
+            detector.SetTextCallback(nullptr);
+            detector.ClearLineTemplates();
+        }
+    } clear{detector};
+    TDatecodeScan scan;
+    if (!scan.Open(source)) throw ECommandError(scan.Error());
+    if (setup) setup(detector);
+    const uint64_t frames = scan.FrameCount();
+    engine.StartProgress(int(std::min<uint64_t>(frames, uint64_t(std::numeric_limits<int>::max()))));
+    const TDatecodeScan::TEnd end = scan.Run(detector, [&engine](uint64_t done) {
+        if (engine.Aborted()) return false;
+        engine.SetProgress(int(std::min<uint64_t>(done, uint64_t(std::numeric_limits<int>::max()))));
+        return true;
+    });
+    engine.EndProgress();
+    if (end == TDatecodeScan::TEnd::ReadFailed) throw ECommandError(QStringLiteral("Erreur de lecture du fichier"));
 }
 
 namespace {
@@ -94,7 +117,7 @@ bool CommandDrawsNothing(const QString& scriptName)
 
 void TdmAction::SetUpScenes()
 {
-    const auto scanCmd = [this](TGraphCmd& cmd, const QString& name, const QString& caption, const QString& scriptName,
+    const auto scanCmd = [this](TFastcmd& cmd, const QString& name, const QString& caption, const QString& scriptName,
                                 const QString& switchName, TUpdateDisplay display) {
         cmd.ShowProgress = true;
         cmd.Nombre = fnSelect;
@@ -111,10 +134,11 @@ void TdmAction::SetUpScenes()
     CreerScnByDate.ErrorMessage = QStringLiteral("Erreur pendant la création d'un fichier scn pour %s");
     CreerScnByDate.OnFileCondition = &DVCondition;
     CreerScnByDate.OnDestination = [](TEntry* entry, const QStringList&, int) { return Beside(entry, ".scn"); };
-    CreerScnByDate.OnBuildGraph = [this](TEntry* entry, const QString&, const QStringList&, int) -> TPipeline* {
+    CreerScnByDate.OnExecution = [this](TEntry* entry, const QString&, const QStringList&, TCommandEngine& engine,
+                                        int) {
         const TaviFichier& avi = RequireAvi(entry);
         const TSceneVideo video = TSceneVideo::FromEntry(avi);
-        return Scan(avi.FullPath(), [&video](Tdv_sceneDetect& detector) {
+        ScanDatecodes(avi.FullPath(), engine, [&video](Tdv_sceneDetect& detector) {
             auto writer = std::make_shared<TwriteScene>();
             if (!writer->Open(video.FullPath))
                 throw ECommandError(QStringLiteral("Impossible de créer le fichier scn de %1").arg(video.FullPath));
@@ -174,11 +198,11 @@ void TdmAction::SetUpScenes()
         enabled = avi && avi->IsDV();
     };
     CreerSrt.OnDestination = [](TEntry* entry, const QStringList&, int) { return Beside(entry, ".srt"); };
-    CreerSrt.OnBuildGraph = [this](TEntry* entry, const QString&, const QStringList&, int) -> TPipeline* {
+    CreerSrt.OnExecution = [this](TEntry* entry, const QString&, const QStringList&, TCommandEngine& engine, int) {
         const TaviFichier& avi = RequireAvi(entry);
         const QString path = avi.FullPath();
         const double fps = avi.FramesPerSecond();
-        return Scan(path, [&](Tdv_sceneDetect& detector) {
+        ScanDatecodes(path, engine, [&](Tdv_sceneDetect& detector) {
             const TSettingValues settings = Settings().Values();
             ApplyIncrustSettings(settings, fps, detector);
             // The overlay's lines, the custom ones filled with the processed file's texts, for

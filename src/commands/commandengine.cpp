@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <thread>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QObject>
+#include <QSemaphore>
 #include <QThread>
 
 #include "files/fileentry.h"
@@ -62,6 +64,7 @@ void TCommandEngine::JoinWorker()
 {
     if (!worker_) return;
     worker_->wait();
+    HandOffAcquire(&worker_);
     delete worker_;
     worker_ = nullptr;
 }
@@ -127,7 +130,12 @@ bool TCommandEngine::Run(tCustomCmd* command, const QStringList* params)
         signalled_ = false;
     }
     running_ = true;
-    worker_ = new TceThread([this] { Work(); });
+    worker_ = new TceThread([this] {
+        Work();
+        // The worker still touches the engine after its last hand-over (the hand-overs' count):
+        // QThread::wait orders that before JoinWorker, out of the sanitizer's sight.
+        HandOffRelease(&worker_);
+    });
     worker_->start(QThread::HighestPriority);
     return true;
 }
@@ -152,10 +160,20 @@ bool TCommandEngine::WaitForIdle(int timeoutMs)
 {
     const QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
     while (running_) {
+        uint64_t seen = 0;
+        {
+            std::lock_guard lock(handOffMutex_);
+            seen = handOffsPosted_; // every hand-over counted so far is in the queue already
+        }
         QCoreApplication::sendPostedEvents(context_.get(), 0);
         if (!running_) break;
         if (deadline.hasExpired()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Until the next hand-over; the bound only keeps the deadline (and anything else posted
+        // to the context) in view.
+        const int64_t left = deadline.isForever() ? 10 : std::clamp<int64_t>(deadline.remainingTime(), 0, 10);
+        const auto wait = std::chrono::milliseconds(left);
+        std::unique_lock lock(handOffMutex_);
+        handOffCv_.wait_for(lock, wait, [&] { return handOffsPosted_ != seen; });
     }
     return true;
 }
@@ -203,10 +221,14 @@ void TCommandEngine::RunOnMain(const std::function<void()>& fn)
     // Qt's semaphore orders the two sides: what the worker wrote before is seen by the call, what
     // the call wrote is seen by the worker after.
     int token = 0;
+    QSemaphore done;
+    // The worker goes on once the call has run, or once its event is dropped unrun (the context
+    // gone): the call's copy of this goes with the event either way.
+    std::shared_ptr<void> finished(nullptr, [&done](void*) { done.release(); });
     HandOffRelease(&token);
     QMetaObject::invokeMethod(
         context_.get(),
-        [&] {
+        [&, finished] {
             HandOffAcquire(&token);
             try {
                 fn();
@@ -215,7 +237,15 @@ void TCommandEngine::RunOnMain(const std::function<void()>& fn)
             }
             HandOffRelease(&token);
         },
-        Qt::BlockingQueuedConnection);
+        Qt::QueuedConnection);
+    finished.reset();
+    // Posted: a main thread waiting in WaitForIdle wakes for it at once.
+    {
+        std::lock_guard lock(handOffMutex_);
+        ++handOffsPosted_;
+    }
+    handOffCv_.notify_all();
+    done.acquire();
     HandOffAcquire(&token);
     if (error) std::rethrow_exception(error);
 }

@@ -154,6 +154,12 @@ private:
     std::mutex signalMutex_;
     std::condition_variable signalCv_;
     bool signalled_ = false;
+
+    // Hand-overs posted to the main thread so far: WaitForIdle sleeps until the next one instead
+    // of polling, so that a hand-over costs no more than a thread switch.
+    std::mutex handOffMutex_;
+    std::condition_variable handOffCv_;
+    uint64_t handOffsPosted_ = 0;
 };
 
 } // namespace kalvio
