@@ -96,7 +96,6 @@ const Row kRows[] = {
     {PATCHSRC_FACTORY, "patch-fourcc", Kind::UInt, "0", "1685288548"},
     {WAVDEST_FACTORY, "location", Kind::String, "null", "/tmp/son.wav"},
     {WAVDEST_FACTORY, "size-limit", Kind::UInt64, "4294967295", "1000"},
-    {DVPACKSRC_FACTORY, "location", Kind::String, "null", "/tmp/clip.avi"},
     {DVPATCH_FACTORY, "caps", Kind::Caps, "null", "video/x-dv, systemstream=(boolean)false, width=(int)720"},
     {AVIWRITER_FACTORY, "location", Kind::String, "null", "/tmp/sortie.avi"},
     {AVIWRITER_FACTORY, "dvtype", Kind::Int, "0", "2"},

@@ -8,7 +8,6 @@
 #include "media/filters/gstdvdetect.h"
 #include "media/filters/gstdvheader.h"
 #include "media/filters/gstdvmux.h"
-#include "media/filters/gstdvpacksrc.h"
 #include "media/filters/gstdvpatch.h"
 #include "media/filters/gstdvsplit.h"
 #include "media/filters/gstoverlay.h"
@@ -24,9 +23,8 @@ gboolean pluginInit(GstPlugin* plugin)
            && GST_ELEMENT_REGISTER(kalviopatchsrc, plugin) && GST_ELEMENT_REGISTER(kalviocontenu, plugin)
            && GST_ELEMENT_REGISTER(kalviooverlay, plugin) && GST_ELEMENT_REGISTER(kalviodeinterlace, plugin)
            && GST_ELEMENT_REGISTER(kalviodvheader, plugin) && GST_ELEMENT_REGISTER(kalviowavdest, plugin)
-           && GST_ELEMENT_REGISTER(kalviodvmux, plugin) && GST_ELEMENT_REGISTER(kalviodvpacksrc, plugin)
-           && GST_ELEMENT_REGISTER(kalviodvpatch, plugin) && GST_ELEMENT_REGISTER(kalviodvsplit, plugin)
-           && GST_ELEMENT_REGISTER(kalviaviwriter, plugin);
+           && GST_ELEMENT_REGISTER(kalviodvmux, plugin) && GST_ELEMENT_REGISTER(kalviodvpatch, plugin)
+           && GST_ELEMENT_REGISTER(kalviodvsplit, plugin) && GST_ELEMENT_REGISTER(kalviaviwriter, plugin);
 }
 
 } // namespace

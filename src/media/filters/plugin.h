@@ -8,7 +8,6 @@
 //   kalviodvmux        gstdvmux          PCM written into the frames' audio blocks
 //   kalviooverlay      gstoverlay        the datecode drawn into the picture
 //   kalviodeinterlace  gstdeinterlace    motion-adaptive deinterlacing
-//   kalviodvpacksrc    gstdvpacksrc      a DV file's frames cut to what their packs need
 //   kalviodvpatch      gstdvpatch        DV frames coded again where they were drawn on
 //   kalviopatchsrc     gstpatchsrc       a file read with a few bytes replaced
 //   kalviodvsplit      gstdvsplit        an interleaved DV stream split into video and sound
@@ -28,7 +27,6 @@ constexpr const char* DEINTER_FACTORY = "kalviodeinterlace";
 constexpr const char* DVHEADER_FACTORY = "kalviodvheader";
 constexpr const char* WAVDEST_FACTORY = "kalviowavdest";
 constexpr const char* DVMUX_FACTORY = "kalviodvmux";
-constexpr const char* DVPACKSRC_FACTORY = "kalviodvpacksrc";
 constexpr const char* DVPATCH_FACTORY = "kalviodvpatch";
 constexpr const char* DVSPLIT_FACTORY = "kalviodvsplit";
 constexpr const char* AVIWRITER_FACTORY = "kalviaviwriter";
