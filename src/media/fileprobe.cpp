@@ -14,7 +14,10 @@
 
 #include "avi/aviinfo.h"
 #include "avi/avipatch.h"
+#include "avi/dvframereader.h"
 #include "avi/riff.h"
+#include "avi/streamformats.h"
+#include "dv/dvframemeta.h"
 #include "analysis/rawdvprobe.h"
 #include "media/filters/plugin.h"
 #include "media/filters/framemeta.h"
@@ -303,6 +306,96 @@ bool headerGivesTheLengths(const QString& path, const TAviParam& header)
     return true;
 }
 
+// A stream's duration as the AVI splitter gives it for a file whose header gives the lengths:
+// nanoseconds rounded down, then 100-ns units rounded down.
+int64_t splitterDuration(const TAvistream& s)
+{
+    if (s.rate() == 0) return 0;
+    return HnsFromNs(gst_util_uint64_scale(s.length(), guint64(s.scale()) * GST_SECOND, s.rate()));
+}
+
+// The DV files of the two usual shapes — type 2 (a "dvsd" video stream and a 16-bit PCM sound
+// stream) and type 1 (one interleaved "dvsd" stream) — whose header gives the lengths: what the
+// pipeline finds there, read from the header and the first frame without one. The first frame
+// goes through the probe's own detector, as the pipeline's first buffer does. False, `r` left
+// as it was, for any other file: the pipeline probes it.
+bool probeDVFromBytes(const QString& path, const TAviParam& header, Tdv_sceneDetect& detector, TProbeResults& r)
+{
+    const std::vector<TAvistream>& streams = header.streams();
+    const auto isDvsd = [](uint32_t code) { return code == fourcc("dvsd") || code == fourcc("DVSD"); };
+    const TAvistream* video = nullptr;
+    const TAvistream* audio = nullptr;
+    const TAvistream* interleaved = nullptr;
+    for (const TAvistream& s : streams) {
+        if (s.type() == fourcc("vids") && !video)
+            video = &s;
+        else if (s.type() == fourcc("auds") && !audio)
+            audio = &s;
+        else if (s.type() == fourcc("iavs") && !interleaved)
+            interleaved = &s;
+        else
+            return false;
+    }
+    TProbeResults found;
+    if (video && audio && !interleaved) {
+        if (!isDvsd(video->handler()) || !VideoFormatOf(*video, found.video) || !isDvsd(found.video.compression))
+            return false;
+        if (!WaveFormatOf(*audio, found.audio) || found.audio.formatTag != 1 || found.audio.bitsPerSample != 16)
+            return false;
+        found.videoFound = found.audioFound = true;
+        found.videoDuration = splitterDuration(*video);
+        found.audioDuration = splitterDuration(*audio);
+    } else if (interleaved && !video && !audio) {
+        if (!isDvsd(interleaved->handler()) || interleaved->formatSize < 32) return false;
+        std::memcpy(found.dvFormatBlock, interleaved->format.data(), 32);
+        found.interleavedFound = true;
+        found.videoDuration = found.audioDuration = splitterDuration(*interleaved);
+    } else {
+        return false;
+    }
+
+    TDVFrameReader reader;
+    std::vector<uint8_t> frame;
+    if (!reader.open(path) || !reader.readFrame(0, frame)) return false;
+    const int sequences = DVSequenceCount(frame.size());
+    if (sequences == 0) return false;
+    if (interleaved) {
+        // The DV splitter's streams: dvsd video of the frame's system, 16-bit stereo PCM at the
+        // frame's sound rate. Other sound is left to it.
+        const DVFrameMeta meta = DecodeFrameMeta(frame.data(), sequences);
+        if (meta.hasAudio && (meta.audio.channels != 2 || meta.audio.sampleRate == 0)) return false;
+        const bool is525 = sequences == 10;
+        found.videoFound = true;
+        found.video.width = 720;
+        found.video.height = is525 ? 480 : 576;
+        found.video.avgTimePerFrame = is525 ? DV_FRAME_DURATION_525 : DV_FRAME_DURATION_625;
+        found.video.compression = fourcc("dvsd");
+        found.video.bitCount = 24;
+        if (meta.hasAudio) {
+            found.audioFound = true;
+            found.audio.formatTag = 1;
+            found.audio.channels = 2;
+            found.audio.samplesPerSec = meta.audio.sampleRate;
+            found.audio.bitsPerSample = 16;
+            found.audio.blockAlign = 4;
+            found.audio.avgBytesPerSec = found.audio.samplesPerSec * 4;
+        }
+    }
+    detector.start(0);
+    detector.processSample(frame.data(), frame.size());
+    const TDVFrameInfo first = detector.LastFrameInfo();
+    detector.stop();
+    found.firstDateValid = first.dateValid != 0;
+    found.firstDateTime = first.dateValid ? first.dateTime : 0;
+    found.firstTimecodeValid = first.timecodeValid != 0;
+    found.firstTimecode = first.timecode;
+    found.firstWide = first.wide != 0;
+    found.dvFound = true;
+    found.streamCount = int32_t(streams.size());
+    r = found;
+    return true;
+}
+
 } // namespace
 
 TdmList::TdmList() : detector_(std::make_unique<Tdv_sceneDetect>()) {}
@@ -312,12 +405,16 @@ TdmList::~TdmList() = default;
 bool TdmList::Probe(const QString& path, uint32_t handlerOverride)
 {
     results_ = TProbeResults{};
+    readFromBytes_ = false;
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) return false;
     // A raw DV stream is read from its bytes: there is no container to split.
     if (ProbeRawDV(path, results_)) return true;
 
     const TAviParam header(path);
+    readFromBytes_ = !handlerOverride && readDVFromBytes_ && headerGivesTheLengths(path, header)
+                     && probeDVFromBytes(path, header, *detector_, results_);
+    if (readFromBytes_) return true;
     TPipeline pipeline;
     ProbeState state;
     state.header = &header;

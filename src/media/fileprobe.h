@@ -22,10 +22,17 @@ public:
     bool Probe(const QString& path, uint32_t handlerOverride = 0) override;
     const TProbeResults& Results() const override { return results_; }
     Tdv_sceneDetect& Detector() { return *detector_; }
+    // A DV file of the usual shapes whose header gives the lengths is read from its header and
+    // first frame (on by default); off, every file is played through the pipeline.
+    void SetReadDVFromBytes(bool on) { readDVFromBytes_ = on; }
+    // Whether the last probe read the file that way.
+    bool ReadFromBytes() const { return readFromBytes_; }
 
 private:
     std::unique_ptr<Tdv_sceneDetect> detector_; // kept for the program's life
     TProbeResults results_;
+    bool readDVFromBytes_ = true;
+    bool readFromBytes_ = false;
 };
 
 } // namespace kalvio

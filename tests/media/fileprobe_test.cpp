@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <cstring>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "media/fileprobe.h"
@@ -292,6 +294,122 @@ TEST(FileProbe, UnindexedNonInterleavedFileEndsWithinItsBound)
     EXPECT_LT(t.elapsed(), TdmList::PREROLL_TIMEOUT_MS + 2000);
     EXPECT_TRUE(probe.Results().videoFound);
     EXPECT_TRUE(probe.Results().audioFound);
+}
+
+// A DV file of the usual shapes is read from its header and first frame: the results are those
+// of the pipeline, field by field, for either type and system, lengths that round either way,
+// 16:9, 12-bit sound, two sound streams, OpenDML, a first frame without date, and files that
+// ffmpeg and dvgrab wrote from the real camcorder's capture.
+void ExpectSameResults(const TProbeResults& a, const TProbeResults& b)
+{
+    EXPECT_EQ(a.videoFound, b.videoFound);
+    EXPECT_EQ(a.video.avgTimePerFrame, b.video.avgTimePerFrame);
+    EXPECT_EQ(a.video.bitRate, b.video.bitRate);
+    EXPECT_EQ(a.video.width, b.video.width);
+    EXPECT_EQ(a.video.height, b.video.height);
+    EXPECT_EQ(a.video.compression, b.video.compression);
+    EXPECT_EQ(a.video.bitCount, b.video.bitCount);
+    EXPECT_EQ(a.video.sizeImage, b.video.sizeImage);
+    EXPECT_EQ(a.videoDuration, b.videoDuration);
+    EXPECT_EQ(a.audioFound, b.audioFound);
+    EXPECT_EQ(a.audio.formatTag, b.audio.formatTag);
+    EXPECT_EQ(a.audio.channels, b.audio.channels);
+    EXPECT_EQ(a.audio.samplesPerSec, b.audio.samplesPerSec);
+    EXPECT_EQ(a.audio.avgBytesPerSec, b.audio.avgBytesPerSec);
+    EXPECT_EQ(a.audio.blockAlign, b.audio.blockAlign);
+    EXPECT_EQ(a.audio.bitsPerSample, b.audio.bitsPerSample);
+    EXPECT_EQ(a.audio.cbSize, b.audio.cbSize);
+    EXPECT_EQ(a.audioDuration, b.audioDuration);
+    EXPECT_EQ(a.interleavedFound, b.interleavedFound);
+    EXPECT_EQ(0, std::memcmp(a.dvFormatBlock, b.dvFormatBlock, sizeof a.dvFormatBlock));
+    EXPECT_EQ(a.dvFound, b.dvFound);
+    EXPECT_EQ(a.streamCount, b.streamCount);
+    EXPECT_EQ(a.firstDateValid, b.firstDateValid);
+    EXPECT_EQ(a.firstDateTime, b.firstDateTime);
+    EXPECT_EQ(a.firstTimecodeValid, b.firstTimecodeValid);
+    EXPECT_EQ(a.firstTimecode.hours, b.firstTimecode.hours);
+    EXPECT_EQ(a.firstTimecode.minutes, b.firstTimecode.minutes);
+    EXPECT_EQ(a.firstTimecode.seconds, b.firstTimecode.seconds);
+    EXPECT_EQ(a.firstTimecode.frames, b.firstTimecode.frames);
+    EXPECT_EQ(a.firstWide, b.firstWide);
+}
+
+TEST(FileProbe, DVFilesReadFromTheirBytesAsThePipelineReadsThem)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        ClipSpec spec;
+        bool fromBytes; // the usual shapes are read from their bytes
+    };
+    std::vector<Case> cases;
+    for (int type : {1, 2})
+        for (bool pal : {true, false})
+            for (uint32_t frames : {1u, 7u, 30u, 31u, 301u}) {
+                ClipSpec s;
+                s.dvType = type;
+                s.pal = pal;
+                s.frames = frames;
+                s.pictureCycle = 3;
+                cases.push_back({"plain", s, true});
+            }
+    ClipSpec wide;
+    wide.wide = true;
+    wide.timecodeStart = {1, 2, 3, 4};
+    cases.push_back({"wide", wide, true});
+    for (int type : {1, 2}) {
+        ClipSpec twelve;
+        twelve.dvType = type;
+        twelve.audioRate = 32000;
+        cases.push_back({"twelve-bit", twelve, true});
+        ClipSpec undated;
+        undated.dvType = type;
+        undated.noDate = {{0, 3}};
+        cases.push_back({"undated", undated, true});
+        ClipSpec opendml;
+        opendml.dvType = type;
+        opendml.frames = 60;
+        opendml.pictureCycle = 2;
+        opendml.riffLimit = 3 << 20;
+        cases.push_back({"opendml", opendml, true});
+    }
+    ClipSpec twoSounds;
+    twoSounds.audioStreams = 2;
+    cases.push_back({"two sound streams", twoSounds, false});
+
+    std::vector<std::pair<QString, bool>> files;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QString path = dir.filePath(QStringLiteral("case%1.avi").arg(i));
+        QString error;
+        ASSERT_TRUE(WriteDVClip(path, cases[i].spec, &error)) << cases[i].name << ": " << error.toStdString();
+        files.push_back({path, cases[i].fromBytes});
+    }
+    // What other programs write from a real capture.
+    const QString real = QStringLiteral(KALVIO_FIXTURES_DIR "/real/sony_good_quality.dv");
+    const RunResult fromFfmpeg =
+        RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-i", real, "-c", "copy", "-y", dir.filePath("ffmpeg.avi")});
+    ASSERT_EQ(fromFfmpeg.exitCode, 0) << fromFfmpeg.err.constData();
+    files.push_back({dir.filePath("ffmpeg.avi"), true});
+    const RunResult one = GrabTypeOne(real, dir.filePath("grab1-"));
+    ASSERT_EQ(one.exitCode, 0) << one.err.constData();
+    files.push_back({dir.filePath("grab1-001.avi"), true});
+    const QString twoPath = dir.filePath("grab2-001.avi");
+    RunResult two;
+    for (int attempt = 0; attempt < 3 && !(two.exitCode == 0 && QFileInfo(twoPath).size() > 0); ++attempt)
+        two = RunProgram("dvgrab", {"-stdin", "-format", "dv2", "-opendml", dir.filePath("grab2-")}, 30000, real);
+    ASSERT_EQ(two.exitCode, 0) << two.err.constData();
+    files.push_back({twoPath, true});
+
+    TdmList fromBytes, piped;
+    piped.SetReadDVFromBytes(false);
+    for (const auto& [path, expectBytes] : files) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(piped.Probe(path));
+        EXPECT_FALSE(piped.ReadFromBytes());
+        ASSERT_TRUE(fromBytes.Probe(path));
+        EXPECT_EQ(fromBytes.ReadFromBytes(), expectBytes);
+        ExpectSameResults(fromBytes.Results(), piped.Results());
+    }
 }
 
 } // namespace
