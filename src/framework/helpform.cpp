@@ -168,8 +168,9 @@ void THelpForm::AddList(const QString& groupName, TCustomBzActionList& list)
     box->SetSortIndex(ActionSortIndexes()[0]);
     box->Resort();
     box->SelectIndex(0);
-    // The details are those of the tab in view (this one, unless another tab was there first).
-    ShowDetails(CurrentBox());
+    // The details are those of the tab in view (this one, unless another tab was there first);
+    // a window not shown yet fills them when it is.
+    if (isVisible()) ShowDetails(CurrentBox());
 }
 
 void THelpForm::ShowDetails(TObjetListBox* box)
@@ -221,6 +222,12 @@ bool THelpForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void THelpForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    ShowDetails(CurrentBox());
 }
 
 void THelpForm::changeEvent(QEvent* event)
