@@ -227,9 +227,8 @@ QString TaviFichier::TruncatedText() const
 
 void TaviFichier::TakeDV(const TProbeResults& r)
 {
-    if (r.rawDV) {
-        // A raw DV stream: DV of neither AVI type, its system from its frames' size.
-        dvType_ = 0;
+    // The system a frame's size tells.
+    const auto systemFromFrames = [this] {
         if (guess525_) {
             pictureText_ += QStringLiteral(" (NTSC");
             system_ = SYSTEM_525_60;
@@ -237,6 +236,11 @@ void TaviFichier::TakeDV(const TProbeResults& r)
             pictureText_ += QStringLiteral(" (Pal");
             system_ = SYSTEM_625_50;
         }
+    };
+    if (r.rawDV) {
+        // A raw DV stream: DV of neither AVI type.
+        dvType_ = 0;
+        systemFromFrames();
     } else if (r.interleavedFound) {
         dvType_ = r.streamCount >= 2 ? 2 : 1;
         type2Interleaved_ = dvType_ == 2;
@@ -253,13 +257,7 @@ void TaviFichier::TakeDV(const TProbeResults& r)
         }
     } else {
         dvType_ = 2;
-        if (guess525_) {
-            pictureText_ += QStringLiteral(" (NTSC");
-            system_ = SYSTEM_525_60;
-        } else {
-            pictureText_ += QStringLiteral(" (Pal");
-            system_ = SYSTEM_625_50;
-        }
+        systemFromFrames();
     }
 
     isWide_ = r.firstWide;
