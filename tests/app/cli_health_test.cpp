@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "avi/dvframereader.h"
@@ -238,12 +240,25 @@ TEST(CliHealth, FilesThatDvgrabWroteFromTheCaptureTellTheSame)
     expected.remove("file");
     ASSERT_EQ(expected.value("damaged_frames").toInt(), 4);
 
-    const RunResult one = GrabTypeOne(raw, dir.filePath("grab1-"));
+    // dvgrab now and then misses the first frames of its input: such a capture is made again.
+    const int frames = expected.value("frames").toInt();
+    const auto whole = [frames](const QString& path) {
+        if (QFileInfo(path).size() == 0) return false;
+        const RunResult r = RunProgram(CLI, {"health", path});
+        const auto lines = JsonLines(r.out);
+        return r.exitCode == 0 && lines.size() == 1 && lines[0].value("frames").toInt() == frames;
+    };
+    RunResult one;
+    const QString onePath = dir.filePath("grab1-001.avi");
+    for (int attempt = 0; attempt < 5 && !(one.exitCode == 0 && whole(onePath)); ++attempt)
+        one = GrabTypeOne(raw, dir.filePath("grab1-"));
     ASSERT_EQ(one.exitCode, 0) << one.err.constData();
     RunResult two;
     const QString twoPath = dir.filePath("grab2-001.avi");
-    for (int attempt = 0; attempt < 3 && !(two.exitCode == 0 && QFileInfo(twoPath).size() > 0); ++attempt)
+    for (int attempt = 0; attempt < 5 && !(two.exitCode == 0 && whole(twoPath)); ++attempt) {
+        QFile::remove(twoPath);
         two = RunProgram("dvgrab", {"-stdin", "-format", "dv2", "-opendml", dir.filePath("grab2-")}, 30000, raw);
+    }
     ASSERT_EQ(two.exitCode, 0) << two.err.constData();
     for (const QString& path : {dir.filePath("grab1-001.avi"), twoPath}) {
         SCOPED_TRACE(path.toStdString());
