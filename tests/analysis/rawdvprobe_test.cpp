@@ -32,16 +32,16 @@ TEST(RawDVProbe, ReadsFormatsLengthAndFirstPacks)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ClipSpec spec;
-        spec.pal = c.pal;
-        spec.wide = c.wide;
-        spec.audioRate = c.audioRate;
-        spec.frames = 12;
-        spec.timecodeStart = {1, 2, 3, 4};
-        if (!c.dated) spec.noDate = {{0, 12}};
+        ClipSpec clipSpec;
+        clipSpec.pal = c.pal;
+        clipSpec.wide = c.wide;
+        clipSpec.audioRate = c.audioRate;
+        clipSpec.frames = 12;
+        clipSpec.timecodeStart = {1, 2, 3, 4};
+        if (!c.dated) clipSpec.noDate = {{0, 12}};
         const QString path = dir.filePath(c.name);
         QString error;
-        ASSERT_TRUE(WriteRawDV(path, spec, &error)) << error.toStdString();
+        ASSERT_TRUE(WriteRawDV(path, clipSpec, &error)) << error.toStdString();
         TProbeResults r;
         ASSERT_TRUE(ProbeRawDV(path, r));
         EXPECT_TRUE(r.rawDV);
@@ -68,12 +68,12 @@ TEST(RawDVProbe, ReadsFormatsLengthAndFirstPacks)
 TEST(RawDVProbe, CountsWholeFramesOnlyAndRefusesWhatIsNoRawDV)
 {
     QTemporaryDir dir;
-    ClipSpec spec;
-    spec.frames = 5;
+    ClipSpec clipSpec;
+    clipSpec.frames = 5;
     const QString dv = dir.filePath("cut.dv"), avi = dir.filePath("clip.avi"), other = dir.filePath("raw.bin");
-    ASSERT_TRUE(WriteRawDV(dv, spec));
+    ASSERT_TRUE(WriteRawDV(dv, clipSpec));
     ASSERT_TRUE(QFile::copy(dv, other));
-    ASSERT_TRUE(WriteDVClip(avi, spec));
+    ASSERT_TRUE(WriteDVClip(avi, clipSpec));
     QFile f(dv);
     ASSERT_TRUE(f.resize(4 * 144000 + 1000)); // a last frame cut
     TProbeResults r;

@@ -35,19 +35,19 @@ std::vector<QJsonObject> JsonLines(const QByteArray& out)
 // and 26 without their date.
 ClipSpec DamagedSpec(bool pal)
 {
-    ClipSpec spec;
-    spec.pal = pal;
-    spec.frames = 30;
-    spec.damage = {{.frame = 3, .sequence = 0, .firstBlock = 0, .blocks = 5, .sta = 0x2},
-                   {.frame = 4, .sequence = 1, .firstBlock = 10, .blocks = 1, .sta = 0x7},
-                   {.frame = 9, .channel = 0, .firstSample = 0, .samples = 3},
-                   // Past the frame's sample count: padding, not an error.
-                   {.frame = 9, .channel = 1, .firstSample = pal ? 1930u : 1610u, .samples = 10}};
+    ClipSpec clipSpec;
+    clipSpec.pal = pal;
+    clipSpec.frames = 30;
+    clipSpec.damage = {{.frame = 3, .sequence = 0, .firstBlock = 0, .blocks = 5, .sta = 0x2},
+                       {.frame = 4, .sequence = 1, .firstBlock = 10, .blocks = 1, .sta = 0x7},
+                       {.frame = 9, .channel = 0, .firstSample = 0, .samples = 3},
+                       // Past the frame's sample count: padding, not an error.
+                       {.frame = 9, .channel = 1, .firstSample = pal ? 1930u : 1610u, .samples = 10}};
     for (int s = 0; s < (pal ? 12 : 10); ++s)
-        spec.damage.push_back({.frame = 5, .sequence = s, .firstBlock = 0, .blocks = 135, .sta = 0xA});
-    spec.timecodeSkips = {{15, 2}, {22, -1}};
-    spec.noDate = {{25, 27}};
-    return spec;
+        clipSpec.damage.push_back({.frame = 5, .sequence = s, .firstBlock = 0, .blocks = 135, .sta = 0xA});
+    clipSpec.timecodeSkips = {{15, 2}, {22, -1}};
+    clipSpec.noDate = {{25, 27}};
+    return clipSpec;
 }
 
 struct FileKind {
@@ -66,11 +66,11 @@ const FileKind kKinds[] = {
 
 QString WriteKind(const QTemporaryDir& dir, const FileKind& kind, const ClipSpec& base, QString* error)
 {
-    ClipSpec spec = base;
-    spec.dvType = kind.dvType == 0 ? 2 : kind.dvType;
-    if (kind.openDml) spec.riffLimit = 1 << 20;
+    ClipSpec clipSpec = base;
+    clipSpec.dvType = kind.dvType == 0 ? 2 : kind.dvType;
+    if (kind.openDml) clipSpec.riffLimit = 1 << 20;
     const QString path = dir.filePath(kind.name);
-    const bool ok = kind.dvType == 0 ? WriteRawDV(path, spec, error) : WriteDVClip(path, spec, error);
+    const bool ok = kind.dvType == 0 ? WriteRawDV(path, clipSpec, error) : WriteDVClip(path, clipSpec, error);
     return ok ? path : QString();
 }
 
@@ -137,14 +137,14 @@ TEST(CliHealth, CleanFilesReportNothing)
     QTemporaryDir dir;
     std::vector<QString> paths = {REAL_DV};
     for (const FileKind& kind : kKinds) {
-        ClipSpec spec;
-        spec.pal = kind.pal;
-        spec.frames = 12;
+        ClipSpec clipSpec;
+        clipSpec.pal = kind.pal;
+        clipSpec.frames = 12;
         // Across a minute of drop-frame timecode in 525/60.
-        spec.dropFrameTimecode = !kind.pal;
-        spec.timecodeStart = {0, 0, 59, 25};
+        clipSpec.dropFrameTimecode = !kind.pal;
+        clipSpec.timecodeStart = {0, 0, 59, 25};
         QString error;
-        paths.push_back(WriteKind(dir, kind, spec, &error));
+        paths.push_back(WriteKind(dir, kind, clipSpec, &error));
         ASSERT_FALSE(paths.back().isEmpty()) << error.toStdString();
     }
     for (const QString& path : paths) {

@@ -17,14 +17,14 @@ namespace {
 // an undated run across the edge of the second and third, a repeated timecode at the last frame.
 ClipSpec LongSpec()
 {
-    ClipSpec spec;
-    spec.frames = 600;
-    spec.pictureCycle = 8;
-    spec.timecodeSkips = {{256, 3}, {599, -1}};
-    spec.noDate = {{508, 516}};
+    ClipSpec clipSpec;
+    clipSpec.frames = 600;
+    clipSpec.pictureCycle = 8;
+    clipSpec.timecodeSkips = {{256, 3}, {599, -1}};
+    clipSpec.noDate = {{508, 516}};
     // Frame 3's picture is used again by frames 11, 19 …, its damage is not.
-    spec.damage = {{.frame = 3, .sequence = 2, .firstBlock = 0, .blocks = 2, .sta = 0x7}};
-    return spec;
+    clipSpec.damage = {{.frame = 3, .sequence = 2, .firstBlock = 0, .blocks = 2, .sta = 0x7}};
+    return clipSpec;
 }
 
 } // namespace

@@ -105,15 +105,15 @@ TEST(DamageReport, TextOfACleanFileAndItsCount)
 
 TEST_F(DamageReportCommand, WritesTheReportWhereTheConversionsWriteAndLeavesTheVideo)
 {
-    ClipSpec spec;
-    spec.frames = 20;
-    spec.damage = {{.frame = 2, .sequence = 0, .firstBlock = 0, .blocks = 3, .sta = 0x7},
-                   {.frame = 3, .sequence = 4, .firstBlock = 50, .blocks = 1, .sta = 0x2},
-                   {.frame = 12, .channel = 0, .firstSample = 10, .samples = 2}};
-    spec.timecodeSkips = {{8, 1}};
+    ClipSpec clipSpec;
+    clipSpec.frames = 20;
+    clipSpec.damage = {{.frame = 2, .sequence = 0, .firstBlock = 0, .blocks = 3, .sta = 0x7},
+                       {.frame = 3, .sequence = 4, .firstBlock = 50, .blocks = 1, .sta = 0x2},
+                       {.frame = 12, .channel = 0, .firstSample = 10, .samples = 2}};
+    clipSpec.timecodeSkips = {{8, 1}};
     QString error;
     const QString video = Path("fête.avi");
-    ASSERT_TRUE(WriteDVClip(video, spec, &error)) << error.toStdString();
+    ASSERT_TRUE(WriteDVClip(video, clipSpec, &error)) << error.toStdString();
     const QByteArray before = FileSha1(video);
 
     const CliResult beside = Run({"--no-prefs", "damagereport", "--yes", video});

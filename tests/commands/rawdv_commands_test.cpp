@@ -36,10 +36,10 @@ protected:
         c.shots = {30};
         return c;
     }
-    QString RawClip(const QString& name, const ClipSpec& spec)
+    QString RawClip(const QString& name, const ClipSpec& clipSpec)
     {
         QString error;
-        EXPECT_TRUE(WriteRawDV(Path(name), spec, &error)) << error.toStdString();
+        EXPECT_TRUE(WriteRawDV(Path(name), clipSpec, &error)) << error.toStdString();
         return Path(name);
     }
     // Every frame as `kalvio-cli frames` prints it.

@@ -22,20 +22,20 @@ const std::vector<uint8_t>& EncodedFrame(bool pal)
     static std::map<bool, std::vector<uint8_t>> frames;
     auto it = frames.find(pal);
     if (it == frames.end()) {
-        ClipSpec spec;
-        spec.pal = pal;
-        spec.frames = 1;
+        ClipSpec clipSpec;
+        clipSpec.pal = pal;
+        clipSpec.frames = 1;
         QString error;
-        auto encoded = EncodeClipFrames(spec, 0, 1, &error);
+        auto encoded = EncodeClipFrames(clipSpec, 0, 1, &error);
         it = frames.emplace(pal, encoded.empty() ? std::vector<uint8_t>() : encoded[0]).first;
     }
     return it->second;
 }
 
-std::vector<uint8_t> DamagedFrame(const ClipSpec& spec)
+std::vector<uint8_t> DamagedFrame(const ClipSpec& clipSpec)
 {
-    std::vector<uint8_t> frame = EncodedFrame(spec.pal);
-    if (!frame.empty()) StampClipFrame(frame, spec, 0);
+    std::vector<uint8_t> frame = EncodedFrame(clipSpec.pal);
+    if (!frame.empty()) StampClipFrame(frame, clipSpec, 0);
     return frame;
 }
 
@@ -134,12 +134,12 @@ TEST(DVDamage, CountsTheStatusAndSoundErrorsWritten)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ClipSpec spec;
-        spec.pal = c.pal;
-        spec.audioRate = c.rate;
-        spec.frames = 1;
-        spec.damage = c.damage;
-        const std::vector<uint8_t> frame = DamagedFrame(spec);
+        ClipSpec clipSpec;
+        clipSpec.pal = c.pal;
+        clipSpec.audioRate = c.rate;
+        clipSpec.frames = 1;
+        clipSpec.damage = c.damage;
+        const std::vector<uint8_t> frame = DamagedFrame(clipSpec);
         ASSERT_FALSE(frame.empty()) << "ffmpeg could not encode";
         TDVFrameDamage d;
         ASSERT_TRUE(AnalyseDVFrameDamage(frame.data(), frame.size(), d));
@@ -230,8 +230,8 @@ TEST(DVDamage, OtherSizesAndHostileBytes)
     // A sound pack that claims more samples than its blocks hold is not read.
     std::vector<uint8_t> frame = EncodedFrame(true);
     ASSERT_FALSE(frame.empty());
-    ClipSpec spec;
-    StampClipFrame(frame, spec, 0);
+    ClipSpec clipSpec;
+    StampClipFrame(frame, clipSpec, 0);
     for (int k = 0; k < 9; ++k) {
         uint8_t* block = frame.data() + DVAudioBlockOffset(k);
         if (block[3] == DV_PACK_AAUX_SOURCE) block[7] = uint8_t((block[7] & 0xC0) | (3 << 3)); // rate code 3
@@ -244,11 +244,11 @@ TEST(DVDamage, OtherSizesAndHostileBytes)
 TEST(DVDamage, DropFrameFlag)
 {
     for (const bool df : {false, true}) {
-        ClipSpec spec;
-        spec.pal = false;
-        spec.dropFrameTimecode = df;
+        ClipSpec clipSpec;
+        clipSpec.pal = false;
+        clipSpec.dropFrameTimecode = df;
         std::vector<uint8_t> frame(DV_FRAME_SIZE_525, 0);
-        StampClipFrame(frame, spec, 0);
+        StampClipFrame(frame, clipSpec, 0);
         bool flag = !df;
         ASSERT_TRUE(DecodeTimecodeDropFrame(frame.data(), 10, flag));
         EXPECT_EQ(flag, df);

@@ -21,16 +21,16 @@ namespace {
 // The packs of frame i of a clip in a frame of the clip's size (no picture: packs are all the
 // tracker reads), with the header byte of its system and a video source control pack for the
 // aspect, as an encoder writes them.
-std::vector<uint8_t> PackedFrame(const ClipSpec& spec, uint32_t i)
+std::vector<uint8_t> PackedFrame(const ClipSpec& clipSpec, uint32_t i)
 {
-    std::vector<uint8_t> frame(spec.pal ? DV_FRAME_SIZE_625 : DV_FRAME_SIZE_525, 0);
-    for (int s = 0; s < (spec.pal ? 12 : 10); ++s) {
+    std::vector<uint8_t> frame(clipSpec.pal ? DV_FRAME_SIZE_625 : DV_FRAME_SIZE_525, 0);
+    for (int s = 0; s < (clipSpec.pal ? 12 : 10); ++s) {
         uint8_t* sequence = frame.data() + size_t(s) * DV_SEQUENCE_SIZE;
-        sequence[3] = spec.pal ? 0xBF : 0x3F;
+        sequence[3] = clipSpec.pal ? 0xBF : 0x3F;
         const uint8_t control[5] = {DV_PACK_VAUX_SOURCE_CONTROL, 0xFF, 0xF8, 0xFC, 0xFF};
         std::memcpy(sequence + DVVauxPackOffset(3, 1), control, 5);
     }
-    StampClipFrame(frame, spec, i);
+    StampClipFrame(frame, clipSpec, i);
     return frame;
 }
 
@@ -39,7 +39,7 @@ struct Marks {
     std::vector<std::pair<uint32_t, uint32_t>> drops; // frame, count
 };
 
-Marks Track(const ClipSpec& spec, const std::function<void(std::vector<uint8_t>&, uint32_t)>& change = {})
+Marks Track(const ClipSpec& clipSpec, const std::function<void(std::vector<uint8_t>&, uint32_t)>& change = {})
 {
     TDVSequenceTracker tracker;
     Marks m;
@@ -53,8 +53,8 @@ Marks Track(const ClipSpec& spec, const std::function<void(std::vector<uint8_t>&
             if (marks.droppedBefore) m.drops.push_back({marks.frame, marks.droppedBefore});
         }
     };
-    for (uint32_t i = 0; i < spec.frames; ++i) {
-        std::vector<uint8_t> frame = PackedFrame(spec, i);
+    for (uint32_t i = 0; i < clipSpec.frames; ++i) {
+        std::vector<uint8_t> frame = PackedFrame(clipSpec, i);
         if (change) change(frame, i);
         const int n = DVSequenceCount(frame.size());
         bool df = false;
@@ -120,7 +120,7 @@ TEST(DVSequenceTracker, MarksWhereTheClipHasThem)
 {
     const struct Case {
         const char* name;
-        ClipSpec spec;
+        ClipSpec clipSpec;
         std::function<void(std::vector<uint8_t>&, uint32_t)> change;
         Marks expected;
     } cases[] = {
@@ -187,7 +187,7 @@ TEST(DVSequenceTracker, MarksWhereTheClipHasThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Marks m = Track(c.spec, c.change);
+        const Marks m = Track(c.clipSpec, c.change);
         EXPECT_EQ(m.starts, c.expected.starts);
         EXPECT_EQ(m.repeats, c.expected.repeats);
         EXPECT_EQ(m.breaks, c.expected.breaks);
@@ -198,13 +198,13 @@ TEST(DVSequenceTracker, MarksWhereTheClipHasThem)
 
 TEST(DVSequenceTracker, MarksComeOutInOrderAndNotLaterThanTheGap)
 {
-    ClipSpec spec;
-    spec.frames = 60;
-    spec.noDate = {{10, 40}};
+    ClipSpec clipSpec;
+    clipSpec.frames = 60;
+    clipSpec.noDate = {{10, 40}};
     TDVSequenceTracker tracker;
     uint32_t next = 0;
-    for (uint32_t i = 0; i < spec.frames; ++i) {
-        const std::vector<uint8_t> frame = PackedFrame(spec, i);
+    for (uint32_t i = 0; i < clipSpec.frames; ++i) {
+        const std::vector<uint8_t> frame = PackedFrame(clipSpec, i);
         tracker.Add(DecodeFrameMeta(frame.data(), 12), false);
         TDVSequenceMarks marks;
         while (tracker.Take(marks)) EXPECT_EQ(marks.frame, next++);
@@ -213,7 +213,7 @@ TEST(DVSequenceTracker, MarksComeOutInOrderAndNotLaterThanTheGap)
     tracker.Finish();
     TDVSequenceMarks marks;
     while (tracker.Take(marks)) EXPECT_EQ(marks.frame, next++);
-    EXPECT_EQ(next, spec.frames);
+    EXPECT_EQ(next, clipSpec.frames);
 }
 
 TEST(DVSequenceTracker, RecordingsAreTheDetectorsScenes)
@@ -227,21 +227,21 @@ TEST(DVSequenceTracker, RecordingsAreTheDetectorsScenes)
          .aspect = {{170, true}, {185, false}}},
         {.pal = false, .audioRate = 32000, .frames = 120, .noDate = {{0, 20}}, .aspect = {{50, true}}},
     };
-    for (const ClipSpec& spec : specs) {
+    for (const ClipSpec& clipSpec : specs) {
         Tdv_sceneDetect detector;
         std::set<uint32_t> cuts = {0};
         bool stopping = false;
         detector.OnScene = [&](const TDVFrameInfo&, const TDVFrameInfo& current) {
             if (!stopping) cuts.insert(current.frameNumber);
         };
-        detector.start(spec.pal ? DV_FRAME_DURATION_625 : DV_FRAME_DURATION_525);
-        for (uint32_t i = 0; i < spec.frames; ++i) {
-            const std::vector<uint8_t> frame = PackedFrame(spec, i);
+        detector.start(clipSpec.pal ? DV_FRAME_DURATION_625 : DV_FRAME_DURATION_525);
+        for (uint32_t i = 0; i < clipSpec.frames; ++i) {
+            const std::vector<uint8_t> frame = PackedFrame(clipSpec, i);
             detector.processSample(frame.data(), frame.size());
         }
         stopping = true;
         detector.stop();
         EXPECT_GE(cuts.size(), 3u);
-        EXPECT_EQ(Track(spec).starts, cuts);
+        EXPECT_EQ(Track(clipSpec).starts, cuts);
     }
 }

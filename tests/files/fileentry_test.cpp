@@ -729,12 +729,12 @@ class CutShortEntry : public EntryTest, public ::testing::WithParamInterface<int
 
 TEST_P(CutShortEntry, TellsTheReadableFramesAgainstTheAnnouncedOnes)
 {
-    fixtures::ClipSpec spec;
-    spec.dvType = GetParam();
-    spec.frames = 10;
+    fixtures::ClipSpec clipSpec;
+    clipSpec.dvType = GetParam();
+    clipSpec.frames = 10;
     const QString whole = dir.filePath("whole.avi");
     QString error;
-    ASSERT_TRUE(fixtures::WriteDVClip(whole, spec, &error)) << error.toStdString();
+    ASSERT_TRUE(fixtures::WriteDVClip(whole, clipSpec, &error)) << error.toStdString();
     QFile f(whole);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -754,7 +754,7 @@ TEST_P(CutShortEntry, TellsTheReadableFramesAgainstTheAnnouncedOnes)
         SCOPED_TRACE(c.length);
         const QString cut = dir.filePath(QString("cut%1.avi").arg(c.length));
         WriteBytes(cut, bytes.left(c.length));
-        probe.prepared = spec.dvType == 1 ? InterleavedResults(1u << 21, 1) : DVResults();
+        probe.prepared = clipSpec.dvType == 1 ? InterleavedResults(1u << 21, 1) : DVResults();
         const TaviFichier e = Entry(cut);
         EXPECT_TRUE(e.CutShort());
         EXPECT_EQ(e.AnnouncedFrames(), 10);
@@ -762,7 +762,7 @@ TEST_P(CutShortEntry, TellsTheReadableFramesAgainstTheAnnouncedOnes)
         EXPECT_EQ(e.FrameCount(), c.readable);
         EXPECT_EQ(e.Duration(), int64_t(c.readable) * 400000);
         EXPECT_EQ(e.TruncatedText(), QString("Fichier tronqué : %1 images lisibles sur 10 annoncées").arg(c.readable));
-        EXPECT_EQ(e.DVType(), spec.dvType);
+        EXPECT_EQ(e.DVType(), clipSpec.dvType);
     }
     const TaviFichier e = Entry(whole);
     EXPECT_FALSE(e.CutShort());

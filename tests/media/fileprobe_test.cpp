@@ -339,7 +339,7 @@ TEST(FileProbe, DVFilesReadFromTheirBytesAsThePipelineReadsThem)
     QTemporaryDir dir;
     struct Case {
         const char* name;
-        ClipSpec spec;
+        ClipSpec clip;
         bool fromBytes; // the usual shapes are read from their bytes
     };
     std::vector<Case> cases;
@@ -381,7 +381,7 @@ TEST(FileProbe, DVFilesReadFromTheirBytesAsThePipelineReadsThem)
     for (size_t i = 0; i < cases.size(); ++i) {
         const QString path = dir.filePath(QStringLiteral("case%1.avi").arg(i));
         QString error;
-        ASSERT_TRUE(WriteDVClip(path, cases[i].spec, &error)) << cases[i].name << ": " << error.toStdString();
+        ASSERT_TRUE(WriteDVClip(path, cases[i].clip, &error)) << cases[i].name << ": " << error.toStdString();
         files.push_back({path, cases[i].fromBytes});
     }
     // What other programs write from a real capture.

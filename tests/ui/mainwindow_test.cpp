@@ -233,11 +233,11 @@ TEST_F(MainWindow, RawDVAndCutCapturesAreListedShownAndRefusedWithTheirCause)
 {
     const QString folder = dir.filePath("capture");
     ASSERT_TRUE(QDir().mkpath(folder));
-    ClipSpec spec;
-    spec.frames = 30;
+    ClipSpec clipSpec;
+    clipSpec.frames = 30;
     const QString raw = folder + "/bande.dv", cut = folder + "/coupe.avi";
-    ASSERT_TRUE(WriteRawDV(raw, spec));
-    ASSERT_TRUE(WriteDVClip(cut, spec));
+    ASSERT_TRUE(WriteRawDV(raw, clipSpec));
+    ASSERT_TRUE(WriteDVClip(cut, clipSpec));
     QFile f(cut);
     ASSERT_TRUE(f.resize(f.size() / 2));
     auto window = Open({});
