@@ -86,6 +86,15 @@ void TGraphCmd::ExecuteFile(TEntry* entry, const QStringList& params, int pass, 
     }
 }
 
+// Why a pipeline could not start: the error it posts on its bus, which may come a moment after
+// the state change failed; without one, that it could not start.
+static QString StartFailure(TPipelineWatch& watch)
+{
+    constexpr int kErrorWaitMs = 2000;
+    QString error;
+    return watch.ErrorWithin(kErrorWaitMs, error) ? error : QStringLiteral("Le pipeline ne peut pas démarrer");
+}
+
 TGraphCmd::TRun TGraphCmd::RunGraph(TPipeline& graph, TCommandEngine& engine)
 {
     TPipelineWatch watch(graph, [&engine] { engine.Signal(); });
@@ -95,7 +104,7 @@ TGraphCmd::TRun TGraphCmd::RunGraph(TPipeline& graph, TCommandEngine& engine)
     // may reach the bus only a moment later.
     GstState state = GST_STATE_VOID_PENDING, pending = GST_STATE_VOID_PENDING;
     if (gst_element_get_state(graph.pipeline(), &state, &pending, 0) == GST_STATE_CHANGE_FAILURE)
-        throw ECommandError(QStringLiteral("Le pipeline ne peut pas démarrer"));
+        throw ECommandError(StartFailure(watch));
 
     if (Duree == 0) {
         int64_t duration = 0;
@@ -109,8 +118,11 @@ TGraphCmd::TRun TGraphCmd::RunGraph(TPipeline& graph, TCommandEngine& engine)
     engine.WaitSignal(0); // a signal left over from before belongs to no run of this pipeline
     running_ = &graph;
     TRunningMark mark{running_};
-    bool played = graph.Play();
-    while (played) {
+    if (!graph.Play()) {
+        engine.EndProgress();
+        throw ECommandError(StartFailure(watch));
+    }
+    for (;;) {
         if (engine.Aborted()) break;
         int64_t position = 0;
         if (graph.Position(position)) engine.SetProgress(ToProgress((position - Debut) / 1024));
@@ -118,7 +130,6 @@ TGraphCmd::TRun TGraphCmd::RunGraph(TPipeline& graph, TCommandEngine& engine)
     }
     engine.EndProgress();
     graph.Stop();
-    if (!played) throw ECommandError(QStringLiteral("Le pipeline ne peut pas démarrer"));
     if (watch.Failed(error)) throw ECommandError(error);
     return watch.Ended() ? TRun::Ended : TRun::Interrupted;
 }

@@ -27,6 +27,17 @@ bool TPipelineWatch::ErrorBefore(QString& text)
     return Failed(text);
 }
 
+bool TPipelineWatch::ErrorWithin(int timeoutMs, QString& text)
+{
+    if (ErrorBefore(text)) return true;
+    QString queued;
+    if (graph_.WaitForEnd(timeoutMs, &queued) == TPipeline::Outcome::Error) {
+        text = queued;
+        return true;
+    }
+    return Failed(text);
+}
+
 bool TPipelineWatch::Failed(QString& text) const
 {
     std::lock_guard lock(mutex_);

@@ -24,6 +24,9 @@ public:
     // An error already waiting on the bus (a source that could not be read fails its preroll),
     // or one seen since the watch began.
     bool ErrorBefore(QString& text);
+    // The same, waiting at most `timeoutMs` for it: a pipeline whose state change failed posts
+    // the error that says why a moment later.
+    bool ErrorWithin(int timeoutMs, QString& text);
     // An error seen since the watch began; its text in `text`.
     bool Failed(QString& text) const;
     // The end of the stream was seen.
