@@ -406,6 +406,16 @@ bool TDVFrameReader::read(const DVFrameLocation& location, uint8_t* buffer, size
     return readAt(location.offset, buffer, std::min<size_t>(bytes, location.size));
 }
 
+uint64_t TDVFrameReader::countFrames()
+{
+    uint64_t count = 0;
+    DVFrameLocation location;
+    if (seek(0))
+        while (next(location)) ++count;
+    seek(0);
+    return count;
+}
+
 uint64_t TDVFrameReader::frameCountEstimate()
 {
     uint64_t count = 0;

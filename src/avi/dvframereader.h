@@ -45,6 +45,9 @@ public:
     // them an estimate from the movi lists' size and the first frame's, 0 when unknown. Leaves
     // the reader at the first frame.
     uint64_t frameCountEstimate();
+    // The frames the file holds, every one of them found (a capture cut short holds fewer than
+    // its headers announce). Leaves the reader at the first frame.
+    uint64_t countFrames();
 
 private:
     struct Form {

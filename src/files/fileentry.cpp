@@ -206,11 +206,9 @@ void TaviFichier::TakeReadableFrames()
 {
     // What the file holds, not what its headers announce: the frames a reader finds in it.
     TDVFrameReader reader;
-    readableFrames_ = 0;
-    if (reader.open(FullPath())) {
-        DVFrameLocation location;
-        while (readableFrames_ < std::numeric_limits<int32_t>::max() && reader.next(location)) ++readableFrames_;
-    }
+    readableFrames_ = reader.open(FullPath())
+                          ? int32_t(std::min<uint64_t>(reader.countFrames(), std::numeric_limits<int32_t>::max()))
+                          : 0;
     const int64_t period = framesPerSecond_ > 0 ? RoundToInt64(kUnitsPerSecondF / framesPerSecond_) : 0;
     frameCount_ = readableFrames_;
     duration_ = int64_t(readableFrames_) * period;

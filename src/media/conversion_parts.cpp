@@ -97,8 +97,7 @@ bool ReadableEnds(const QString& path, std::vector<GstClockTime>& video, std::ve
     DVFrameLocation location;
     if (!reader.open(path) || !reader.next(location)) return false;
     const bool is525 = DVSequenceCount(location.size) == 10;
-    guint64 frames = 1;
-    while (reader.next(location)) ++frames;
+    const guint64 frames = reader.countFrames();
     const GstClockTime end =
         is525 ? gst_util_uint64_scale(frames, GST_SECOND * 1001, 30000) : gst_util_uint64_scale(frames, GST_SECOND, 25);
     for (GstClockTime& v : video) v = end;

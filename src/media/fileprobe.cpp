@@ -412,8 +412,9 @@ bool TdmList::Probe(const QString& path, uint32_t handlerOverride)
     if (ProbeRawDV(path, results_)) return true;
 
     const TAviParam header(path);
-    readFromBytes_ = !handlerOverride && readDVFromBytes_ && headerGivesTheLengths(path, header)
-                     && probeDVFromBytes(path, header, *detector_, results_);
+    const bool lengthsKnown = headerGivesTheLengths(path, header);
+    readFromBytes_ =
+        !handlerOverride && readDVFromBytes_ && lengthsKnown && probeDVFromBytes(path, header, *detector_, results_);
     if (readFromBytes_) return true;
     TPipeline pipeline;
     ProbeState state;
@@ -435,7 +436,7 @@ bool TdmList::Probe(const QString& path, uint32_t handlerOverride)
     // queue in front makes the splitter read the file in order from its start and take them
     // from the header, so the probe's memory does not grow with the file. A damaged or
     // unindexed file is still pulled: the splitter then finds out what the file really holds.
-    GstElement* feed = headerGivesTheLengths(path, header) ? pipeline.Add("queue") : nullptr;
+    GstElement* feed = lengthsKnown ? pipeline.Add("queue") : nullptr;
     GstElement* splitter = pipeline.Add("avidemux");
     state.detector = pipeline.Add(DETECTOR_FACTORY, "SceneDetect");
     if (!source || !splitter || !state.detector) return false;
