@@ -79,28 +79,47 @@ uint8_t BgrByteOf(int y, int u, int v, size_t channel)
 
 } // namespace
 
-int TSceneDetectContenu::TransformPlanar(const uint8_t* const planes[3], const ptrdiff_t strides[3], int width,
-                                         int height, int chromaShiftX, int chromaShiftY, int64_t frameIndex)
+size_t TSceneDetectContenu::SamplePlanar(const uint8_t* const planes[3], const ptrdiff_t strides[3], int width,
+                                         int height, int chromaShiftX, int chromaShiftY, uint8_t* samples)
 {
     if (!planes || !strides || !planes[0] || !planes[1] || !planes[2] || width <= 0 || height <= 0 || strides[0] < width
         || chromaShiftX < 0 || chromaShiftX > 2 || chromaShiftY < 0 || chromaShiftY > 1
         || strides[1] < ((width + (1 << chromaShiftX) - 1) >> chromaShiftX)
         || strides[2] < ((width + (1 << chromaShiftX) - 1) >> chromaShiftX))
-        return -1;
+        return 0;
     const size_t rowBytes = (size_t(width) * 3 + 3) & ~size_t(3);
     const size_t pixelBytes = size_t(width) * 3;
+    const size_t len = BottomUpLength(width, height);
+    for (size_t k = 0; k * PointStep < len && k < size_t(MaxPoints); ++k) {
+        const size_t offset = k * PointStep;
+        const size_t r = offset / rowBytes;
+        const size_t column = offset % rowBytes;
+        if (column >= pixelBytes) {
+            samples[k] = 0;
+            continue;
+        }
+        const int row = height - 1 - int(r), x = int(column / 3);
+        const int cy = row >> chromaShiftY, cx = x >> chromaShiftX;
+        samples[k] = BgrByteOf(planes[0][ptrdiff_t(row) * strides[0] + x], planes[1][ptrdiff_t(cy) * strides[1] + cx],
+                               planes[2][ptrdiff_t(cy) * strides[2] + cx], column % 3);
+    }
+    return len;
+}
+
+int TSceneDetectContenu::TransformPlanar(const uint8_t* const planes[3], const ptrdiff_t strides[3], int width,
+                                         int height, int chromaShiftX, int chromaShiftY, int64_t frameIndex)
+{
+    std::array<uint8_t, MaxPoints> samples;
+    const size_t len = SamplePlanar(planes, strides, width, height, chromaShiftX, chromaShiftY, samples.data());
+    if (len == 0) return -1;
+    return CompareSamples(samples.data(), len, frameIndex);
+}
+
+int TSceneDetectContenu::CompareSamples(const uint8_t* samples, size_t len, int64_t frameIndex)
+{
+    if (!samples) len = 0;
     return compare(
-        BottomUpLength(width, height),
-        [&](size_t offset) -> uint8_t {
-            const size_t r = offset / rowBytes;
-            const size_t column = offset % rowBytes;
-            if (column >= pixelBytes) return 0;
-            const int row = height - 1 - int(r), x = int(column / 3);
-            const int cy = row >> chromaShiftY, cx = x >> chromaShiftX;
-            return BgrByteOf(planes[0][ptrdiff_t(row) * strides[0] + x], planes[1][ptrdiff_t(cy) * strides[1] + cx],
-                             planes[2][ptrdiff_t(cy) * strides[2] + cx], column % 3);
-        },
-        frameIndex);
+        len, [&](size_t offset) { return samples[offset / PointStep]; }, frameIndex);
 }
 
 int TSceneDetectContenu::TransformRaw(const uint8_t* data, size_t size, int64_t frameIndex)

@@ -55,6 +55,13 @@ public:
     // computed for the sampled positions only.
     int TransformPlanar(const uint8_t* const planes[3], const ptrdiff_t strides[3], int width, int height,
                         int chromaShiftX, int chromaShiftY, int64_t frameIndex);
+    // TransformPlanar in two steps, so that pictures can be sampled on other threads and compared
+    // in order: SamplePlanar writes the sampled bytes of the picture (one for each PointStep
+    // bytes of its bottom-up length, MaxPoints at most) and returns that length, 0 for a
+    // degenerate picture; CompareSamples applies the rule to them.
+    static size_t SamplePlanar(const uint8_t* const planes[3], const ptrdiff_t strides[3], int width, int height,
+                               int chromaShiftX, int chromaShiftY, uint8_t* samples);
+    int CompareSamples(const uint8_t* samples, size_t len, int64_t frameIndex);
     // The same rule on the bytes of a bottom-up picture given as they are (length `size`).
     int TransformRaw(const uint8_t* data, size_t size, int64_t frameIndex);
     // End of a run: the final cut at the last picture seen, then the end callback.

@@ -32,6 +32,14 @@ uint32_t TDVFrameIndex::Size(int64_t number) const
     return number >= 0 && number < Count() ? frames_[size_t(number)].size : 0;
 }
 
+bool TDVFrameIndex::AllFramesOfSize(uint32_t size) const
+{
+    const uint64_t end = reader_.fileSize();
+    for (const DVFrameLocation& f : frames_)
+        if (f.size != size || f.offset > end || end - f.offset < f.size) return false;
+    return !frames_.empty();
+}
+
 bool TDVFrameIndex::Read(int64_t number, uint8_t* buffer) const
 {
     if (number < 0 || number >= Count()) return false;

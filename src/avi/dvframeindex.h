@@ -20,6 +20,11 @@ public:
     const QString& LastError() const { return error_; }
 
     int64_t Count() const { return int64_t(frames_.size()); }
+    // Where the frames were found (indexes, a walk of the lists, a raw file), and the file's size.
+    TDVFrameReader::Source Source() const { return reader_.source(); }
+    uint64_t FileSize() const { return reader_.fileSize(); }
+    // Whether every frame is `size` bytes long and lies within the file.
+    bool AllFramesOfSize(uint32_t size) const;
     // The size of frame `number`, 0 past the last one.
     uint32_t Size(int64_t number) const;
     // Reads frame `number` whole into `buffer` (at least Size(number) bytes).

@@ -13,6 +13,7 @@
 #include "analysis/contentdetector.h"
 #include "analysis/datecodescan.h"
 #include "media/contentscan.h"
+#include "media/dvcontentscan.h"
 #include "analysis/mediastamper.h"
 #include "media/pipeline.h"
 #include "commands/catalogue.h"
@@ -168,8 +169,8 @@ void TdmAction::SetUpScenes()
     // The scene file itself is always written beside the video, so that is the file the
     // overwrite question is about.
     CreerScnByContenu.OnDestination = [](TEntry* entry, const QStringList&, int) { return Beside(entry, ".scn"); };
-    CreerScnByContenu.OnBuildGraph = [this](TEntry* entry, const QString&, const QStringList&, int) -> TPipeline* {
-        const TaviFichier& avi = RequireAvi(entry);
+    // The scene file and the detector's callbacks of one scan, by either way.
+    const auto prepareContentScan = [this](const TaviFichier& avi) -> ContentScan& {
         const TSceneVideo video = TSceneVideo::FromEntry(avi);
         ContentScan& scan = Content();
         scan.graph.Reset();
@@ -182,8 +183,36 @@ void TdmAction::SetUpScenes()
         };
         scan.detector.OnCut = [scenes](int32_t frame) { scenes->Cut(frame); };
         scan.detector.OnEnd = [writer] { writer->Close(); };
-        TPipeline* graph = BuildContentScanGraph(scan.graph, video.FullPath, &scan.detector, &scan.stamper);
-        if (!graph) throw ECommandError(QStringLiteral("Impossible de lire la vidéo de %1").arg(video.FullPath));
+        return scan;
+    };
+    // A DV file of the usual shape is decoded on every core without a pipeline: the same
+    // decoder, so the same cuts.
+    CreerScnByContenu.OnRunWithoutGraph = [prepareContentScan](TEntry* entry, const QStringList&,
+                                                               TCommandEngine& engine, int) {
+        const TaviFichier& avi = RequireAvi(entry);
+        TDVContentScan direct;
+        if (!direct.Open(avi.FullPath())) return false;
+        ContentScan& scan = prepareContentScan(avi);
+        const uint64_t frames = direct.FrameCount();
+        engine.StartProgress(int(std::min<uint64_t>(frames, uint64_t(std::numeric_limits<int>::max()))));
+        const TDVContentScan::TEnd end = direct.Run(scan.detector, [&engine](uint64_t done) {
+            if (engine.Aborted()) return false;
+            engine.SetProgress(int(std::min<uint64_t>(done, uint64_t(std::numeric_limits<int>::max()))));
+            return true;
+        });
+        engine.EndProgress();
+        if (end == TDVContentScan::TEnd::ReadFailed)
+            throw ECommandError(QStringLiteral("Erreur de lecture du fichier"));
+        if (end == TDVContentScan::TEnd::DecoderFailed)
+            throw ECommandError(QStringLiteral("Impossible de lire la vidéo de %1").arg(avi.FullPath()));
+        return true;
+    };
+    CreerScnByContenu.OnBuildGraph = [prepareContentScan](TEntry* entry, const QString&, const QStringList&,
+                                                          int) -> TPipeline* {
+        const TaviFichier& avi = RequireAvi(entry);
+        ContentScan& scan = prepareContentScan(avi);
+        TPipeline* graph = BuildContentScanGraph(scan.graph, avi.FullPath(), &scan.detector, &scan.stamper);
+        if (!graph) throw ECommandError(QStringLiteral("Impossible de lire la vidéo de %1").arg(avi.FullPath()));
         return graph;
     };
 

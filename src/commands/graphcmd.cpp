@@ -51,6 +51,10 @@ void TGraphCmd::ExecuteFile(TEntry* entry, const QStringList& params, int pass, 
         Debut = 0;
         // A name the file system cannot hold is refused before anything is written, never cut.
         if (const QString tooLong = NameTooLongText(Destination); !tooLong.isEmpty()) throw ECommandError(tooLong);
+        if (!WritesDestination && OnRunWithoutGraph && OnRunWithoutGraph(entry, params, engine, pass)) {
+            UpdateList(engine, Destination);
+            return;
+        }
         QString target = Destination;
         if (WritesDestination && !Destination.isEmpty()) {
             // The sentence the writers gave when they could not create the destination.

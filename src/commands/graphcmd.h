@@ -17,6 +17,8 @@ class TPipeline;
 using TBuildGraphEvent =
     std::function<TPipeline*(TEntry* entry, const QString& destination, const QStringList& params, int pass)>;
 
+using TDirectRunEvent = std::function<bool(TEntry* entry, const QStringList& params, TCommandEngine& engine, int pass)>;
+
 class TGraphCmd : public Tcmd {
 public:
     // Media times in 100-ns units: the length of the part of the stream the pass processes and
@@ -25,6 +27,10 @@ public:
     int64_t Duree = 0;
     int64_t Debut = 0;
     TBuildGraphEvent OnBuildGraph;
+    // For a command that writes no destination of its own (WritesDestination false): runs the
+    // pass without a pipeline when it can, with its own progress, and returns true; false leaves
+    // the pass to OnBuildGraph. Throws as OnBuildGraph does.
+    TDirectRunEvent OnRunWithoutGraph;
     // The pipeline the build handler builds into. Not owned.
     TPipeline* Filtergraph = nullptr;
     // The pipeline writes the destination: the build handler gets, in its place, the path of a

@@ -1,0 +1,195 @@
+#include "media/dvcontentscan.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "analysis/contentdetector.h"
+#include "dv/dvcodes.h"
+#include "media/dvpicturedecoder.h"
+
+namespace kalvio {
+
+namespace {
+
+// The decoder's planar formats, which the pipeline scan hands to the detector as they are.
+bool PlanarPicture(const GstVideoFrame& picture)
+{
+    switch (GST_VIDEO_FRAME_FORMAT(&picture)) {
+    case GST_VIDEO_FORMAT_I420:
+    case GST_VIDEO_FORMAT_Y41B:
+    case GST_VIDEO_FORMAT_Y42B: return true;
+    default: return false;
+    }
+}
+
+// The detector's samples of a planar picture; 0 for a picture of another format.
+size_t SamplePicture(const GstVideoFrame& picture, uint8_t* samples)
+{
+    if (!PlanarPicture(picture)) return 0;
+    const uint8_t* planes[3];
+    ptrdiff_t strides[3];
+    for (int i = 0; i < 3; ++i) {
+        planes[i] = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&picture, i));
+        strides[i] = GST_VIDEO_FRAME_PLANE_STRIDE(&picture, i);
+    }
+    const GstVideoFormatInfo* format = picture.info.finfo;
+    return TSceneDetectContenu::SamplePlanar(planes, strides, GST_VIDEO_FRAME_WIDTH(&picture),
+                                             GST_VIDEO_FRAME_HEIGHT(&picture), GST_VIDEO_FORMAT_INFO_W_SUB(format, 1),
+                                             GST_VIDEO_FORMAT_INFO_H_SUB(format, 1), samples);
+}
+
+// A frame's samples on their way from a worker to the detector.
+struct TSlot {
+    int64_t number = -1; // the frame they are of; -1 while none
+    TDVPictureDecoder::TResult result = TDVPictureDecoder::TResult::NoPicture;
+    size_t length = 0;
+    std::array<uint8_t, TSceneDetectContenu::MaxPoints> samples{};
+};
+
+// The frames handed out to the workers and the slots they fill, SlotsPerThread a worker: a
+// worker waits before a frame whose slot the detector has not emptied yet.
+class TFrameQueue {
+public:
+    static constexpr size_t SlotsPerThread = 4;
+
+    TFrameQueue(int64_t frames, unsigned threads) : frames_(frames), slots_(size_t(threads) * SlotsPerThread) {}
+
+    // The next frame for a worker, once its slot is free; -1 when there is none (the end, or
+    // a stop).
+    int64_t Claim()
+    {
+        const int64_t number = next_.fetch_add(1);
+        if (number >= frames_) return -1;
+        std::unique_lock lock(mutex_);
+        freed_.wait(lock, [&] { return stopped_ || number < consumed_ + int64_t(slots_.size()); });
+        return stopped_ ? -1 : number;
+    }
+    TSlot& SlotOf(int64_t number) { return slots_[size_t(number) % slots_.size()]; }
+    void Filled(TSlot& slot, int64_t number)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            slot.number = number;
+        }
+        filled_.notify_all();
+    }
+    // The slot of frame `number` once a worker has filled it, for the detector's thread.
+    TSlot& WaitFor(int64_t number)
+    {
+        TSlot& slot = SlotOf(number);
+        std::unique_lock lock(mutex_);
+        filled_.wait(lock, [&] { return slot.number == number; });
+        return slot;
+    }
+    void Consumed(int64_t number)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            consumed_ = number + 1;
+        }
+        freed_.notify_all();
+    }
+    void Stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        freed_.notify_all();
+    }
+
+private:
+    const int64_t frames_;
+    std::vector<TSlot> slots_;
+    std::atomic<int64_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable freed_, filled_;
+    int64_t consumed_ = 0;
+    bool stopped_ = false;
+};
+
+} // namespace
+
+bool TDVContentScan::Open(const QString& path)
+{
+    const std::atomic<bool> never{false};
+    if (!index_.Build(path, never)) return false;
+    if (index_.Source() == TDVFrameReader::Source::MoviWalk) return false;
+    const uint32_t size = index_.Size(0);
+    if (size != DV_FRAME_SIZE_525 && size != DV_FRAME_SIZE_625) return false;
+    if (!index_.AllFramesOfSize(size)) return false;
+    is525_ = size == DV_FRAME_SIZE_525;
+    // The first picture tells whether the decoder gives the planar pictures the detector reads.
+    TDVPictureDecoder decoder;
+    bool planar = false;
+    const bool decoded = decoder.Open(is525_)
+                         && decoder.Decode(
+                                size, [this](uint8_t* bytes) { return index_.Read(0, bytes); }, 0,
+                                [&planar](const GstVideoFrame& picture) { planar = PlanarPicture(picture); })
+                                == TDVPictureDecoder::TResult::Picture;
+    return decoded && planar;
+}
+
+TDVContentScan::TEnd TDVContentScan::Run(TSceneDetectContenu& detector, const TProgress& progress, unsigned threads)
+{
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = std::min(threads, MaxThreads);
+    const int64_t frames = index_.Count();
+    std::vector<std::unique_ptr<TDVPictureDecoder>> decoders;
+    for (unsigned i = 0; i < threads; ++i) {
+        decoders.push_back(std::make_unique<TDVPictureDecoder>());
+        if (!decoders.back()->Open(is525_)) return TEnd::DecoderFailed;
+    }
+    // Once it has started, the detector is stopped however the scan ends, as a pipeline stops it.
+    struct TStop {
+        TSceneDetectContenu& detector;
+        ~TStop() { detector.Stop(); }
+    } stop{detector};
+
+    TFrameQueue queue(frames, threads);
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < threads; ++i)
+        workers.emplace_back([this, &queue, decoder = decoders[i].get()] {
+            for (int64_t number; (number = queue.Claim()) >= 0;) {
+                TSlot& slot = queue.SlotOf(number);
+                slot.length = 0;
+                slot.result = decoder->Decode(
+                    index_.Size(number), [&](uint8_t* bytes) { return index_.Read(number, bytes); }, number,
+                    [&slot](const GstVideoFrame& picture) { slot.length = SamplePicture(picture, slot.samples.data()); });
+                queue.Filled(slot, number);
+            }
+        });
+
+    TEnd end = TEnd::Ended;
+    for (int64_t number = 0; number < frames; ++number) {
+        TSlot& slot = queue.WaitFor(number);
+        using TResult = TDVPictureDecoder::TResult;
+        if (slot.result == TResult::ReadFailed || slot.result == TResult::Failed) {
+            end = slot.result == TResult::ReadFailed ? TEnd::ReadFailed : TEnd::DecoderFailed;
+            break;
+        }
+        // A frame the decoder drops reaches no detector in the pipeline either; a picture of
+        // another format (length 0) would reach it converted, which this scan does not do.
+        if (slot.result == TResult::Picture && slot.length == 0) {
+            end = TEnd::DecoderFailed;
+            break;
+        }
+        if (slot.result == TResult::Picture) detector.CompareSamples(slot.samples.data(), slot.length, number);
+        queue.Consumed(number);
+        if (progress && (number + 1) % int64_t(ProgressFrames) == 0 && !progress(uint64_t(number + 1))) {
+            end = TEnd::Aborted;
+            break;
+        }
+    }
+    queue.Stop();
+    for (std::thread& worker : workers) worker.join();
+    return end;
+}
+
+} // namespace kalvio
