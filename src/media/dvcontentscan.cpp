@@ -161,7 +161,9 @@ TDVContentScan::TEnd TDVContentScan::Run(TSceneDetectContenu& detector, const TP
                 slot.length = 0;
                 slot.result = decoder->Decode(
                     index_.Size(number), [&](uint8_t* bytes) { return index_.Read(number, bytes); }, number,
-                    [&slot](const GstVideoFrame& picture) { slot.length = SamplePicture(picture, slot.samples.data()); });
+                    [&slot](const GstVideoFrame& picture) {
+                        slot.length = SamplePicture(picture, slot.samples.data());
+                    });
                 queue.Filled(slot, number);
             }
         });

@@ -78,7 +78,8 @@ public:
     TEditIncrustForm& IncrustForm() { return *incrust_; }
     TRiffForm& RiffForm() { return *riff_; }
     TBzAppliMan& Pages() { return *pages_; }
-    THelpForm& HelpWindow() { return *help_; }
+    // Made when first asked for.
+    THelpForm& HelpWindow();
     TScriptForm& ScriptWindow() { return *script_; }
 
     TViewMode ViewMode() const { return view_; }

@@ -18,26 +18,32 @@
 
 namespace kalvio {
 
+// The help window: every action of the window, the list's apart; closing it unchecks F1.
+THelpForm& TUIForm::HelpWindow()
+{
+    if (help_) return *help_;
+    help_ = new THelpForm(this);
+    help_->AddList(QStringLiteral("Commandes"), *am_);
+    help_->AddList(QStringLiteral("Commandes"), *al_);
+    help_->AddList(QStringLiteral("Commandes"), *settings_);
+    help_->AddList(QStringLiteral("Fichiers"), *ficman_);
+    connections_.push_back(help_->OnClosed.Connect([this] {
+        auto& help = registry_.Get<TCheckAction>(ids::caHelp);
+        if (help.Checked()) help.SetChecked(false);
+    }));
+    return *help_;
+}
+
 void TUIForm::CreatePages()
 {
     const TdmAction& catalogue = session_->Catalogue();
     TAboutAddresses addresses{catalogue.HomePageUrl, catalogue.HomePageUrl + QStringLiteral("documentation/"),
                               catalogue.HomePageUrl + QStringLiteral("forum/"), catalogue.MailAddress};
     pages_ = new TBzAppliMan(*this, *central_, registry_, addresses);
-    pages_->SetOptionsFrame(new TOptionsFrame(registry_, *settings_, gp_, *dialogs_));
-    pages_->SetAboutFrame(new TAboutFrame);
-
-    // The help window: every action of the window, the list's apart; closing it unchecks F1.
-    help_ = new THelpForm(this);
-    help_->AddList(QStringLiteral("Commandes"), *am_);
-    help_->AddList(QStringLiteral("Commandes"), *al_);
-    help_->AddList(QStringLiteral("Commandes"), *settings_);
-    help_->AddList(QStringLiteral("Fichiers"), *ficman_);
-    pages_->SetHelpWindow(help_);
-    connections_.push_back(help_->OnClosed.Connect([this] {
-        auto& help = registry_.Get<TCheckAction>(ids::caHelp);
-        if (help.Checked()) help.SetChecked(false);
-    }));
+    // The pages and the help window are made when first shown.
+    pages_->SetOptionsFrame([this] { return new TOptionsFrame(registry_, *settings_, gp_, *dialogs_); });
+    pages_->SetAboutFrame([] { return new TAboutFrame; });
+    pages_->SetHelpWindow([this] { return &HelpWindow(); });
 
     // The script window (F12). Its engine reaches every action of the window; closing it
     // unchecks F12's action; Shift+Esc stops a script there as here.

@@ -234,6 +234,8 @@ TEST_F(PagesWindow, EveryOptionIsBoundBothWaysAndKept)
     Settings().ResetToDefaults();
 
     window = Open();
+    // The page, made when first shown, shows what was kept.
+    window->Action(ids::caOptions)->trigger();
     for (const TOption& o : kOptions) EXPECT_EQ(Shown(*window, o), o.value) << o.id;
     for (const TOption& o : kOptions) {
         SCOPED_TRACE(o.id);

@@ -88,7 +88,7 @@ void TBzAppliMan::Bind()
     about.InternalTrueApply = [this, &options, &custom, uncheck] {
         uncheck(options);
         uncheck(custom);
-        if (auto* frame = dynamic_cast<TAboutFrame*>(frames_[pgAbout]))
+        if (auto* frame = dynamic_cast<TAboutFrame*>(Frame(pgAbout)))
             frame->BuildAbout(ProductTitle(), {}, {}, ReleaseDate(), addresses_);
         ShowPage(pgAbout);
     };
@@ -106,19 +106,24 @@ void TBzAppliMan::Bind()
     };
     custom.InternalFalseApply = [this] { HidePage(pgCustom); };
 
-    const auto bindWindow = [](TCheckAction& a, QWidget** window) {
+    // `window` gives the window, made when it is first shown; `made` whether it exists yet.
+    const auto bindWindow = [](TCheckAction& a, std::function<QWidget*()> window, std::function<bool()> made) {
         a.InternalTrueApply = [window] {
-            if (!*window) return;
-            (*window)->show();
-            (*window)->raise();
-            (*window)->activateWindow();
+            QWidget* w = window();
+            if (!w) return;
+            w->show();
+            w->raise();
+            w->activateWindow();
         };
-        a.InternalFalseApply = [window] {
-            if (*window) (*window)->hide();
+        a.InternalFalseApply = [window, made] {
+            if (made()) window()->hide();
         };
     };
-    bindWindow(registry_.Get<TCheckAction>(caHelp), &help_);
-    bindWindow(registry_.Get<TCheckAction>(caScript), &script_);
+    bindWindow(
+        registry_.Get<TCheckAction>(caHelp), [this] { return help_ ? help_() : nullptr; },
+        [this] { return helpMade_; });
+    bindWindow(
+        registry_.Get<TCheckAction>(caScript), [this] { return script_; }, [this] { return script_ != nullptr; });
 
     registry_.Get<TNopeAction>(naQuit).InternalApply = [this] { window_.close(); };
     registry_.Get<TNopeAction>(naEMail).InternalApply = [this] {
@@ -145,7 +150,35 @@ void TBzAppliMan::SetFrame(TPage page, QWidget* frame)
     CentreFrame(page);
 }
 
-void TBzAppliMan::SetOptionsFrame(QWidget* frame)
+void TBzAppliMan::SetOptionsFrame(TFrameMaker make)
+{
+    makers_[pgOptions] = [this, make = std::move(make)]() -> QWidget* {
+        QWidget* frame = make ? make() : nullptr;
+        InstallOptionsFrame(frame);
+        return frame;
+    };
+}
+
+void TBzAppliMan::SetAboutFrame(std::function<TAboutFrame*()> make)
+{
+    makers_[pgAbout] = [this, make = std::move(make)]() -> QWidget* {
+        TAboutFrame* frame = make ? make() : nullptr;
+        InstallAboutFrame(frame);
+        return frame;
+    };
+}
+
+QWidget* TBzAppliMan::Frame(TPage page)
+{
+    if (!frames_[page] && makers_[page]) {
+        const TFrameMaker make = std::move(makers_[page]);
+        makers_[page] = nullptr;
+        make();
+    }
+    return frames_[page];
+}
+
+void TBzAppliMan::InstallOptionsFrame(QWidget* frame)
 {
     SetFrame(pgOptions, frame);
     if (!frame) return;
@@ -171,7 +204,7 @@ void TBzAppliMan::SetOptionsFrame(QWidget* frame)
     optionsClose_->setVisible(OptionsCloseVisible);
 }
 
-void TBzAppliMan::SetAboutFrame(TAboutFrame* frame)
+void TBzAppliMan::InstallAboutFrame(TAboutFrame* frame)
 {
     SetFrame(pgAbout, frame);
     if (!frame) return;
@@ -181,12 +214,18 @@ void TBzAppliMan::SetAboutFrame(TAboutFrame* frame)
 }
 
 void TBzAppliMan::SetCustomFrame(QWidget* frame) { SetFrame(pgCustom, frame); }
-void TBzAppliMan::SetHelpWindow(QWidget* window) { help_ = window; }
+void TBzAppliMan::SetHelpWindow(std::function<QWidget*()> window)
+{
+    help_ = [this, window = std::move(window)]() -> QWidget* {
+        helpMade_ = true;
+        return window ? window() : nullptr;
+    };
+}
 void TBzAppliMan::SetScriptWindow(QWidget* window) { script_ = window; }
 
 void TBzAppliMan::ShowPage(TPage page)
 {
-    if (QWidget* frame = frames_[page]) {
+    if (QWidget* frame = Frame(page)) {
         frame->show();
         frame->raise();
     }

@@ -27,12 +27,16 @@ public:
     // cover.
     TBzAppliMan(QWidget& window, QWidget& host, const TActionRegistry& registry, TAboutAddresses addresses);
 
-    // The page frames (owned by their host panels from then on); none: the page stays empty.
-    void SetOptionsFrame(QWidget* frame);
-    void SetAboutFrame(TAboutFrame* frame);
+    // What makes a page's frame, called when the page is first shown (a page is seldom opened,
+    // and building them all would delay the window's start); the frame is owned by its host
+    // panel from then on. None, or a maker that gives none: the page stays empty.
+    using TFrameMaker = std::function<QWidget*()>;
+    void SetOptionsFrame(TFrameMaker make);
+    void SetAboutFrame(std::function<TAboutFrame*()> make);
     void SetCustomFrame(QWidget* frame);
-    // The help and script windows their actions show and hide.
-    void SetHelpWindow(QWidget* window);
+    // The help and script windows their actions show and hide; the help window is asked for
+    // when it is first shown.
+    void SetHelpWindow(std::function<QWidget*()> window);
     void SetScriptWindow(QWidget* window);
 
     void ShowPage(TPage page);
@@ -52,6 +56,10 @@ protected:
 private:
     void Bind();
     void SetFrame(TPage page, QWidget* frame);
+    // The page's frame, made now when it has a maker and no frame yet.
+    QWidget* Frame(TPage page);
+    void InstallOptionsFrame(QWidget* frame);
+    void InstallAboutFrame(TAboutFrame* frame);
     void CentreFrame(TPage page);
     void FitPanels();
 
@@ -61,8 +69,10 @@ private:
     TAboutAddresses addresses_;
     QWidget* panels_[3] = {};
     QWidget* frames_[3] = {};
+    TFrameMaker makers_[3];
     TLinkEdit* optionsClose_ = nullptr;
-    QWidget* help_ = nullptr;
+    std::function<QWidget*()> help_;
+    bool helpMade_ = false;
     QWidget* script_ = nullptr;
 };
 
