@@ -115,8 +115,7 @@ void TBgrConverter::ConvertPixels(const uint8_t* y, const uint8_t* u, const uint
     const __m128i low24 = _mm_set1_epi64x(0xFFFFFF), high24 = _mm_set1_epi64x(0xFFFFFF000000);
     const auto store4 = [&](__m128i bgr0, uint8_t* out) {
         // Two pixels of B G R 0 in each 64-bit half made six bytes.
-        const __m128i six =
-            _mm_or_si128(_mm_and_si128(bgr0, low24), _mm_and_si128(_mm_srli_epi64(bgr0, 8), high24));
+        const __m128i six = _mm_or_si128(_mm_and_si128(bgr0, low24), _mm_and_si128(_mm_srli_epi64(bgr0, 8), high24));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), six);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm_unpackhi_epi64(six, six));
     };
@@ -156,11 +155,10 @@ int ConverterShares(int threads, int processors, int height)
     return std::max(shares, 1);
 }
 
-bool TBgrConverter::Supports(const TYuvPicture& picture)
+bool TBgrConverter::Supports(TYuvPicture::TLayout layout, int width, int height)
 {
-    const int chromaWidth = picture.layout == TYuvPicture::Chroma420 ? 2 : 4;
-    return picture.width > 0 && picture.height > 0 && picture.width % chromaWidth == 0 && picture.planes[0]
-           && picture.planes[1] && picture.planes[2];
+    const int chromaWidth = layout == TYuvPicture::Chroma420 ? 2 : 4;
+    return width > 0 && height > 0 && width % chromaWidth == 0;
 }
 
 void TBgrConverter::ConvertRows(const TYuvPicture& picture, int shares, uint8_t* bgr, int bgrStride, int firstRow,
@@ -191,9 +189,8 @@ void TBgrConverter::ConvertRows(const TYuvPicture& picture, int shares, uint8_t*
     };
     uint8_t* mixed = scratch.data() + size_t(slots) * 2 * size_t(width);
     for (int row = firstRow; row < endRow; ++row) {
-        const TChromaSource source = picture.layout == TYuvPicture::Chroma420
-                                         ? chromaSource420(row, height, shares)
-                                         : TChromaSource{row, row, 8};
+        const TChromaSource source = picture.layout == TYuvPicture::Chroma420 ? chromaSource420(row, height, shares)
+                                                                              : TChromaSource{row, row, 8};
         const uint8_t* uv = chroma(source.rowA, -1);
         if (source.rowB != source.rowA) {
             const uint8_t* a = uv;

@@ -42,7 +42,7 @@ class TBgrConverter {
 public:
     // False when the picture's size is not one this conversion knows (an empty picture, a width
     // that is not a multiple of the chroma's).
-    static bool Supports(const TYuvPicture& picture);
+    static bool Supports(TYuvPicture::TLayout layout, int width, int height);
     // Rows [firstRow, endRow) of `picture`, split into `shares` as the converter splits it, into
     // `bgr` (stride `bgrStride`; row y at bgr + y·bgrStride). Rows may be converted in any order
     // and on several threads at once.

@@ -24,6 +24,8 @@
 #include "avi/dvframeindex.h"
 #include "dvclip.h"
 #include "media/dvpicturedecoder.h"
+#include "media/filters/gstbgrconvert.h"
+#include "media/filters/plugin.h"
 #include "media/gstsetup.h"
 
 using namespace kalvio;
@@ -35,8 +37,8 @@ std::string decoderCaps(const char* format, int height)
 {
     const bool pal = height == 576;
     return std::string("video/x-raw,format=") + format + ",width=720,height=" + std::to_string(height)
-           + ",interlace-mode=interleaved,field-order=bottom-field-first,pixel-aspect-ratio="
-           + (pal ? "16/15" : "8/9") + ",chroma-site=dv,framerate=" + (pal ? "25/1" : "30000/1001");
+           + ",interlace-mode=interleaved,field-order=bottom-field-first,pixel-aspect-ratio=" + (pal ? "16/15" : "8/9")
+           + ",chroma-site=dv,framerate=" + (pal ? "25/1" : "30000/1001");
 }
 
 // A picture in its caps' layout, as one buffer.
@@ -47,8 +49,8 @@ struct TTestPicture {
     TYuvPicture View() const
     {
         TYuvPicture p;
-        p.layout = GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_I420 ? TYuvPicture::Chroma420
-                                                                         : TYuvPicture::Chroma411;
+        p.layout =
+            GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_I420 ? TYuvPicture::Chroma420 : TYuvPicture::Chroma411;
         p.width = GST_VIDEO_INFO_WIDTH(&info);
         p.height = GST_VIDEO_INFO_HEIGHT(&info);
         for (int i = 0; i < 3; ++i) {
@@ -77,14 +79,15 @@ TTestPicture makePicture(const std::string& caps, const std::function<uint8_t(in
     return picture;
 }
 
-// The picture through videoconvert with `threads` threads: rows of width·3 bytes.
-std::vector<uint8_t> throughVideoconvert(const TTestPicture& picture, int threads)
+// The picture through `element` (videoconvert or kalviobgrconvert) with `threads` threads: rows
+// of width·3 bytes.
+std::vector<uint8_t> throughElement(const TTestPicture& picture, int threads, const char* element = "videoconvert")
 {
     std::vector<uint8_t> out;
     GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(
-        "appsrc name=src format=time ! videoconvert name=convert ! video/x-raw,format=BGR ! appsink name=sink sync=false",
-        &error);
+    const std::string description = std::string("appsrc name=src format=time ! ") + element
+                                    + " name=convert ! video/x-raw,format=BGR ! appsink name=sink sync=false";
+    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
     if (!pipeline) {
         ADD_FAILURE() << (error ? error->message : "pipeline");
         if (error) g_error_free(error);
@@ -127,7 +130,7 @@ std::vector<uint8_t> throughVideoconvert(const TTestPicture& picture, int thread
 std::vector<uint8_t> throughConverter(const TTestPicture& picture, int threads)
 {
     const TYuvPicture view = picture.View();
-    EXPECT_TRUE(TBgrConverter::Supports(view));
+    EXPECT_TRUE(TBgrConverter::Supports(view.layout, view.width, view.height));
     std::vector<uint8_t> out(size_t(view.width) * 3 * size_t(view.height));
     const int shares = ConverterShares(threads, int(g_get_num_processors()), view.height);
     // In pieces that do not follow the shares: the rows do not depend on their neighbours' order.
@@ -157,7 +160,7 @@ std::string difference(const std::vector<uint8_t>& expected, const std::vector<u
 void expectSameAsVideoconvert(const TTestPicture& picture, const std::string& what)
 {
     for (int threads = 1; threads <= 4; ++threads) {
-        const std::vector<uint8_t> expected = throughVideoconvert(picture, threads);
+        const std::vector<uint8_t> expected = throughElement(picture, threads);
         ASSERT_FALSE(expected.empty()) << what;
         EXPECT_EQ(difference(expected, throughConverter(picture, threads), GST_VIDEO_INFO_WIDTH(&picture.info)), "")
             << what << ", " << threads << " threads";
@@ -176,7 +179,7 @@ TEST(ConverterShares, OnePerThreadAsLongAsEachHasTwoHundredRows)
     struct Case {
         int threads, processors, height, shares;
     } cases[] = {
-        {1, 15, 576, 1}, {2, 15, 576, 2}, {3, 15, 576, 3}, {4, 15, 576, 3}, {4, 15, 480, 3}, {2, 15, 480, 2},
+        {1, 15, 576, 1}, {2, 15, 576, 2}, {3, 15, 576, 3}, {4, 15, 576, 3},  {4, 15, 480, 3}, {2, 15, 480, 2},
         {4, 2, 576, 2},  {0, 4, 576, 3},  {4, 15, 100, 1}, {8, 15, 2000, 8}, {4, 1, 576, 1},
     };
     for (const Case& c : cases)
@@ -250,8 +253,8 @@ TEST_F(BgrConverterTest, GivesVideoconvertsBytesForDecodedFrames)
             ASSERT_EQ(result, TDVPictureDecoder::TResult::Picture);
             const GstVideoFormat format = GST_VIDEO_INFO_FORMAT(&picture.info);
             ASSERT_EQ(format, c.pal ? GST_VIDEO_FORMAT_I420 : GST_VIDEO_FORMAT_Y41B);
-            EXPECT_NO_FATAL_FAILURE(expectSameAsVideoconvert(
-                picture, QStringLiteral("%1 frame %2").arg(path).arg(n).toStdString()));
+            EXPECT_NO_FATAL_FAILURE(
+                expectSameAsVideoconvert(picture, QStringLiteral("%1 frame %2").arg(path).arg(n).toStdString()));
         }
     }
 }
@@ -278,10 +281,48 @@ TEST(BgrConverterPixels, EveryValueGivesTheMatrixResult)
             const int r = sat(wy + ((s(v[i]) * 409) >> 16));
             if (bgr[3 * i] != b || bgr[3 * i + 1] != g || bgr[3 * i + 2] != r) {
                 ++wrong;
-                ADD_FAILURE() << "Y " << int(y[i]) << " U " << int(u[i]) << " V " << int(v[i]) << ": " << int(bgr[3 * i])
-                              << " " << int(bgr[3 * i + 1]) << " " << int(bgr[3 * i + 2]) << " instead of " << b << " "
-                              << g << " " << r;
+                ADD_FAILURE() << "Y " << int(y[i]) << " U " << int(u[i]) << " V " << int(v[i]) << ": "
+                              << int(bgr[3 * i]) << " " << int(bgr[3 * i + 1]) << " " << int(bgr[3 * i + 2])
+                              << " instead of " << b << " " << g << " " << r;
             }
+        }
+    }
+}
+
+// The element: the decoder's formats through TBgrConverter, any other through the library's
+// converter, each with videoconvert's bytes.
+TEST_F(BgrConverterTest, ElementGivesVideoconvertsBytesInEveryFormat)
+{
+    struct Case {
+        std::string caps;
+        bool own;
+    } cases[] = {
+        {decoderCaps("I420", 576), true},
+        {decoderCaps("Y41B", 480), true},
+        {decoderCaps("Y41B", 576), true},
+        {"video/x-raw,format=I420,width=720,height=576,framerate=25/1", false},
+        {"video/x-raw,format=Y42B,width=720,height=576,interlace-mode=interleaved,framerate=25/1", false},
+        {decoderCaps("I420", 576) + ",colorimetry=bt709", false},
+        {"video/x-raw,format=UYVY,width=720,height=576,interlace-mode=interleaved,framerate=25/1", false},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 noise(7);
+        const TTestPicture picture = makePicture(c.caps, [&](int, int, int) { return uint8_t(noise() & 0xff); });
+        GstVideoInfo bgr;
+        gst_video_info_set_format(&bgr, GST_VIDEO_FORMAT_BGR, GST_VIDEO_INFO_WIDTH(&picture.info),
+                                  GST_VIDEO_INFO_HEIGHT(&picture.info));
+        EXPECT_EQ(OwnBgrConversionFits(picture.info, bgr), c.own) << c.caps;
+        // Chroma cosited is up-sampled otherwise.
+        GstVideoInfo cosited = picture.info;
+        cosited.chroma_site = GST_VIDEO_CHROMA_SITE_MPEG2;
+        EXPECT_FALSE(OwnBgrConversionFits(cosited, bgr)) << c.caps;
+        for (int threads = 1; threads <= 4; threads += 3) {
+            const std::vector<uint8_t> expected = throughElement(picture, threads);
+            ASSERT_FALSE(expected.empty()) << c.caps;
+            EXPECT_EQ(difference(expected, throughElement(picture, threads, BGRCONVERT_FACTORY),
+                                 GST_VIDEO_INFO_WIDTH(&picture.info)),
+                      "")
+                << c.caps << ", " << threads << " threads";
         }
     }
 }
