@@ -2,7 +2,11 @@
 
 #include <gst/video/video.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "analysis/bgrconverter.h"
+#include "analysis/parallelrows.h"
 #include "media/filters/elementclass.h"
 #include "media/filters/plugin.h"
 
@@ -13,6 +17,7 @@ struct _KalvioBgrConvert {
     guint threads; // under the object lock
     bool own;      // the pictures go through TBgrConverter
     int shares;
+    kalvio::TParallelRows* rows;  // the threads that convert them
     GstVideoConverter* converter; // otherwise
 };
 
@@ -30,8 +35,8 @@ bool kalvio::OwnBgrConversionFits(const GstVideoInfo& in, const GstVideoInfo& ou
            && in.colorimetry.range == GST_VIDEO_COLOR_RANGE_16_235 && (in.chroma_site & cosited) == 0
            && GST_VIDEO_INFO_FORMAT(&out) == GST_VIDEO_FORMAT_BGR && GST_VIDEO_INFO_WIDTH(&out) == width
            && GST_VIDEO_INFO_HEIGHT(&out) == height
-           && TBgrConverter::Supports(
-               format == GST_VIDEO_FORMAT_I420 ? TYuvPicture::Chroma420 : TYuvPicture::Chroma411, width, height);
+           && TBgrConverter::Supports(format == GST_VIDEO_FORMAT_I420 ? TYuvPicture::Chroma420 : TYuvPicture::Chroma411,
+                                      width, height);
 }
 
 namespace {
@@ -60,7 +65,12 @@ void freeConverter(KalvioBgrConvert* self)
 {
     if (self->converter) gst_video_converter_free(self->converter);
     self->converter = nullptr;
+    delete self->rows;
+    self->rows = nullptr;
 }
+
+// Three threads convert a DV picture in a third of the time; the helpers wait between pictures.
+constexpr int kConversionThreads = 3;
 
 gboolean bgrSetInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in, GstCaps*, GstVideoInfo* out)
 {
@@ -70,6 +80,9 @@ gboolean bgrSetInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in, GstCaps*
     self->own = OwnBgrConversionFits(*in, *out);
     if (self->own) {
         self->shares = ConverterShares(int(threads), int(g_get_num_processors()), GST_VIDEO_INFO_HEIGHT(in));
+        const int helpers =
+            std::min<int>(kConversionThreads, int(std::max(1u, std::thread::hardware_concurrency()))) - 1;
+        self->rows = new TParallelRows(helpers);
         return TRUE;
     }
     self->converter = gst_video_converter_new(
@@ -94,8 +107,10 @@ GstFlowReturn bgrTransformFrame(GstVideoFilter* filter, GstVideoFrame* in, GstVi
         picture.planes[p] = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(in, p));
         picture.strides[p] = GST_VIDEO_FRAME_PLANE_STRIDE(in, p);
     }
-    TBgrConverter::ConvertRows(picture, self->shares, static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(out, 0)),
-                               GST_VIDEO_FRAME_PLANE_STRIDE(out, 0), 0, picture.height);
+    auto* bgr = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(out, 0));
+    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(out, 0), shares = self->shares;
+    self->rows->Run(picture.height,
+                    [&](int first, int end) { TBgrConverter::ConvertRows(picture, shares, bgr, stride, first, end); });
     return GST_FLOW_OK;
 }
 
@@ -142,4 +157,5 @@ static void kalvio_bgrconvert_init(KalvioBgrConvert* self)
     self->own = false;
     self->shares = 1;
     self->converter = nullptr;
+    self->rows = nullptr;
 }
