@@ -17,13 +17,11 @@
 
 #include "files/fileentry.h"
 #include "files/settings.h"
-#include "analysis/parallelrows.h"
 #include "framework/linkedit.h"
 
 namespace kalvio {
 
-// Two helpers: a picture is converted in a third of the time.
-TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent), rows_(std::make_unique<TParallelRows>(2))
+TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("vw"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -31,23 +29,9 @@ TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent), rows_(std::make_u
 
 namespace {
 
-// One row of BGR bytes in 32-bit RGB (0xffRRGGBB).
-void convertRow(const uchar* s, uint32_t* d, int w)
-{
-    int x = 0;
-    // Four bytes read at once, the fourth of them the next pixel's blue and replaced.
-    for (; x + 1 < w; ++x) {
-        uint32_t bgrx;
-        std::memcpy(&bgrx, s + 3 * x, 4);
-        d[x] = 0xff000000u | qFromLittleEndian(bgrx);
-    }
-    for (; x < w; ++x)
-        d[x] = 0xff000000u | uint32_t(s[3 * x]) | uint32_t(s[3 * x + 1]) << 8 | uint32_t(s[3 * x + 2]) << 16;
-}
-
 // `picture` in 32-bit RGB (as QImage::convertToFormat gives it), into `out`'s own pixels when it
-// has them and the size fits; the rows shared out between `threads`.
-void toRgb32(const QImage& picture, QImage& out, TParallelRows& threads)
+// has them and the size fits.
+void toRgb32(const QImage& picture, QImage& out)
 {
     if (picture.format() != QImage::Format_BGR888) {
         out = picture.convertToFormat(QImage::Format_RGB32);
@@ -57,23 +41,28 @@ void toRgb32(const QImage& picture, QImage& out, TParallelRows& threads)
     if (out.size() != picture.size() || out.format() != QImage::Format_RGB32 || !out.isDetached())
         out = QImage(w, h, QImage::Format_RGB32);
     if (out.isNull()) return;
-    uchar* bits = out.bits();
-    const qsizetype stride = out.bytesPerLine();
-    threads.Run(h, [&](int first, int end) {
-        for (int y = first; y < end; ++y)
-            convertRow(picture.constScanLine(y), reinterpret_cast<uint32_t*>(bits + y * stride), w);
-    });
+    for (int y = 0; y < h; ++y) {
+        const uchar* s = picture.constScanLine(y);
+        auto* d = reinterpret_cast<uint32_t*>(out.scanLine(y));
+        int x = 0;
+        // Four bytes read at once, the fourth of them the next pixel's blue and replaced.
+        for (; x + 1 < w; ++x) {
+            uint32_t bgrx;
+            std::memcpy(&bgrx, s + 3 * x, 4);
+            d[x] = 0xff000000u | qFromLittleEndian(bgrx);
+        }
+        for (; x < w; ++x)
+            d[x] = 0xff000000u | uint32_t(s[3 * x]) | uint32_t(s[3 * x + 1]) << 8 | uint32_t(s[3 * x + 2]) << 16;
+    }
 }
 
 } // namespace
-
-TVideoWindow::~TVideoWindow() = default;
 
 void TVideoWindow::SetPicture(const QImage& picture, int64_t position)
 {
     // Painted in the window system's own pixel format, which the painter scales without
     // converting each time.
-    toRgb32(picture, picture_, *rows_);
+    toRgb32(picture, picture_);
     position_ = position;
     update();
 }

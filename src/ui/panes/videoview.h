@@ -7,8 +7,6 @@
 #pragma once
 
 #include <QImage>
-
-#include <memory>
 #include <QWidget>
 
 #include "files/entrypool.h"
@@ -23,13 +21,11 @@ class QTimer;
 namespace kalvio {
 
 class TLinkEdit;
-class TParallelRows;
 
 // `vw`: the picture, scaled to the widget (the view gives it the picture's ratio).
 class TVideoWindow : public QWidget {
 public:
     explicit TVideoWindow(QWidget* parent);
-    ~TVideoWindow() override;
     // The picture of that position (frames, or 100-ns units), painted at the next paint.
     void SetPicture(const QImage& picture, int64_t position);
     const QImage& Picture() const { return picture_; }
@@ -49,7 +45,6 @@ protected:
 private:
     QImage picture_;
     int64_t position_ = -1;
-    std::unique_ptr<TParallelRows> rows_; // convert the pictures
 };
 
 class TVueFrame : public QWidget, public IViewObserver {
