@@ -104,14 +104,23 @@ void Tviewdm::pictureArrived(GstSample* sample)
     GstCaps* caps = gst_sample_get_caps(sample);
     GstVideoInfo info;
     if (!buffer || !caps || !gst_video_info_from_caps(&info, caps)) return;
-    GstVideoFrame frame;
-    if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) return;
-    const int w = GST_VIDEO_FRAME_WIDTH(&frame), h = GST_VIDEO_FRAME_HEIGHT(&frame);
-    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-    const auto* bits = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-    QImage picture(w, h, QImage::Format_BGR888);
-    for (int y = 0; y < h; ++y) std::memcpy(picture.scanLine(y), bits + size_t(y) * size_t(stride), size_t(w) * 3);
-    gst_video_frame_unmap(&frame);
+    // The picture is the buffer's memory, mapped (and the buffer held) as long as an image
+    // shares it: nothing writes into a buffer once it reached the sink, and an image that is
+    // written to copies it first.
+    auto* frame = new GstVideoFrame;
+    if (!gst_video_frame_map(frame, &info, buffer, GST_MAP_READ)) {
+        delete frame;
+        return;
+    }
+    const QImage picture(
+        static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)), GST_VIDEO_FRAME_WIDTH(frame),
+        GST_VIDEO_FRAME_HEIGHT(frame), GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), QImage::Format_BGR888,
+        [](void* mapped) {
+            auto* f = static_cast<GstVideoFrame*>(mapped);
+            gst_video_frame_unmap(f);
+            delete f;
+        },
+        frame);
 
     int64_t ns = -1;
     if (GST_BUFFER_PTS_IS_VALID(buffer)) {

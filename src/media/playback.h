@@ -2,8 +2,9 @@
 // or playing, with the datecode overlay; seeks show the requested frame before returning.
 //
 // DV files: filesrc ! avidemux, type 1 on through dvdemux, type 2 straight on, into the datecode
-// detector, the DV decoder, the overlay, videoconvert to BGR and an appsink whose pictures reach
-// the view through a callback. Other files: each stream autoplugged (no detector). Audio:
+// detector, the DV decoder, kalviobgrconvert to BGR (videoconvert's bytes), the overlay and an
+// appsink whose pictures reach the view through a callback, each picture the sink's buffer
+// itself. Other files: each stream autoplugged (no detector), videoconvert to BGR. Audio:
 // audioconvert ! audioresample ! volume ! autoaudiosink (fakesink when the machine has no audio
 // device).
 //

@@ -249,7 +249,7 @@ GstElement* Tviewdm::addAudioSink(TPipeline& pipe)
     return sink;
 }
 
-// [queue !] [kalviodvdetect ! avdec_dvvideo !] videoconvert ! BGR ! kalviooverlay ! appsink
+// [queue !] [kalviodvdetect ! avdec_dvvideo ! kalviobgrconvert | videoconvert] ! BGR ! kalviooverlay ! appsink
 bool Tviewdm::linkVideo(Build* b, GstPad* pad, bool dv, bool queued)
 {
     Chain c(*b->pipe);
@@ -275,7 +275,7 @@ bool Tviewdm::linkVideo(Build* b, GstPad* pad, bool dv, bool queued)
             return false;
         }
     }
-    SetUpViewConverter(c.Add("videoconvert"));
+    SetUpViewConverter(c.Add(ViewConverterFactory(dv)));
     GstElement* format = c.Add("capsfilter");
     if (format) {
         GstCaps* caps = NewViewPictureCaps();

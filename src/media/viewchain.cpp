@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "media/filters/plugin.h"
+
 namespace kalvio {
 
 void SetUpViewDecoder(GstElement* decoder)
@@ -10,10 +12,13 @@ void SetUpViewDecoder(GstElement* decoder)
     if (decoder) gst_util_set_object_arg(G_OBJECT(decoder), "thread-type", "slice");
 }
 
+const char* ViewConverterFactory(bool dvPictures) { return dvPictures ? BGRCONVERT_FACTORY : "videoconvert"; }
+
 void SetUpViewConverter(GstElement* converter)
 {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    // Beyond four threads a PAL picture is converted no sooner.
+    // Beyond four threads a PAL picture is converted no sooner (videoconvert gives each thread at
+    // least 200 rows).
     if (converter) g_object_set(converter, "n-threads", std::clamp(cores, 2u, 4u), nullptr);
 }
 

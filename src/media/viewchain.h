@@ -10,7 +10,11 @@ namespace kalvio {
 // Slices of one picture decoded in parallel: frame threading would hold each picture back until
 // the next one arrives, which a seek pays for.
 void SetUpViewDecoder(GstElement* decoder);
-// Lines converted on several threads: the conversion to BGR costs more than the decode.
+// The colour converter into BGR: for the DV decoder's pictures kalviobgrconvert, which gives
+// videoconvert's bytes in less time, for any other videoconvert.
+const char* ViewConverterFactory(bool dvPictures);
+// Lines converted on several threads (videoconvert), or the pictures given the bytes of that
+// conversion (kalviobgrconvert): the conversion to BGR costs more than the decode.
 void SetUpViewConverter(GstElement* converter);
 // video/x-raw in BGR (caller unrefs).
 GstCaps* NewViewPictureCaps();

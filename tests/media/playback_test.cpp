@@ -273,6 +273,13 @@ TEST_P(SeekTest, StillFramesShowWhatThePipelineShows)
         ASSERT_TRUE(still.CurrentRecord(record));
         EXPECT_EQ(record.dateTime, clipInfo(clipSpec, uint32_t(n)).dateTime) << n;
     }
+
+    // The picture is the sink's buffer, held by the image: it stays as it was once the module
+    // and its pipelines are gone.
+    const QImage kept = still.CurrentImage(), copy = kept.copy();
+    still.Close();
+    piped.Close();
+    EXPECT_TRUE(kept == copy);
 }
 
 TEST_F(ViewTest, RangeClampsSeeksAndEndOfRangeReturnsToItsStart)

@@ -442,3 +442,33 @@ TEST(VideoView, ViewsAndThePictureCopied)
     EXPECT_EQ(copied.size(), window.Video().Picture().size());
     window.close();
 }
+
+// The window keeps its picture in 32-bit RGB, with the pixels QImage's own conversion gives,
+// whatever the format it is given; a copy of the window's picture taken before keeps its pixels.
+TEST(VideoWindow, KeepsThePictureInRgb32AsQImageConvertsIt)
+{
+    TVideoWindow window(nullptr);
+    QImage noise(722, 9, QImage::Format_BGR888);
+    uint32_t seed = 1;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width() * 3; ++x)
+            noise.scanLine(y)[x] = uchar((seed = seed * 1103515245u + 12345u) >> 24);
+    const QImage formats[] = {noise, noise.convertToFormat(QImage::Format_RGB888),
+                              noise.convertToFormat(QImage::Format_ARGB32), noise.copy(0, 0, 1, 3)};
+    QImage before;
+    for (const QImage& picture : formats) {
+        const QImage held = before, heldCopy = before.copy();
+        window.SetPicture(picture, 7);
+        EXPECT_EQ(window.Picture().format(), QImage::Format_RGB32);
+        EXPECT_TRUE(window.Picture() == picture.convertToFormat(QImage::Format_RGB32)) << picture.format();
+        EXPECT_TRUE(held == heldCopy) << "a copy of the picture before changed";
+        before = window.Picture();
+    }
+    // Twice the same size, nothing else holding the picture: written into the window's own pixels.
+    before = QImage();
+    window.SetPicture(formats[0], 8);
+    const uchar* pixels = window.Picture().constBits();
+    window.SetPicture(formats[0].mirrored(), 9);
+    EXPECT_EQ(window.Picture().constBits(), pixels);
+    EXPECT_TRUE(window.Picture() == formats[0].mirrored().convertToFormat(QImage::Format_RGB32));
+}

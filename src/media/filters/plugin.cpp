@@ -3,6 +3,7 @@
 #include <gst/gst.h>
 
 #include "media/filters/gstaviwriter.h"
+#include "media/filters/gstbgrconvert.h"
 #include "media/filters/gstcontentdetect.h"
 #include "media/filters/gstdeinterlace.h"
 #include "media/filters/gstdvdetect.h"
@@ -24,7 +25,8 @@ gboolean pluginInit(GstPlugin* plugin)
            && GST_ELEMENT_REGISTER(kalviooverlay, plugin) && GST_ELEMENT_REGISTER(kalviodeinterlace, plugin)
            && GST_ELEMENT_REGISTER(kalviodvheader, plugin) && GST_ELEMENT_REGISTER(kalviowavdest, plugin)
            && GST_ELEMENT_REGISTER(kalviodvmux, plugin) && GST_ELEMENT_REGISTER(kalviodvpatch, plugin)
-           && GST_ELEMENT_REGISTER(kalviodvsplit, plugin) && GST_ELEMENT_REGISTER(kalviaviwriter, plugin);
+           && GST_ELEMENT_REGISTER(kalviodvsplit, plugin) && GST_ELEMENT_REGISTER(kalviaviwriter, plugin)
+           && GST_ELEMENT_REGISTER(kalviobgrconvert, plugin);
 }
 
 } // namespace

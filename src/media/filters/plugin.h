@@ -12,6 +12,7 @@
 //   kalviopatchsrc     gstpatchsrc       a file read with a few bytes replaced
 //   kalviodvsplit      gstdvsplit        an interleaved DV stream split into video and sound
 //   kalviaviwriter     gstaviwriter      DV AVI files of type 1 or 2 written
+//   kalviobgrconvert   gstbgrconvert     the DV decoder's pictures converted to BGR
 // Their plain C++ logic (detectors, header filter, WAV writer, overlay, deinterlacer, stamper,
 // patched file) is in src/analysis, without GStreamer.
 #pragma once
@@ -30,6 +31,7 @@ constexpr const char* DVMUX_FACTORY = "kalviodvmux";
 constexpr const char* DVPATCH_FACTORY = "kalviodvpatch";
 constexpr const char* DVSPLIT_FACTORY = "kalviodvsplit";
 constexpr const char* AVIWRITER_FACTORY = "kalviaviwriter";
+constexpr const char* BGRCONVERT_FACTORY = "kalviobgrconvert";
 
 // Class identifiers of the own filters.
 constexpr const char* DETECTOR_CLASS_ID = "{E87CC8D6-571D-4927-AC63-AEE089DF6B39}";

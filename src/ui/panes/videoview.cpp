@@ -9,8 +9,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "files/fileentry.h"
 #include "files/settings.h"
@@ -24,11 +27,42 @@ TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+namespace {
+
+// `picture` in 32-bit RGB (as QImage::convertToFormat gives it), into `out`'s own pixels when it
+// has them and the size fits.
+void toRgb32(const QImage& picture, QImage& out)
+{
+    if (picture.format() != QImage::Format_BGR888) {
+        out = picture.convertToFormat(QImage::Format_RGB32);
+        return;
+    }
+    const int w = picture.width(), h = picture.height();
+    if (out.size() != picture.size() || out.format() != QImage::Format_RGB32 || !out.isDetached())
+        out = QImage(w, h, QImage::Format_RGB32);
+    if (out.isNull()) return;
+    for (int y = 0; y < h; ++y) {
+        const uchar* s = picture.constScanLine(y);
+        auto* d = reinterpret_cast<uint32_t*>(out.scanLine(y));
+        int x = 0;
+        // Four bytes read at once, the fourth of them the next pixel's blue and replaced.
+        for (; x + 1 < w; ++x) {
+            uint32_t bgrx;
+            std::memcpy(&bgrx, s + 3 * x, 4);
+            d[x] = 0xff000000u | qFromLittleEndian(bgrx);
+        }
+        for (; x < w; ++x)
+            d[x] = 0xff000000u | uint32_t(s[3 * x]) | uint32_t(s[3 * x + 1]) << 8 | uint32_t(s[3 * x + 2]) << 16;
+    }
+}
+
+} // namespace
+
 void TVideoWindow::SetPicture(const QImage& picture, int64_t position)
 {
     // Painted in the window system's own pixel format, which the painter scales without
     // converting each time.
-    picture_ = picture.convertToFormat(QImage::Format_RGB32);
+    toRgb32(picture, picture_);
     position_ = position;
     update();
 }
