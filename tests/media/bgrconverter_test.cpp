@@ -223,13 +223,13 @@ TEST_F(BgrConverterTest, GivesVideoconvertsBytesForDecodedFrames)
         bool pal, noise;
     } clips[] = {{true, false}, {false, false}, {true, true}, {false, true}};
     for (const Clip& c : clips) {
-        fixtures::ClipSpec spec;
-        spec.pal = c.pal;
-        spec.noise = c.noise;
-        spec.frames = 3;
+        fixtures::ClipSpec clipSpec;
+        clipSpec.pal = c.pal;
+        clipSpec.noise = c.noise;
+        clipSpec.frames = 3;
         const QString path = dir.filePath(QStringLiteral("clip-%1-%2.avi").arg(c.pal).arg(c.noise));
         QString error;
-        ASSERT_TRUE(fixtures::WriteDVClip(path, spec, &error)) << error.toStdString();
+        ASSERT_TRUE(fixtures::WriteDVClip(path, clipSpec, &error)) << error.toStdString();
         TDVFrameIndex index;
         std::atomic<bool> cancel{false};
         ASSERT_TRUE(index.Build(path, cancel));
