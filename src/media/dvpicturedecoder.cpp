@@ -10,7 +10,9 @@ GstFlowReturn TDVPictureDecoder::pictureArrived(GstPad* pad, GstObject*, GstBuff
 {
     auto* self = static_cast<TDVPictureDecoder*>(gst_pad_get_element_private(pad));
     GstVideoFrame picture;
-    if (self->hasInfo_ && self->onPicture_ && gst_video_frame_map(&picture, &self->info_, buffer, GST_MAP_READ)) {
+    if (self->writable_) buffer = gst_buffer_make_writable(buffer);
+    const GstMapFlags flags = self->writable_ ? GST_MAP_READWRITE : GST_MAP_READ;
+    if (self->hasInfo_ && self->onPicture_ && gst_video_frame_map(&picture, &self->info_, buffer, flags)) {
         (*self->onPicture_)(picture);
         gst_video_frame_unmap(&picture);
         self->delivered_ = true;
@@ -31,9 +33,10 @@ gboolean TDVPictureDecoder::eventArrived(GstPad* pad, GstObject*, GstEvent* even
     return TRUE;
 }
 
-bool TDVPictureDecoder::Open(bool is525)
+bool TDVPictureDecoder::Open(bool is525, bool writable)
 {
     Close();
+    writable_ = writable;
     if (!EnsureMediaFramework()) return false;
     fpsN_ = is525 ? 30000 : 25;
     fpsD_ = is525 ? 1001 : 1;
@@ -51,8 +54,8 @@ bool TDVPictureDecoder::Open(bool is525)
 
     source_ = gst_pad_new("frames", GST_PAD_SRC);
     // Any pictures, and the caps of a stream whose aspect changes on the way.
-    static GstStaticPadTemplate pictures = GST_STATIC_PAD_TEMPLATE("pictures", GST_PAD_SINK, GST_PAD_ALWAYS,
-                                                                   GST_STATIC_CAPS_ANY);
+    static GstStaticPadTemplate pictures =
+        GST_STATIC_PAD_TEMPLATE("pictures", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
     sink_ = gst_pad_new_from_static_template(&pictures, "pictures");
     gst_pad_set_element_private(sink_, this);
     gst_pad_set_chain_function(sink_, &TDVPictureDecoder::pictureArrived);
@@ -68,9 +71,9 @@ bool TDVPictureDecoder::Open(bool is525)
         Close();
         return false;
     }
-    GstCaps* caps = gst_caps_new_simple("video/x-dv", "systemstream", G_TYPE_BOOLEAN, FALSE, "width", G_TYPE_INT, 720,
-                                        "height", G_TYPE_INT, is525 ? 480 : 576, "framerate", GST_TYPE_FRACTION,
-                                        fpsN_, fpsD_, nullptr);
+    GstCaps* caps =
+        gst_caps_new_simple("video/x-dv", "systemstream", G_TYPE_BOOLEAN, FALSE, "width", G_TYPE_INT, 720, "height",
+                            G_TYPE_INT, is525 ? 480 : 576, "framerate", GST_TYPE_FRACTION, fpsN_, fpsD_, nullptr);
     GstSegment segment;
     gst_segment_init(&segment, GST_FORMAT_TIME);
     const bool started = gst_pad_push_event(source_, gst_event_new_stream_start("kalvio-dv-pictures"))

@@ -1,0 +1,159 @@
+#include "media/dvinlay.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include <gst/video/video.h>
+
+#include "analysis/overlay.h"
+#include "dv/dvcodes.h"
+#include "dv/dvsegment.h"
+#include "media/dvpicturedecoder.h"
+#include "media/filters/framemeta.h"
+#include "media/orderedworkers.h"
+
+namespace kalvio {
+
+namespace {
+
+// The system the segment coder codes a picture of this format and size as, from a frame of
+// `frameSize` bytes; false for any other picture or frame.
+bool CodedSystem(const GstVideoFrame& picture, size_t frameSize, TDVVideoSystem& system)
+{
+    const GstVideoFormat format = GST_VIDEO_FRAME_FORMAT(&picture);
+    const int width = GST_VIDEO_FRAME_WIDTH(&picture), height = GST_VIDEO_FRAME_HEIGHT(&picture);
+    if (format == GST_VIDEO_FORMAT_I420 && width == 720 && height == 576 && frameSize == DV_FRAME_SIZE_625) {
+        system = TDVVideoSystem::Pal420;
+        return true;
+    }
+    if (format == GST_VIDEO_FORMAT_Y41B && width == 720 && height == 480 && frameSize == DV_FRAME_SIZE_525) {
+        system = TDVVideoSystem::Ntsc411;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TDVInlay::TDVInlay(Tdv_Superposer& superposer, int64_t frameDuration)
+    : superposer_(superposer), frameDuration_(frameDuration)
+{
+}
+
+TDVInlay::~TDVInlay()
+{
+    if (workers_) workers_->Stop(); // the frames under way end first, while the workers are there
+    for (TSlot& slot : slots_)
+        for (GstBuffer** buffer : {&slot.in, &slot.out})
+            if (*buffer) gst_buffer_unref(*buffer);
+}
+
+bool TDVInlay::Open(bool is525, unsigned threads)
+{
+    if (workers_) return false;
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = std::min(threads, MaxThreads);
+    for (unsigned i = 0; i < threads; ++i) {
+        decoders_.push_back(std::make_unique<TDVPictureDecoder>());
+        if (!decoders_.back()->Open(is525, true)) return false;
+    }
+    slots_.resize(threads * SlotsPerThread);
+    workers_ = std::make_unique<TOrderedWorkers>(threads, slots_.size(),
+                                                 [this](int64_t number, size_t slot, unsigned worker) {
+                                                     work(number, slots_[slot], *decoders_[worker]);
+                                                 });
+    return true;
+}
+
+bool TDVInlay::Full() const { return workers_->Full(); }
+
+bool TDVInlay::Pending() const { return workers_ && workers_->Pending() > 0; }
+
+void TDVInlay::Post(GstBuffer* frame)
+{
+    TSlot& slot = slots_[workers_->SlotOf(workers_->NextPosted())];
+    slot.in = frame;
+    workers_->Post();
+}
+
+TDVInlay::TOutcome TDVInlay::TakeOldest(GstBuffer*& out)
+{
+    TSlot& slot = slots_[workers_->WaitOldest()];
+    const TOutcome outcome = slot.outcome;
+    out = slot.out;
+    slot.out = nullptr;
+    gst_buffer_unref(slot.in);
+    slot.in = nullptr;
+    workers_->TakeOldest();
+    return outcome;
+}
+
+void TDVInlay::work(int64_t number, TSlot& slot, TDVPictureDecoder& decoder)
+{
+    slot.outcome = TOutcome::Dropped;
+    GstMapInfo in;
+    if (!gst_buffer_map(slot.in, &in, GST_MAP_READ)) {
+        slot.outcome = TOutcome::CodeFailed;
+        return;
+    }
+    const KalvioFrameMeta* record = GetFrameMeta(slot.in);
+    const TDVFrameInfo* info = record ? &record->info : nullptr;
+    auto read = [&in](uint8_t* bytes) {
+        std::memcpy(bytes, in.data, in.size);
+        return true;
+    };
+    auto draw = [&](const GstVideoFrame& picture) {
+        Tdv_Superposer::TPlanarFrame planes;
+        for (int p = 0; p < 3; ++p) {
+            planes.planes[p] = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&picture, p));
+            planes.strides[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&picture, p);
+        }
+        planes.chromaShiftX = GST_VIDEO_FORMAT_INFO_W_SUB(picture.info.finfo, 1);
+        planes.chromaShiftY = GST_VIDEO_FORMAT_INFO_H_SUB(picture.info.finfo, 1);
+        Tdv_Superposer::TArea drawn;
+        bool ok = false;
+        workers_->InTurn(number, [&] {
+            const int width = GST_VIDEO_FRAME_WIDTH(&picture), height = GST_VIDEO_FRAME_HEIGHT(&picture);
+            if (width != startedWidth_ || height != startedHeight_) {
+                const bool started = superposer_.Start(width, height, frameDuration_);
+                startedWidth_ = started ? width : 0;
+                startedHeight_ = started ? height : 0;
+            }
+            ok = superposer_.TransformPlanar(planes, info, &drawn);
+        });
+        if (!ok) {
+            slot.outcome = TOutcome::DrawFailed;
+            return;
+        }
+        TDVVideoSystem system;
+        GstBuffer* out = CodedSystem(picture, in.size, system) ? gst_buffer_new_allocate(nullptr, in.size, nullptr)
+                                                              : nullptr;
+        GstMapInfo outMap;
+        if (!out || !gst_buffer_map(out, &outMap, GST_MAP_WRITE)) {
+            if (out) gst_buffer_unref(out);
+            slot.outcome = TOutcome::CodeFailed;
+            return;
+        }
+        std::memcpy(outMap.data, in.data, in.size);
+        TDVPicture coded;
+        coded.y = planes.planes[0];
+        coded.u = planes.planes[1];
+        coded.v = planes.planes[2];
+        coded.yStride = planes.strides[0];
+        coded.cStride = planes.strides[1];
+        ReencodeDVArea(system, outMap.data, coded, drawn.left, drawn.top, drawn.width, drawn.height);
+        gst_buffer_unmap(out, &outMap);
+        gst_buffer_copy_into(out, slot.in, GstBufferCopyFlags(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS), 0,
+                             -1);
+        if (record) AddFrameMeta(out, record->info, record->blocks, record->blockCount);
+        slot.out = out;
+        slot.outcome = TOutcome::Frame;
+    };
+    using TResult = TDVPictureDecoder::TResult;
+    const TResult result = decoder.Decode(in.size, read, number, draw);
+    gst_buffer_unmap(slot.in, &in);
+    if (result == TResult::Failed || result == TResult::ReadFailed) slot.outcome = TOutcome::DecoderFailed;
+}
+
+} // namespace kalvio

@@ -1,0 +1,71 @@
+// The burned-in datecode of a stream of whole DV frames, decoded, drawn on and coded again on
+// several threads at once. Each frame is decoded through the DV decoder element the pipelines
+// use (its own decoder a thread, on that thread), drawn on by the overlay in frame order (the
+// overlay counts frames and keeps the text's countdown), and its segments under the text coded
+// again from the drawn picture (ReencodeDVArea): every other byte is the source frame's. The
+// frames come back in their order, as the chain decoder → overlay → segment coder gives them.
+//
+// Frames carry their record (framemeta.h); pictures: I420 from 625/50 frames, Y41B from 525/60
+// 4:1:1 frames, which the segment coder codes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <gst/gst.h>
+
+namespace kalvio {
+
+class Tdv_Superposer;
+class TDVPictureDecoder;
+class TOrderedWorkers;
+
+class TDVInlay {
+public:
+    static constexpr unsigned MaxThreads = 8;
+    static constexpr size_t SlotsPerThread = 2;
+
+    // Frame: the new frame is ready. Dropped: the decoder gave no picture (the frame goes no
+    // further, as in the pipeline). DecoderFailed: the decoder stopped with an error.
+    // DrawFailed: the overlay could not draw. CodeFailed: the picture or the frame is of no
+    // shape the segment coder codes.
+    enum class TOutcome { Frame, Dropped, DecoderFailed, DrawFailed, CodeFailed };
+
+    // `frameDuration` of the stream in 100-ns units, 0 when unknown (the overlay's countdown).
+    TDVInlay(Tdv_Superposer& superposer, int64_t frameDuration);
+    ~TDVInlay();
+    TDVInlay(const TDVInlay&) = delete;
+    TDVInlay& operator=(const TDVInlay&) = delete;
+
+    // `threads` decoders for frames of 525/60 (is525) or 625/50: 0 for one a core (MaxThreads
+    // at most). False when one cannot be made.
+    bool Open(bool is525, unsigned threads = 0);
+
+    // True when a frame must be taken back before the next is posted.
+    bool Full() const;
+    // Frames posted and not taken back.
+    bool Pending() const;
+    // The next frame, a DV frame with its record; the reference is taken.
+    void Post(GstBuffer* frame);
+    // The oldest frame not taken back, once done: Frame gives the new frame in `out` (the
+    // caller's reference), with the source frame's timestamps, flags and record.
+    TOutcome TakeOldest(GstBuffer*& out);
+
+private:
+    struct TSlot {
+        GstBuffer* in = nullptr;
+        GstBuffer* out = nullptr;
+        TOutcome outcome = TOutcome::Dropped;
+    };
+    void work(int64_t number, TSlot& slot, TDVPictureDecoder& decoder);
+
+    Tdv_Superposer& superposer_;
+    const int64_t frameDuration_;
+    int startedWidth_ = 0, startedHeight_ = 0; // the overlay's streaming size, in turn only
+    std::vector<std::unique_ptr<TDVPictureDecoder>> decoders_;
+    std::vector<TSlot> slots_;
+    std::unique_ptr<TOrderedWorkers> workers_;
+};
+
+} // namespace kalvio
