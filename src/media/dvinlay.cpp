@@ -59,10 +59,10 @@ bool TDVInlay::Open(bool is525, unsigned threads)
         if (!decoders_.back()->Open(is525, true)) return false;
     }
     slots_.resize(threads * SlotsPerThread);
-    workers_ = std::make_unique<TOrderedWorkers>(threads, slots_.size(),
-                                                 [this](int64_t number, size_t slot, unsigned worker) {
-                                                     work(number, slots_[slot], *decoders_[worker]);
-                                                 });
+    workers_ =
+        std::make_unique<TOrderedWorkers>(threads, slots_.size(), [this](int64_t number, size_t slot, unsigned worker) {
+            work(number, slots_[slot], *decoders_[worker]);
+        });
     return true;
 }
 
@@ -127,8 +127,8 @@ void TDVInlay::work(int64_t number, TSlot& slot, TDVPictureDecoder& decoder)
             return;
         }
         TDVVideoSystem system;
-        GstBuffer* out = CodedSystem(picture, in.size, system) ? gst_buffer_new_allocate(nullptr, in.size, nullptr)
-                                                              : nullptr;
+        GstBuffer* out =
+            CodedSystem(picture, in.size, system) ? gst_buffer_new_allocate(nullptr, in.size, nullptr) : nullptr;
         GstMapInfo outMap;
         if (!out || !gst_buffer_map(out, &outMap, GST_MAP_WRITE)) {
             if (out) gst_buffer_unref(out);

@@ -25,7 +25,7 @@ public:
     // `threads` and `slots` at least 1 each.
     TOrderedWorkers(unsigned threads, size_t slots, TWork work);
     // Stops: the jobs under way end, those not started never start; returns once the workers
-    // have ended. Once only, or before the destructor, which stops too.
+    // have ended. The destructor stops too.
     void Stop();
     ~TOrderedWorkers();
     TOrderedWorkers(const TOrderedWorkers&) = delete;
@@ -58,10 +58,10 @@ private:
     const TWork work_;
     std::mutex mutex_;
     std::condition_variable posted_cv_, ended_cv_, turn_cv_;
-    int64_t posted_ = 0;  // by the caller's thread; read by workers under mutex_
-    int64_t taken_ = 0;   // the caller's thread only
-    int64_t claimed_ = 0; // jobs a worker has started
-    int64_t turn_ = 0;    // the job whose turn it is
+    int64_t posted_ = 0;         // by the caller's thread; read by workers under mutex_
+    int64_t taken_ = 0;          // the caller's thread only
+    int64_t claimed_ = 0;        // jobs a worker has started
+    int64_t turn_ = 0;           // the job whose turn it is
     std::vector<int64_t> ended_; // per slot: the last job ended in it, −1 for none
     bool stopped_ = false;
     std::vector<std::thread> threads_;

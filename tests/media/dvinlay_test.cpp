@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "analysis/datecodedetector.h"
@@ -47,8 +48,9 @@ GstPadProbeReturn attachSourceFrame(GstPad*, GstPadProbeInfo* info, gpointer)
 }
 
 // filesrc ! avidemux ! queue ! kalviodvdetect ! (kalviodvinlay | avdec_dvvideo ! kalviooverlay !
-// kalviodvpatch) ! fakesink, run to the end; the frames that reach the sink.
-bool inlay(const QString& path, bool parallel, Tdv_Superposer& overlay, TFrames& out)
+// kalviodvpatch) ! fakesink, run to the end; the frames that reach the sink. False when the
+// pipeline could not be built or did not reach its end (`error` then has the error's text).
+bool inlay(const QString& path, bool parallel, Tdv_Superposer& overlay, TFrames& out, QString* error = nullptr)
 {
     Tdv_sceneDetect detector;
     TPipeline p;
@@ -91,9 +93,12 @@ bool inlay(const QString& path, bool parallel, Tdv_Superposer& overlay, TFrames&
     });
     p.UseNoClock();
     if (!p.Play()) return false;
-    QString error;
-    const bool ok = p.WaitForEnd(60000, &error) == TPipeline::Outcome::EndOfStream;
-    EXPECT_TRUE(ok) << error.toStdString();
+    QString text;
+    const bool ok = p.WaitForEnd(60000, &text) == TPipeline::Outcome::EndOfStream;
+    if (error)
+        *error = text;
+    else
+        EXPECT_TRUE(ok) << text.toStdString();
     p.Reset();
     return ok;
 }
@@ -158,4 +163,37 @@ TEST(DVInlay, GivesTheFramesOfTheOneFrameAtATimeChain)
         if (c.when != Tdv_Superposer::wAlways) EXPECT_LT(drawn, got.frames.size());
     }
     SetDisplaySettings(TDisplaySettings{});
+}
+
+// A 625/50 frame of the professional tape format (4:1:1, another shuffle) among ordinary ones:
+// the segment coder cannot code its picture, so the stream stops with the cause instead of
+// going on with a frame coded wrong or left out.
+TEST(DVInlay, FrameTheSegmentCoderCannotCodeStopsTheStream)
+{
+    SetDisplaySettings(TDisplaySettings{});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clip.avi"));
+    ClipSpec clip;
+    clip.frames = 30;
+    QString error;
+    ASSERT_TRUE(WriteDVClip(path, clip, &error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    // The header block of frame 12: ID bytes 1F 07 00, then the 625/50 flag byte.
+    const QByteArray header("\x1f\x07\x00\xbf", 4);
+    qsizetype at = -1;
+    for (int frame = 0; frame <= 12; ++frame) at = bytes.indexOf(header, at + 1);
+    ASSERT_GT(at, 0);
+    bytes[at + 4] = char((uint8_t(bytes[at + 4]) & ~0x07) | 0x01); // APT 1
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+
+    Tdv_Superposer overlay;
+    TFrames got;
+    EXPECT_FALSE(inlay(path, true, overlay, got, &error));
+    EXPECT_TRUE(error.endsWith(QStringLiteral("Impossible d'incruster le texte dans l'image DV")))
+        << error.toStdString();
+    EXPECT_LE(got.frames.size(), size_t(12));
 }

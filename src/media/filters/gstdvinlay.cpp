@@ -108,13 +108,11 @@ gboolean inlaySinkEvent(GstPad* pad, GstObject* parent, GstEvent* event)
     case GST_EVENT_FLUSH_STOP: dropInlay(self); break;
     default: break;
     }
+    // The frames before it could not all go on (an error already posted, or a stop): the event
+    // goes no further either, so that no end of stream follows a frame missing.
     if (GST_EVENT_IS_SERIALIZED(event) && GST_EVENT_TYPE(event) != GST_EVENT_FLUSH_STOP && drain(self) != GST_FLOW_OK) {
-        // The frames before it could not go on: an end of stream still goes on, for the
-        // pipeline to end.
-        if (GST_EVENT_TYPE(event) != GST_EVENT_EOS) {
-            gst_event_unref(event);
-            return FALSE;
-        }
+        gst_event_unref(event);
+        return FALSE;
     }
     return gst_pad_event_default(pad, parent, event);
 }
