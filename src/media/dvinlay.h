@@ -14,10 +14,13 @@
 #include <vector>
 
 #include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include "analysis/overlay.h"
+#include "dv/dvsegment.h"
 
 namespace kalvio {
 
-class Tdv_Superposer;
 class TDVPictureDecoder;
 class TOrderedWorkers;
 
@@ -52,6 +55,11 @@ public:
     // caller's reference), with the source frame's timestamps, flags and record.
     TOutcome TakeOldest(GstBuffer*& out);
 
+    // True when the decoder gives `frame` a picture of its `system` whatever frames it saw
+    // before: the overlay can then take the frame's turn before it is decoded, and only the
+    // segments under the text need decoding.
+    static bool DecodesAlone(const uint8_t* frame, size_t size, TDVVideoSystem& system);
+
 private:
     struct TSlot {
         GstBuffer* in = nullptr;
@@ -59,6 +67,9 @@ private:
         TOutcome outcome = TOutcome::Dropped;
     };
     void work(int64_t number, TSlot& slot, TDVPictureDecoder& decoder);
+    void startOverlay(int width, int height); // in turn only
+    TOutcome codeFrame(TSlot& slot, const GstMapInfo& in, const GstVideoFrame& picture,
+                       const Tdv_Superposer::TArea& area);
 
     Tdv_Superposer& superposer_;
     const int64_t frameDuration_;

@@ -22,6 +22,7 @@ struct _KalvioDvInlay {
     Tdv_Superposer* superposer; // under the object lock
     int64_t frameDuration;      // 100-ns units from the caps, 0 when unknown
     TDVInlay* inlay;            // the streaming thread's, made at the first frame
+    GstFlowReturn failed;       // how pushing a frame on failed; OK while none did
 };
 
 G_DEFINE_TYPE(KalvioDvInlay, kalvio_dv_inlay, GST_TYPE_ELEMENT)
@@ -38,11 +39,21 @@ void dropInlay(KalvioDvInlay* self)
 {
     delete self->inlay;
     self->inlay = nullptr;
+    self->failed = GST_FLOW_OK;
 }
 
+GstFlowReturn takeOldest(KalvioDvInlay* self);
+
 // The oldest frame under way taken back and pushed on; GST_FLOW_OK for a frame the decoder
-// dropped.
+// dropped. Once one failed, no frame goes on any more (the frames after it were under way
+// already): every later one fails the same way, until a flush or a stop.
 GstFlowReturn pushOldest(KalvioDvInlay* self)
+{
+    if (self->failed == GST_FLOW_OK) self->failed = takeOldest(self);
+    return self->failed;
+}
+
+GstFlowReturn takeOldest(KalvioDvInlay* self)
 {
     GstBuffer* out = nullptr;
     switch (self->inlay->TakeOldest(out)) {
@@ -71,6 +82,10 @@ GstFlowReturn drain(KalvioDvInlay* self)
 GstFlowReturn inlayChain(GstPad*, GstObject* parent, GstBuffer* buffer)
 {
     KalvioDvInlay* self = KALVIO_DV_INLAY(parent);
+    if (self->failed != GST_FLOW_OK) {
+        gst_buffer_unref(buffer);
+        return self->failed;
+    }
     if (!self->inlay) {
         Tdv_Superposer* superposer = ReadLocked(self, self->superposer);
         if (!superposer) return gst_pad_push(self->src, buffer); // nothing to draw
@@ -150,6 +165,7 @@ static void kalvio_dv_inlay_class_init(KalvioDvInlayClass* klass)
 
 static void kalvio_dv_inlay_init(KalvioDvInlay* self)
 {
+    self->failed = GST_FLOW_OK;
     self->sink = gst_pad_new_from_static_template(&inlaySinkTemplate, "sink");
     gst_pad_set_chain_function(self->sink, inlayChain);
     gst_pad_set_event_function(self->sink, inlaySinkEvent);
