@@ -61,14 +61,21 @@ TDVInlay::~TDVInlay()
             if (*buffer) gst_buffer_unref(*buffer);
 }
 
-bool TDVInlay::Open(bool is525, unsigned threads)
+bool TDVInlay::Open(const uint8_t* first, size_t size, unsigned threads)
 {
-    if (workers_) return false;
+    if (workers_ || !first || size == 0) return false;
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = std::min(threads, MaxThreads);
+    auto read = [first, size](uint8_t* bytes) {
+        std::memcpy(bytes, first, size);
+        return true;
+    };
     for (unsigned i = 0; i < threads; ++i) {
         decoders_.push_back(std::make_unique<TDVPictureDecoder>());
-        if (!decoders_.back()->Open(is525, true)) return false;
+        TDVPictureDecoder& decoder = *decoders_.back();
+        if (!decoder.Open(size == DV_FRAME_SIZE_525, true)
+            || decoder.Decode(size, read, 0, [](const GstVideoFrame&) {}) == TDVPictureDecoder::TResult::Failed)
+            return false;
     }
     slots_.resize(threads * SlotsPerThread);
     workers_ =

@@ -41,9 +41,11 @@ public:
     TDVInlay(const TDVInlay&) = delete;
     TDVInlay& operator=(const TDVInlay&) = delete;
 
-    // `threads` decoders for frames of 525/60 (is525) or 625/50: 0 for one a core (MaxThreads
-    // at most). False when one cannot be made.
-    bool Open(bool is525, unsigned threads = 0);
+    // `threads` decoders for the frames of a stream whose first frame is `first` (`size` bytes):
+    // 0 for one a core (MaxThreads at most). Each decodes the first frame once, so that every
+    // decoder, like the one decoder of a pipeline, knows the stream's system before the frames
+    // that do not tell it (a damaged VAUX source pack). False when one cannot be made.
+    bool Open(const uint8_t* first, size_t size, unsigned threads = 0);
 
     // True when a frame must be taken back before the next is posted.
     bool Full() const;

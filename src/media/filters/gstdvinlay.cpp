@@ -7,7 +7,6 @@
 #include <gst/gst.h>
 
 #include "analysis/overlay.h"
-#include "dv/dvcodes.h"
 #include "media/dvinlay.h"
 #include "media/filters/elementclass.h"
 #include "media/filters/plugin.h"
@@ -90,7 +89,11 @@ GstFlowReturn inlayChain(GstPad*, GstObject* parent, GstBuffer* buffer)
         Tdv_Superposer* superposer = ReadLocked(self, self->superposer);
         if (!superposer) return gst_pad_push(self->src, buffer); // nothing to draw
         self->inlay = new TDVInlay(*superposer, self->frameDuration);
-        if (!self->inlay->Open(gst_buffer_get_size(buffer) == DV_FRAME_SIZE_525)) {
+        GstMapInfo first;
+        const bool mapped = gst_buffer_map(buffer, &first, GST_MAP_READ);
+        const bool opened = mapped && self->inlay->Open(first.data, first.size);
+        if (mapped) gst_buffer_unmap(buffer, &first);
+        if (!opened) {
             dropInlay(self);
             gst_buffer_unref(buffer);
             GST_ELEMENT_ERROR(self, CORE, FAILED, ("Impossible de créer le décodeur DV"), (nullptr));
