@@ -103,29 +103,6 @@ bool inlay(const QString& path, bool parallel, Tdv_Superposer& overlay, TFrames&
     return ok;
 }
 
-// Sets the video type of the VAUX source pack of the first DIF sequence (the one the decoder
-// reads) to 31 in the given frames of a DV AVI file.
-bool BreakVideoType(const QString& path, const std::vector<int>& frames)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) return false;
-    QByteArray bytes = file.readAll();
-    qsizetype at = -1;
-    int frame = -1;
-    for (const int wanted : frames) {
-        while (frame < wanted) {
-            // The header block of a frame's first sequence: ID bytes 1F 07 00.
-            at = bytes.indexOf(QByteArray("\x1f\x07\x00", 3), at + 1);
-            if (at < 0) return false;
-            ++frame;
-        }
-        const qsizetype pack = at + 5 * DV_BLOCK_SIZE + 48;
-        if (uint8_t(bytes[pack]) != DV_PACK_VAUX_SOURCE) return false;
-        bytes[pack + 3] = char(uint8_t(bytes[pack + 3]) | 0x1F);
-    }
-    return file.seek(0) && file.write(bytes) == bytes.size();
-}
-
 struct TCase {
     const char* name;
     bool pal;
@@ -160,10 +137,10 @@ TEST(DVInlay, GivesTheFramesOfTheOneFrameAtATimeChain)
             for (int s = 0; s < (c.pal ? 12 : 10); s += 3)
                 clip.damage.push_back(ClipDamage{f, s, int(f % 7) * 15, 40, 0x0F});
         QString error;
-        ASSERT_TRUE(WriteDVClip(path, clip, &error)) << error.toStdString();
         // Frames whose VAUX source pack gives no known video type, early on and later: the
         // decoder then keeps the system of the frames it decoded before.
-        ASSERT_TRUE(BreakVideoType(path, {3, 4, 9, 44}));
+        clip.unknownVideoType = {3, 4, 9, 44};
+        ASSERT_TRUE(WriteDVClip(path, clip, &error)) << error.toStdString();
 
         TFrames expected, got, source;
         Tdv_Superposer reference, parallel, off;
