@@ -39,7 +39,22 @@ int dayOfMonth(TDateTime value)
 
 } // namespace
 
-Tdv_Superposer::Tdv_Superposer()
+// The text of the planar path for one look of it.
+struct Tdv_Superposer::TTextSprite {
+    bool valid = false;
+    QString line1, line2;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    QFont font;
+    QColor color, border;
+    int borderSize = 0, shiftX = 0, shiftY = 0, width = 0, height = 0;
+    int left = 0, top = 0, w = 0, h = 0;         // luma pixels of the frame covered
+    std::vector<uint8_t> alpha;                  // per luma pixel, w × h
+    std::vector<int32_t> luma;                   // premultiplied Y × 255
+    int cLeft = 0, cTop = 0, cw = 0, ch = 0;     // chroma samples covered
+    std::vector<int32_t> cAlpha, cU, cV, cCount; // sums over each chroma block
+};
+
+Tdv_Superposer::Tdv_Superposer() : sprite_(std::make_shared<TTextSprite>())
 {
     font_ = QFont(QStringLiteral("Arial"));
     font_.setBold(true);
@@ -351,14 +366,15 @@ bool Tdv_Superposer::updateSprite(const TDVFrameInfo* info, int shiftX, int shif
     linesFor(info, line1, line2);
     if (line1.isEmpty() && line2.isEmpty()) return false;
     const TTextPlacement place = placeLocked(line1, line2);
-    TTextSprite& s = sprite_;
-    if (s.valid && s.line1 == place.line1 && s.line2 == place.line2 && s.x1 == place.x1 && s.y1 == place.y1
-        && s.x2 == place.x2 && s.y2 == place.y2 && s.font == font_ && s.color == fontColor_ && s.border == borderColor_
-        && s.borderSize == borderSize_ && s.shiftX == shiftX && s.shiftY == shiftY && s.width == width_
-        && s.height == height_)
-        return s.w > 0 && s.h > 0;
+    const TTextSprite& last = *sprite_;
+    if (last.valid && last.line1 == place.line1 && last.line2 == place.line2 && last.x1 == place.x1
+        && last.y1 == place.y1 && last.x2 == place.x2 && last.y2 == place.y2 && last.font == font_
+        && last.color == fontColor_ && last.border == borderColor_ && last.borderSize == borderSize_
+        && last.shiftX == shiftX && last.shiftY == shiftY && last.width == width_ && last.height == height_)
+        return last.w > 0 && last.h > 0;
 
-    s = TTextSprite{};
+    sprite_ = std::make_shared<TTextSprite>();
+    TTextSprite& s = *sprite_;
     s.line1 = place.line1, s.line2 = place.line2;
     s.x1 = place.x1, s.y1 = place.y1, s.x2 = place.x2, s.y2 = place.y2;
     s.font = font_, s.color = fontColor_, s.border = borderColor_, s.borderSize = borderSize_;
@@ -424,9 +440,8 @@ bool Tdv_Superposer::updateSprite(const TDVFrameInfo* info, int shiftX, int shif
     return true;
 }
 
-void Tdv_Superposer::blendSprite(const TPlanarFrame& frame) const
+void Tdv_Superposer::blendSprite(const TTextSprite& s, const TPlanarFrame& frame)
 {
-    const TTextSprite& s = sprite_;
     for (int y = 0; y < s.h; ++y) {
         uint8_t* dst = frame.planes[0] + ptrdiff_t(s.top + y) * frame.strides[0] + s.left;
         const uint8_t* alpha = s.alpha.data() + size_t(y) * s.w;
@@ -517,6 +532,20 @@ bool Tdv_Superposer::Transform(const uint8_t* in, int inStride, uint8_t* out, in
     return ok;
 }
 
+bool Tdv_Superposer::planarShifts(int shiftX, int shiftY) const
+{
+    return width_ > 0 && shiftX >= 0 && shiftX <= 2 && shiftY >= 0 && shiftY <= 1;
+}
+
+// The frame's planes hold a picture of the streaming size.
+static bool PlanesFit(const Tdv_Superposer::TPlanarFrame& frame, int width)
+{
+    const int sx = frame.chromaShiftX;
+    const int chromaWidth = sx >= 0 && sx <= 2 ? (width + (1 << sx) - 1) >> sx : 0;
+    return width > 0 && chromaWidth > 0 && frame.planes[0] && frame.planes[1] && frame.planes[2]
+           && frame.strides[0] >= width && frame.strides[1] >= chromaWidth && frame.strides[2] >= chromaWidth;
+}
+
 bool Tdv_Superposer::TransformPlanar(const TPlanarFrame& frame, const TDVFrameInfo* info, TArea* drawn)
 {
     bool shown = false, ok = false;
@@ -524,13 +553,10 @@ bool Tdv_Superposer::TransformPlanar(const TPlanarFrame& frame, const TDVFrameIn
     {
         std::lock_guard lock(lock_);
         const int sx = frame.chromaShiftX, sy = frame.chromaShiftY;
-        const bool shifts = sx >= 0 && sx <= 2 && sy >= 0 && sy <= 1;
-        const int chromaWidth = shifts ? (width_ + (1 << sx) - 1) >> sx : 0;
-        if (width_ > 0 && shifts && frame.planes[0] && frame.planes[1] && frame.planes[2] && frame.strides[0] >= width_
-            && frame.strides[1] >= chromaWidth && frame.strides[2] >= chromaWidth) {
+        if (planarShifts(sx, sy) && PlanesFit(frame, width_)) {
             if (textShown(info) && updateSprite(info, sx, sy)) {
-                blendSprite(frame);
-                if (drawn) *drawn = TArea{sprite_.left, sprite_.top, sprite_.w, sprite_.h};
+                blendSprite(*sprite_, frame);
+                if (drawn) *drawn = TArea{sprite_->left, sprite_->top, sprite_->w, sprite_->h};
             }
             ok = true;
         }
@@ -540,6 +566,35 @@ bool Tdv_Superposer::TransformPlanar(const TPlanarFrame& frame, const TDVFrameIn
     }
     if (shown && OnFrameShown) OnFrameShown();
     return ok;
+}
+
+bool Tdv_Superposer::PlanPlanar(int chromaShiftX, int chromaShiftY, const TDVFrameInfo* info, TPlanarText& text)
+{
+    bool shown = false, ok = false;
+    text = TPlanarText{};
+    {
+        std::lock_guard lock(lock_);
+        if (planarShifts(chromaShiftX, chromaShiftY)) {
+            if (textShown(info) && updateSprite(info, chromaShiftX, chromaShiftY)) {
+                text.sprite = sprite_;
+                text.area = TArea{sprite_->left, sprite_->top, sprite_->w, sprite_->h};
+            }
+            ok = true;
+        }
+        shown = signalFrameShown(true);
+        if (ok) ++frameCount_;
+    }
+    if (shown && OnFrameShown) OnFrameShown();
+    return ok;
+}
+
+bool Tdv_Superposer::BlendPlanar(const TPlanarText& text, const TPlanarFrame& frame)
+{
+    if (!text.sprite) return true;
+    const TTextSprite& s = *text.sprite;
+    if (!PlanesFit(frame, s.width) || frame.chromaShiftX != s.shiftX || frame.chromaShiftY != s.shiftY) return false;
+    blendSprite(s, frame);
+    return true;
 }
 
 // ---- still image ------------------------------------------------------------------------------

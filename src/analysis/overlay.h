@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -131,6 +132,19 @@ public:
     };
     bool TransformPlanar(const TPlanarFrame& frame, const TDVFrameInfo* info, TArea* drawn = nullptr);
 
+    // TransformPlanar in two steps, for frames drawn on several threads. PlanPlanar is the
+    // frame's turn (called in frame order, in TransformPlanar's place, before the picture is
+    // there): it counts the frame and gives the text to draw into a planar picture of the
+    // streaming size with these chroma shifts, and where. BlendPlanar then draws that text, on
+    // any thread and without the overlay's lock; false when the picture is too small.
+    struct TTextSprite;
+    struct TPlanarText {
+        std::shared_ptr<const TTextSprite> sprite; // null: nothing to draw
+        TArea area;                                // the luma rectangle written, empty for none
+    };
+    bool PlanPlanar(int chromaShiftX, int chromaShiftY, const TDVFrameInfo* info, TPlanarText& text);
+    static bool BlendPlanar(const TPlanarText& text, const TPlanarFrame& frame);
+
     // --- still image ----------------------------------------------------------------------------
     // The still image stretched into `image` (nothing before the first frame).
     void DrawStill(QImage& image);
@@ -176,21 +190,9 @@ private:
     mutable bool stillPending_ = false;
     std::atomic<bool>* frameShown_ = nullptr;
 
-    // The text of the planar path, rendered and converted to YUV once for a given look.
-    struct TTextSprite {
-        bool valid = false;
-        QString line1, line2;
-        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        QFont font;
-        QColor color, border;
-        int borderSize = 0, shiftX = 0, shiftY = 0, width = 0, height = 0;
-        int left = 0, top = 0, w = 0, h = 0;         // luma pixels of the frame covered
-        std::vector<uint8_t> alpha;                  // per luma pixel, w × h
-        std::vector<int32_t> luma;                   // premultiplied Y × 255
-        int cLeft = 0, cTop = 0, cw = 0, ch = 0;     // chroma samples covered
-        std::vector<int32_t> cAlpha, cU, cV, cCount; // sums over each chroma block
-    };
-    TTextSprite sprite_;
+    // The text of the planar path (overlay.cpp), rendered and converted to YUV once for a given
+    // look; a new look gets a new sprite, so that a frame still blending the last one keeps it.
+    std::shared_ptr<TTextSprite> sprite_;
 
     void applyFontSize();
     void durationToFrames();
@@ -200,7 +202,9 @@ private:
     void paintLines(QPainter& painter, const TTextPlacement& place) const;
     void drawText(const TDVFrameInfo* info);
     bool updateSprite(const TDVFrameInfo* info, int shiftX, int shiftY); // false: no text
-    void blendSprite(const TPlanarFrame& frame) const;
+    static void blendSprite(const TTextSprite& s, const TPlanarFrame& frame);
+    // The planar frame's shifts and size fit the streaming size.
+    bool planarShifts(int shiftX, int shiftY) const;
     void refreshStill();
     void takeStill();
     void settleStill() const;

@@ -508,20 +508,40 @@ void EncodeDVSegment(TDVVideoSystem system, const TDVPicture& picture, int seque
     Distribute(codes, dif);
 }
 
+bool DVSegmentMeetsArea(TDVVideoSystem system, int sequence, int segment, int left, int top, int width, int height)
+{
+    if (width <= 0 || height <= 0) return false;
+    const int right = left + width, bottom = top + height;
+    for (int m = 0; m < DV_MACROBLOCKS_PER_SEGMENT; ++m) {
+        const TDVMacroblock mb = DVMacroblock(system, sequence, segment, m);
+        if (mb.x < right && mb.x + mb.width > left && mb.y < bottom && mb.y + mb.height > top) return true;
+    }
+    return false;
+}
+
+void EmptyDVSegmentsOutside(TDVVideoSystem system, uint8_t* frame, int left, int top, int width, int height)
+{
+    // The DCT blocks of a video DIF block: four luma blocks of 14 bytes, two chroma of 10.
+    static constexpr int blockStarts[BLOCKS_PER_MB] = {4, 18, 32, 46, 60, 70};
+    for (int s = 0; s < DVSequences(system); ++s)
+        for (int seg = 0; seg < DV_SEGMENTS_PER_SEQUENCE; ++seg) {
+            if (DVSegmentMeetsArea(system, s, seg, left, top, width, height)) continue;
+            uint8_t* dif = frame + DVSegmentOffset(s, seg);
+            for (int b = 0; b < DV_MACROBLOCKS_PER_SEGMENT; ++b, dif += DV_BLOCK_SIZE) {
+                std::memset(dif + 3, 0, DV_BLOCK_SIZE - 3); // status, quantiser and every bit 0
+                // DC 0 (9 bits), the 8×8 DCT, class 0, then the end of block (0110).
+                for (const int start : blockStarts) dif[start + 1] = 0x06;
+            }
+        }
+}
+
 int ReencodeDVArea(TDVVideoSystem system, uint8_t* frame, const TDVPicture& picture, int left, int top, int width,
                    int height)
 {
-    if (width <= 0 || height <= 0) return 0;
-    const int right = left + width, bottom = top + height;
     int count = 0;
     for (int s = 0; s < DVSequences(system); ++s)
         for (int seg = 0; seg < DV_SEGMENTS_PER_SEQUENCE; ++seg) {
-            bool meets = false;
-            for (int m = 0; m < DV_MACROBLOCKS_PER_SEGMENT && !meets; ++m) {
-                const TDVMacroblock mb = DVMacroblock(system, s, seg, m);
-                meets = mb.x < right && mb.x + mb.width > left && mb.y < bottom && mb.y + mb.height > top;
-            }
-            if (!meets) continue;
+            if (!DVSegmentMeetsArea(system, s, seg, left, top, width, height)) continue;
             EncodeDVSegment(system, picture, s, seg, frame + DVSegmentOffset(s, seg));
             ++count;
         }

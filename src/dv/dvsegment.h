@@ -51,6 +51,16 @@ bool DVPatchableFrame(const uint8_t* frame, size_t size, TDVVideoSystem& system)
 // fits its fixed size.
 void EncodeDVSegment(TDVVideoSystem system, const TDVPicture& picture, int sequence, int segment, uint8_t* dif);
 
+// True when one of the segment's macroblocks meets the luma rectangle (left, top, width, height).
+bool DVSegmentMeetsArea(TDVVideoSystem system, int sequence, int segment, int left, int top, int width, int height);
+
+// Empties, in a frame of `system`, every video segment that meets no part of the luma rectangle:
+// each DCT block of their DIF blocks a flat one (DC 0, then the end of block). The header,
+// subcode, VAUX and audio blocks and the segments that meet the rectangle are kept. The segments
+// are decoded on their own, so a decoder gives the kept segments' macroblocks the pixels it gives
+// them in the whole frame, for a fraction of the work.
+void EmptyDVSegmentsOutside(TDVVideoSystem system, uint8_t* frame, int left, int top, int width, int height);
+
 // Codes again every segment of the frame with a macroblock that meets the luma rectangle
 // (left, top, width, height), from `picture`. The frame must be of `system` (DVPatchableFrame).
 // Returns the number of segments coded.

@@ -9,7 +9,6 @@
 #include "media/conversion_parts.h"
 #include "analysis/dvheader.h"
 #include "media/filters/plugin.h"
-#include "media/filters/framemeta.h"
 #include "analysis/overlay.h"
 
 namespace kalvio {
@@ -33,15 +32,6 @@ bool PatchableSource(const QString& source)
     TDVVideoSystem system;
     return reader.open(source) && reader.next(loc) && loc.size >= sizeof header
            && reader.read(loc, header, sizeof header) && DVPatchableFrame(header, loc.size, system);
-}
-
-// Gives each DV frame going into the decoder a reference to its own bytes.
-GstPadProbeReturn AttachSourceFrame(GstPad*, GstPadProbeInfo* info, gpointer)
-{
-    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
-    GST_PAD_PROBE_INFO_DATA(info) = buffer;
-    AddSourceFrameMeta(buffer);
-    return GST_PAD_PROBE_OK;
 }
 
 GstElement* Queue(TCdm::TBuild& b)
@@ -95,6 +85,17 @@ bool EncodeDV(TCdm::TBuild& b, TCdm& cdm, GstPad* pad, const TEncode& how, GstEl
 {
     GstElement* detect = b.Make(DETECTOR_FACTORY);
     if (detect) g_object_set(detect, "detector", &cdm.SceneDetector(), nullptr);
+    GstElement* header = b.Make(DVHEADER_FACTORY, "dv_DVHeader");
+    if (header) g_object_set(header, "dvheader", &cdm.DVHeader(), nullptr);
+    if (how.patch) {
+        // Decoded, drawn on, and the frame's segments under the text coded again, several frames
+        // at once: the rest of the frame keeps the camcorder's bytes, and the cost is the
+        // decoding.
+        GstElement* inlay = b.Make(DVINLAY_FACTORY, "dv_Superposer");
+        if (inlay) g_object_set(inlay, "superposer", &cdm.Superposer(), nullptr);
+        std::vector<GstElement*> chain{Queue(b), detect, inlay, header, next};
+        return b.Chain(chain) && TPipeline::LinkPad(pad, chain.front());
+    }
     GstElement* decoder = b.Make("avdec_dvvideo");
     GstElement* filter = nullptr;
     if (how.overlay) {
@@ -103,29 +104,7 @@ bool EncodeDV(TCdm::TBuild& b, TCdm& cdm, GstPad* pad, const TEncode& how, GstEl
     } else {
         filter = b.Make(DEINTER_FACTORY, "dv_Deinter");
     }
-    GstElement* header = b.Make(DVHEADER_FACTORY, "dv_DVHeader");
-    if (header) g_object_set(header, "dvheader", &cdm.DVHeader(), nullptr);
     std::vector<GstElement*> chain{Queue(b), detect, decoder, Queue(b)};
-    if (how.patch && decoder) {
-        // Decoded, drawn on, and the frame's segments under the text coded again: the rest of
-        // the frame keeps the camcorder's bytes, and the cost is the decoding.
-        GstElement* patch = b.Make(DVPATCH_FACTORY);
-        if (patch) {
-            GstCaps* caps = gst_pad_get_current_caps(pad);
-            if (caps) {
-                g_object_set(patch, "caps", caps, nullptr);
-                gst_caps_unref(caps);
-            }
-        }
-        // The decoder has a streaming thread of its own and the coding after it another: slices
-        // spread over more threads would only add hand-overs on every frame.
-        g_object_set(decoder, "max-threads", 1, nullptr);
-        GstPad* in = gst_element_get_static_pad(decoder, "sink");
-        gst_pad_add_probe(in, GST_PAD_PROBE_TYPE_BUFFER, AttachSourceFrame, nullptr, nullptr);
-        gst_object_unref(in);
-        chain.insert(chain.end(), {filter, patch, header, next});
-        return b.Chain(chain) && TPipeline::LinkPad(pad, chain.front());
-    }
     if (how.overlay) {
         // The overlay draws into the decoder's own planar format, at little cost, in the encoder's
         // thread; the converter after it only works when the encoder wants another format (4:1:1

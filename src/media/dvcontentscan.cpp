@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "analysis/contentdetector.h"
 #include "dv/dvcodes.h"
 #include "media/dvpicturedecoder.h"
+#include "media/orderedworkers.h"
 
 namespace kalvio {
 
@@ -46,73 +45,13 @@ size_t SamplePicture(const GstVideoFrame& picture, uint8_t* samples)
 
 // A frame's samples on their way from a worker to the detector.
 struct TSlot {
-    int64_t number = -1; // the frame they are of; -1 while none
     TDVPictureDecoder::TResult result = TDVPictureDecoder::TResult::NoPicture;
     size_t length = 0;
     std::array<uint8_t, TSceneDetectContenu::MaxPoints> samples{};
 };
 
-// The frames handed out to the workers and the slots they fill, SlotsPerThread a worker: a
-// worker waits before a frame whose slot the detector has not emptied yet.
-class TFrameQueue {
-public:
-    static constexpr size_t SlotsPerThread = 4;
-
-    TFrameQueue(int64_t frames, unsigned threads) : frames_(frames), slots_(size_t(threads) * SlotsPerThread) {}
-
-    // The next frame for a worker, once its slot is free; -1 when there is none (the end, or
-    // a stop).
-    int64_t Claim()
-    {
-        const int64_t number = next_.fetch_add(1);
-        if (number >= frames_) return -1;
-        std::unique_lock lock(mutex_);
-        freed_.wait(lock, [&] { return stopped_ || number < consumed_ + int64_t(slots_.size()); });
-        return stopped_ ? -1 : number;
-    }
-    TSlot& SlotOf(int64_t number) { return slots_[size_t(number) % slots_.size()]; }
-    void Filled(TSlot& slot, int64_t number)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            slot.number = number;
-        }
-        filled_.notify_all();
-    }
-    // The slot of frame `number` once a worker has filled it, for the detector's thread.
-    TSlot& WaitFor(int64_t number)
-    {
-        TSlot& slot = SlotOf(number);
-        std::unique_lock lock(mutex_);
-        filled_.wait(lock, [&] { return slot.number == number; });
-        return slot;
-    }
-    void Consumed(int64_t number)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            consumed_ = number + 1;
-        }
-        freed_.notify_all();
-    }
-    void Stop()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stopped_ = true;
-        }
-        freed_.notify_all();
-    }
-
-private:
-    const int64_t frames_;
-    std::vector<TSlot> slots_;
-    std::atomic<int64_t> next_{0};
-    std::mutex mutex_;
-    std::condition_variable freed_, filled_;
-    int64_t consumed_ = 0;
-    bool stopped_ = false;
-};
+// Slots a worker: a worker waits before a frame whose slot the detector has not emptied yet.
+constexpr size_t SlotsPerThread = 4;
 
 } // namespace
 
@@ -152,25 +91,19 @@ TDVContentScan::TEnd TDVContentScan::Run(TSceneDetectContenu& detector, const TP
         ~TStop() { detector.Stop(); }
     } stop{detector};
 
-    TFrameQueue queue(frames, threads);
-    std::vector<std::thread> workers;
-    for (unsigned i = 0; i < threads; ++i)
-        workers.emplace_back([this, &queue, decoder = decoders[i].get()] {
-            for (int64_t number; (number = queue.Claim()) >= 0;) {
-                TSlot& slot = queue.SlotOf(number);
-                slot.length = 0;
-                slot.result = decoder->Decode(
-                    index_.Size(number), [&](uint8_t* bytes) { return index_.Read(number, bytes); }, number,
-                    [&slot](const GstVideoFrame& picture) {
-                        slot.length = SamplePicture(picture, slot.samples.data());
-                    });
-                queue.Filled(slot, number);
-            }
-        });
+    std::vector<TSlot> ring(threads * SlotsPerThread);
+    TOrderedWorkers workers(threads, ring.size(), [this, &ring, &decoders](int64_t number, size_t s, unsigned worker) {
+        TSlot& slot = ring[s];
+        slot.length = 0;
+        slot.result = decoders[worker]->Decode(
+            index_.Size(number), [&](uint8_t* bytes) { return index_.Read(number, bytes); }, number,
+            [&slot](const GstVideoFrame& picture) { slot.length = SamplePicture(picture, slot.samples.data()); });
+    });
 
     TEnd end = TEnd::Ended;
     for (int64_t number = 0; number < frames; ++number) {
-        TSlot& slot = queue.WaitFor(number);
+        while (workers.NextPosted() < frames && !workers.Full()) workers.Post();
+        TSlot& slot = ring[workers.WaitOldest()];
         using TResult = TDVPictureDecoder::TResult;
         if (slot.result == TResult::ReadFailed || slot.result == TResult::Failed) {
             end = slot.result == TResult::ReadFailed ? TEnd::ReadFailed : TEnd::DecoderFailed;
@@ -183,14 +116,12 @@ TDVContentScan::TEnd TDVContentScan::Run(TSceneDetectContenu& detector, const TP
             break;
         }
         if (slot.result == TResult::Picture) detector.CompareSamples(slot.samples.data(), slot.length, number);
-        queue.Consumed(number);
+        workers.TakeOldest();
         if (progress && (number + 1) % int64_t(ProgressFrames) == 0 && !progress(uint64_t(number + 1))) {
             end = TEnd::Aborted;
             break;
         }
     }
-    queue.Stop();
-    for (std::thread& worker : workers) worker.join();
     return end;
 }
 

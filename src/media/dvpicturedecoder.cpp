@@ -10,7 +10,9 @@ GstFlowReturn TDVPictureDecoder::pictureArrived(GstPad* pad, GstObject*, GstBuff
 {
     auto* self = static_cast<TDVPictureDecoder*>(gst_pad_get_element_private(pad));
     GstVideoFrame picture;
-    if (self->hasInfo_ && self->onPicture_ && gst_video_frame_map(&picture, &self->info_, buffer, GST_MAP_READ)) {
+    if (self->writable_) buffer = gst_buffer_make_writable(buffer);
+    const GstMapFlags flags = self->writable_ ? GST_MAP_READWRITE : GST_MAP_READ;
+    if (self->hasInfo_ && self->onPicture_ && gst_video_frame_map(&picture, &self->info_, buffer, flags)) {
         (*self->onPicture_)(picture);
         gst_video_frame_unmap(&picture);
         self->delivered_ = true;
@@ -31,9 +33,10 @@ gboolean TDVPictureDecoder::eventArrived(GstPad* pad, GstObject*, GstEvent* even
     return TRUE;
 }
 
-bool TDVPictureDecoder::Open(bool is525)
+bool TDVPictureDecoder::Open(bool is525, bool writable)
 {
     Close();
+    writable_ = writable;
     if (!EnsureMediaFramework()) return false;
     fpsN_ = is525 ? 30000 : 25;
     fpsD_ = is525 ? 1001 : 1;

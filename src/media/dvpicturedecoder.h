@@ -15,7 +15,8 @@ namespace kalvio {
 
 class TDVPictureDecoder {
 public:
-    // Called with each decoded picture, mapped for reading, on the thread that called Decode.
+    // Called with each decoded picture, mapped for reading (and writing when the decoder was
+    // opened so), on the thread that called Decode.
     using TPictureHandler = std::function<void(const GstVideoFrame& picture)>;
 
     TDVPictureDecoder() = default;
@@ -24,8 +25,9 @@ public:
     TDVPictureDecoder& operator=(const TDVPictureDecoder&) = delete;
 
     // Builds the decoder for DV frames of 525/60 (is525) or 625/50, with its slices decoded on
-    // the calling thread only. False when it cannot be built.
-    bool Open(bool is525);
+    // the calling thread only. `writable`: the handler may draw into the pictures. False when it
+    // cannot be built.
+    bool Open(bool is525, bool writable = false);
     void Close();
 
     // Fills the frame's `size` bytes (a whole DV frame) into the decoder's buffer; false when it
@@ -49,6 +51,7 @@ private:
     GstPad* sink_ = nullptr;   // takes its pictures
     GstVideoInfo info_{};
     bool hasInfo_ = false;
+    bool writable_ = false;
     gint fpsN_ = 25, fpsD_ = 1;
     const TPictureHandler* onPicture_ = nullptr;
     bool delivered_ = false;

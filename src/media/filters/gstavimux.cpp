@@ -462,4 +462,9 @@ static void kalvio_avi_mux_init(KalvioAviMux* self)
     self->writer = new TAviWriter();
     self->audio = new std::vector<AudioInput>();
     resetStreaming(self);
+    // Each input holds up to half a second of buffers: with none (the aggregator's default when
+    // not live), every buffer waits on its input until the one before is written, a hand-over of
+    // threads per buffer and input that cost more than the writing. The writer only ever runs
+    // with file sources (not live), where the latency sets no deadline.
+    g_object_set(self, "latency", guint64(500 * GST_MSECOND), nullptr);
 }

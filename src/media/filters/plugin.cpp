@@ -9,6 +9,7 @@
 #include "media/filters/gstdvdetect.h"
 #include "media/filters/gstdvheader.h"
 #include "media/filters/gstdvmux.h"
+#include "media/filters/gstdvinlay.h"
 #include "media/filters/gstdvpatch.h"
 #include "media/filters/gstdvsplit.h"
 #include "media/filters/gstoverlay.h"
@@ -25,8 +26,8 @@ gboolean pluginInit(GstPlugin* plugin)
            && GST_ELEMENT_REGISTER(kalviooverlay, plugin) && GST_ELEMENT_REGISTER(kalviodeinterlace, plugin)
            && GST_ELEMENT_REGISTER(kalviodvheader, plugin) && GST_ELEMENT_REGISTER(kalviowavdest, plugin)
            && GST_ELEMENT_REGISTER(kalviodvmux, plugin) && GST_ELEMENT_REGISTER(kalviodvpatch, plugin)
-           && GST_ELEMENT_REGISTER(kalviodvsplit, plugin) && GST_ELEMENT_REGISTER(kalviaviwriter, plugin)
-           && GST_ELEMENT_REGISTER(kalviobgrconvert, plugin);
+           && GST_ELEMENT_REGISTER(kalviodvinlay, plugin) && GST_ELEMENT_REGISTER(kalviodvsplit, plugin)
+           && GST_ELEMENT_REGISTER(kalviaviwriter, plugin) && GST_ELEMENT_REGISTER(kalviobgrconvert, plugin);
 }
 
 } // namespace

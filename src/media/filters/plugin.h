@@ -9,6 +9,7 @@
 //   kalviooverlay      gstoverlay        the datecode drawn into the picture
 //   kalviodeinterlace  gstdeinterlace    motion-adaptive deinterlacing
 //   kalviodvpatch      gstdvpatch        DV frames coded again where they were drawn on
+//   kalviodvinlay      gstdvinlay        the datecode burned into DV frames on several threads
 //   kalviopatchsrc     gstpatchsrc       a file read with a few bytes replaced
 //   kalviodvsplit      gstdvsplit        an interleaved DV stream split into video and sound
 //   kalviaviwriter     gstaviwriter      DV AVI files of type 1 or 2 written
@@ -29,6 +30,7 @@ constexpr const char* DVHEADER_FACTORY = "kalviodvheader";
 constexpr const char* WAVDEST_FACTORY = "kalviowavdest";
 constexpr const char* DVMUX_FACTORY = "kalviodvmux";
 constexpr const char* DVPATCH_FACTORY = "kalviodvpatch";
+constexpr const char* DVINLAY_FACTORY = "kalviodvinlay";
 constexpr const char* DVSPLIT_FACTORY = "kalviodvsplit";
 constexpr const char* AVIWRITER_FACTORY = "kalviaviwriter";
 constexpr const char* BGRCONVERT_FACTORY = "kalviobgrconvert";
