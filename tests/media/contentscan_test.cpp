@@ -128,11 +128,17 @@ TEST(ContentScan, DecodingOnSeveralThreadsCutsAsThePipeline)
         bool raw;
         uint64_t riffLimit;
         bool damaged;
+        // Frames whose VAUX source pack gives no video type the decoder knows: it decodes them
+        // with the system of the frame before, which a decoder that has seen none lacks.
+        std::vector<uint32_t> unknownVideoType = {};
     };
     const TCase cases[] = {
-        {"type 2 PAL", 2, true, false, 0, false},         {"type 1 NTSC", 1, false, false, 0, false},
-        {"type 2 NTSC", 2, false, false, 0, true},        {"raw DV PAL", 2, true, true, 0, false},
+        {"type 2 PAL", 2, true, false, 0, false},
+        {"type 1 NTSC", 1, false, false, 0, false},
+        {"type 2 NTSC", 2, false, false, 0, true},
+        {"raw DV PAL", 2, true, true, 0, false},
         {"OpenDML PAL", 2, true, false, 3'000'000, true},
+        {"unknown video type at the start", 2, true, false, 0, false, {1, 2, 3}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,8 +147,9 @@ TEST(ContentScan, DecodingOnSeveralThreadsCutsAsThePipeline)
         clipSpec.dvType = c.dvType;
         clipSpec.pal = c.pal;
         clipSpec.frames = 60;
-        clipSpec.shots = {9, 10, 25, 41};
+        clipSpec.shots = {2, 9, 10, 25, 41};
         clipSpec.riffLimit = c.riffLimit;
+        clipSpec.unknownVideoType = c.unknownVideoType;
         // The pictures' caps change with the aspect.
         clipSpec.wide = c.dvType == 1;
         clipSpec.aspect = {{30, !clipSpec.wide}};
