@@ -11,6 +11,7 @@
 #include "dv/dvcodes.h"
 #include "media/dvpicturedecoder.h"
 #include "media/orderedworkers.h"
+#include "media/pictureplanes.h"
 
 namespace kalvio {
 
@@ -31,14 +32,9 @@ bool PlanarPicture(const GstVideoFrame& picture)
 size_t SamplePicture(const GstVideoFrame& picture, uint8_t* samples)
 {
     if (!PlanarPicture(picture)) return 0;
-    const uint8_t* planes[3];
-    ptrdiff_t strides[3];
-    for (int i = 0; i < 3; ++i) {
-        planes[i] = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&picture, i));
-        strides[i] = GST_VIDEO_FRAME_PLANE_STRIDE(&picture, i);
-    }
+    const TPlanes p = PlanesOf(picture);
     const GstVideoFormatInfo* format = picture.info.finfo;
-    return TSceneDetectContenu::SamplePlanar(planes, strides, GST_VIDEO_FRAME_WIDTH(&picture),
+    return TSceneDetectContenu::SamplePlanar(p.planes, p.strides, GST_VIDEO_FRAME_WIDTH(&picture),
                                              GST_VIDEO_FRAME_HEIGHT(&picture), GST_VIDEO_FORMAT_INFO_W_SUB(format, 1),
                                              GST_VIDEO_FORMAT_INFO_H_SUB(format, 1), samples);
 }

@@ -12,6 +12,7 @@
 #include "media/dvpicturedecoder.h"
 #include "media/filters/framemeta.h"
 #include "media/orderedworkers.h"
+#include "media/pictureplanes.h"
 
 namespace kalvio {
 
@@ -130,13 +131,7 @@ TDVInlay::TOutcome TDVInlay::codeFrame(TSlot& slot, const GstMapInfo& in, const 
         return TOutcome::CodeFailed;
     }
     std::memcpy(outMap.data, in.data, in.size);
-    TDVPicture coded;
-    coded.y = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&picture, 0));
-    coded.u = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&picture, 1));
-    coded.v = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&picture, 2));
-    coded.yStride = GST_VIDEO_FRAME_PLANE_STRIDE(&picture, 0);
-    coded.cStride = GST_VIDEO_FRAME_PLANE_STRIDE(&picture, 1);
-    ReencodeDVArea(system, outMap.data, coded, area.left, area.top, area.width, area.height);
+    ReencodeDVArea(system, outMap.data, DVPictureOf(picture), area.left, area.top, area.width, area.height);
     gst_buffer_unmap(out, &outMap);
     gst_buffer_copy_into(out, slot.in, GstBufferCopyFlags(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS), 0, -1);
     if (const KalvioFrameMeta* record = GetFrameMeta(slot.in))

@@ -5,6 +5,7 @@
 #include "analysis/contentdetector.h"
 #include "media/filters/elementclass.h"
 #include "media/filters/plugin.h"
+#include "media/pictureplanes.h"
 
 using namespace kalvio;
 
@@ -69,14 +70,9 @@ GstFlowReturn contenuTransformIp(GstBaseTransform* trans, GstBuffer* buffer)
         detector->Transform(static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), width, height,
                             GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), index);
     } else {
-        const uint8_t* planes[3];
-        ptrdiff_t strides[3];
-        for (int i = 0; i < 3; ++i) {
-            planes[i] = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, i));
-            strides[i] = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, i);
-        }
+        const TPlanes p = PlanesOf(frame);
         const GstVideoFormatInfo* format = frame.info.finfo;
-        detector->TransformPlanar(planes, strides, width, height, GST_VIDEO_FORMAT_INFO_W_SUB(format, 1),
+        detector->TransformPlanar(p.planes, p.strides, width, height, GST_VIDEO_FORMAT_INFO_W_SUB(format, 1),
                                   GST_VIDEO_FORMAT_INFO_H_SUB(format, 1), index);
     }
     gst_video_frame_unmap(&frame);

@@ -14,6 +14,7 @@
 #include "media/filters/elementclass.h"
 #include "media/filters/plugin.h"
 #include "media/filters/framemeta.h"
+#include "media/pictureplanes.h"
 
 using namespace kalvio;
 
@@ -110,13 +111,7 @@ GstFlowReturn patchChain(GstPad*, GstObject* parent, GstBuffer* buffer)
         if (out) gst_buffer_unref(out);
         return fail(self, buffer);
     }
-    TDVPicture planes;
-    planes.y = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&picture, 0));
-    planes.u = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&picture, 1));
-    planes.v = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&picture, 2));
-    planes.yStride = GST_VIDEO_FRAME_PLANE_STRIDE(&picture, 0);
-    planes.cStride = GST_VIDEO_FRAME_PLANE_STRIDE(&picture, 1);
-    ReencodeDVArea(system, outMap.data, planes, source->left, source->top, source->width, source->height);
+    ReencodeDVArea(system, outMap.data, DVPictureOf(picture), source->left, source->top, source->width, source->height);
     gst_video_frame_unmap(&picture);
     gst_buffer_unmap(out, &outMap);
 
