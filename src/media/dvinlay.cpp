@@ -35,18 +35,6 @@ bool CodedSystem(const GstVideoFrame& picture, size_t frameSize, TDVVideoSystem&
     return false;
 }
 
-Tdv_Superposer::TPlanarFrame PlanarFrame(const GstVideoFrame& picture)
-{
-    Tdv_Superposer::TPlanarFrame planes;
-    for (int p = 0; p < 3; ++p) {
-        planes.planes[p] = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&picture, p));
-        planes.strides[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&picture, p);
-    }
-    planes.chromaShiftX = GST_VIDEO_FORMAT_INFO_W_SUB(picture.info.finfo, 1);
-    planes.chromaShiftY = GST_VIDEO_FORMAT_INFO_H_SUB(picture.info.finfo, 1);
-    return planes;
-}
-
 } // namespace
 
 TDVInlay::TDVInlay(Tdv_Superposer& superposer, int64_t frameDuration)
@@ -186,7 +174,7 @@ void TDVInlay::work(int64_t number, TSlot& slot, TDVPictureDecoder& decoder)
                 return true;
             };
             auto draw = [&](const GstVideoFrame& picture) {
-                slot.outcome = Tdv_Superposer::BlendPlanar(text, PlanarFrame(picture))
+                slot.outcome = Tdv_Superposer::BlendPlanar(text, OverlayPlanesOf(picture))
                                    ? codeFrame(slot, in, picture, area)
                                    : TOutcome::DrawFailed;
             };
@@ -199,7 +187,7 @@ void TDVInlay::work(int64_t number, TSlot& slot, TDVPictureDecoder& decoder)
             return true;
         };
         auto draw = [&](const GstVideoFrame& picture) {
-            const Tdv_Superposer::TPlanarFrame planes = PlanarFrame(picture);
+            const Tdv_Superposer::TPlanarFrame planes = OverlayPlanesOf(picture);
             Tdv_Superposer::TArea drawn;
             bool ok = false;
             workers_->InTurn(number, [&] {

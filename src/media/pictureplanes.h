@@ -1,5 +1,5 @@
-// The planes of a mapped planar picture, in the forms the segment coder and the content detector
-// take them.
+// The planes of a mapped planar picture, in the forms the segment coder, the content detector and
+// the overlay take them.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,7 @@
 
 #include <gst/video/video.h>
 
+#include "analysis/overlay.h"
 #include "dv/dvsegment.h"
 
 namespace kalvio {
@@ -38,6 +39,19 @@ inline TDVPicture DVPictureOf(const GstVideoFrame& picture)
     d.yStride = int(p.strides[0]);
     d.cStride = int(p.strides[1]);
     return d;
+}
+
+// A picture mapped for writing, for the overlay to draw into in place.
+inline Tdv_Superposer::TPlanarFrame OverlayPlanesOf(const GstVideoFrame& picture)
+{
+    Tdv_Superposer::TPlanarFrame planes;
+    for (int p = 0; p < 3; ++p) {
+        planes.planes[p] = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&picture, p));
+        planes.strides[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&picture, p);
+    }
+    planes.chromaShiftX = GST_VIDEO_FORMAT_INFO_W_SUB(picture.info.finfo, 1);
+    planes.chromaShiftY = GST_VIDEO_FORMAT_INFO_H_SUB(picture.info.finfo, 1);
+    return planes;
 }
 
 } // namespace kalvio

@@ -14,6 +14,7 @@
 #include "media/filters/framemeta.h"
 #include "analysis/overlay.h"
 #include "text/timeunits.h"
+#include "media/pictureplanes.h"
 
 using namespace kalvio;
 
@@ -83,13 +84,7 @@ GstFlowReturn overlayTransformIp(GstBaseTransform* trans, GstBuffer* buffer)
     const bool planar = format != GST_VIDEO_FORMAT_BGR;
     if (gst_video_frame_map(&frame, &self->info, buffer, GST_MAP_READWRITE)) {
         if (planar) {
-            Tdv_Superposer::TPlanarFrame planes;
-            for (int p = 0; p < 3; ++p) {
-                planes.planes[p] = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p));
-                planes.strides[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
-            }
-            planes.chromaShiftX = GST_VIDEO_FORMAT_INFO_W_SUB(self->info.finfo, 1);
-            planes.chromaShiftY = GST_VIDEO_FORMAT_INFO_H_SUB(self->info.finfo, 1);
+            const Tdv_Superposer::TPlanarFrame planes = OverlayPlanesOf(frame);
             Tdv_Superposer::TArea drawn;
             ok = superposer->TransformPlanar(planes, info, &drawn);
             if (KalvioSourceFrameMeta* source = GetSourceFrameMeta(buffer)) {
