@@ -1,6 +1,7 @@
 #include "media/dvpicturedecoder.h"
 
 #include "media/gstsetup.h"
+#include "media/pipeline.h"
 
 namespace kalvio {
 
@@ -74,11 +75,7 @@ bool TDVPictureDecoder::Open(bool is525, bool writable)
     GstCaps* caps =
         gst_caps_new_simple("video/x-dv", "systemstream", G_TYPE_BOOLEAN, FALSE, "width", G_TYPE_INT, 720, "height",
                             G_TYPE_INT, is525 ? 480 : 576, "framerate", GST_TYPE_FRACTION, fpsN_, fpsD_, nullptr);
-    GstSegment segment;
-    gst_segment_init(&segment, GST_FORMAT_TIME);
-    const bool started = gst_pad_push_event(source_, gst_event_new_stream_start("kalvio-dv-pictures"))
-                         && gst_pad_push_event(source_, gst_event_new_caps(caps))
-                         && gst_pad_push_event(source_, gst_event_new_segment(&segment));
+    const bool started = TPipeline::StartPushedStream(source_, caps, "kalvio-dv-pictures");
     gst_caps_unref(caps);
     if (!started) {
         Close();

@@ -88,6 +88,15 @@ bool TPipeline::LinkPad(GstPad* pad, GstElement* to)
     return ok;
 }
 
+bool TPipeline::StartPushedStream(GstPad* source, GstCaps* caps, const char* streamId)
+{
+    GstSegment segment;
+    gst_segment_init(&segment, GST_FORMAT_TIME);
+    return gst_pad_push_event(source, gst_event_new_stream_start(streamId))
+           && gst_pad_push_event(source, gst_event_new_caps(caps))
+           && gst_pad_push_event(source, gst_event_new_segment(&segment));
+}
+
 bool TPipeline::CanLink(GstPad* pad, GstElement* to)
 {
     GstPad* sink = gst_element_get_static_pad(to, "sink");

@@ -43,6 +43,9 @@ public:
 
     static bool Link(GstElement* from, GstElement* to);
     static bool LinkPad(GstPad* pad, GstElement* to);
+    // Starts a stream the application pushes itself through `source` (an active source pad):
+    // stream start, `caps`, a time segment. False when an element refuses one of them.
+    static bool StartPushedStream(GstPad* source, GstCaps* caps, const char* streamId);
     // Whether the pad's caps can go into the element's sink.
     static bool CanLink(GstPad* pad, GstElement* to);
     // Links through whatever decoders it takes (the counterpart of an intelligent render).

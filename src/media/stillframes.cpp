@@ -6,6 +6,7 @@
 #include "analysis/overlay.h"
 #include "avi/dvframeindex.h"
 #include "media/filters/plugin.h"
+#include "media/pipeline.h"
 #include "media/viewchain.h"
 
 namespace kalvio {
@@ -92,11 +93,7 @@ bool TStillFrames::startStream(GstCaps* dvCaps, GstElement* head)
     const bool linked = gst_pad_set_active(source_, TRUE) && gst_pad_link(source_, sinkPad) == GST_PAD_LINK_OK;
     gst_object_unref(sinkPad);
     if (!linked) return false;
-    GstSegment segment;
-    gst_segment_init(&segment, GST_FORMAT_TIME);
-    return gst_pad_push_event(source_, gst_event_new_stream_start("kalvio-still-frames"))
-           && gst_pad_push_event(source_, gst_event_new_caps(dvCaps))
-           && gst_pad_push_event(source_, gst_event_new_segment(&segment));
+    return TPipeline::StartPushedStream(source_, dvCaps, "kalvio-still-frames");
 }
 
 // The decoder takes time stamps that go back for a reordering and would rewrite them: a frame
