@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -471,4 +473,41 @@ TEST(VideoWindow, KeepsThePictureInRgb32AsQImageConvertsIt)
     window.SetPicture(formats[0].mirrored(), 9);
     EXPECT_EQ(window.Picture().constBits(), pixels);
     EXPECT_TRUE(window.Picture() == formats[0].mirrored().convertToFormat(QImage::Format_RGB32));
+}
+
+// The window paints the picture at its own size, each pixel of the window taking the picture's
+// pixel under its centre, and paints it anew when the size or the picture changes.
+TEST(VideoWindow, PaintsEachPixelUnderItsCentre)
+{
+    // Four by two pixels, each of its own colour.
+    QImage picture(4, 2, QImage::Format_BGR888);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) picture.setPixelColor(x, y, QColor(40 * x + 10, 100 * y + 20, 7 * x + 3 * y));
+    struct Case {
+        QSize size;
+        // The picture's column and row seen at the window's pixel (x, y).
+        std::function<QPoint(int, int)> under;
+    };
+    const Case cases[] = {
+        {{4, 2}, [](int x, int y) { return QPoint(x, y); }},
+        {{8, 4}, [](int x, int y) { return QPoint(x / 2, y / 2); }},
+        {{2, 1}, [](int x, int) { return QPoint(2 * x + 1, 1); }},
+        {{12, 2}, [](int x, int y) { return QPoint(x / 3, y); }},
+    };
+    for (const QImage& given : {picture, picture.convertToFormat(QImage::Format_ARGB32)}) {
+        TVideoWindow window(nullptr);
+        window.SetPicture(given, 1);
+        for (const Case& c : cases) {
+            window.resize(c.size);
+            const QImage painted = window.grab().toImage();
+            ASSERT_EQ(painted.size(), c.size);
+            for (int y = 0; y < c.size.height(); ++y)
+                for (int x = 0; x < c.size.width(); ++x)
+                    EXPECT_EQ(painted.pixelColor(x, y), picture.pixelColor(c.under(x, y)))
+                        << given.format() << " at " << c.size.width() << "x" << c.size.height() << " (" << x << "," << y
+                        << ")";
+        }
+        window.SetPicture(given.mirrored(true, false), 2);
+        EXPECT_EQ(window.grab().toImage().pixelColor(0, 0), picture.pixelColor(3, 0)) << "the new picture is painted";
+    }
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "files/fileentry.h"
 #include "files/settings.h"
@@ -30,29 +31,44 @@ TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent)
 namespace {
 
 // `picture` in 32-bit RGB (as QImage::convertToFormat gives it), into `out`'s own pixels when it
-// has them and the size fits.
-void toRgb32(const QImage& picture, QImage& out)
+// has them and the size fits. At a size other than the picture's, each pixel of `out` takes the
+// picture's pixel under its centre.
+void toRgb32(const QImage& picture, QImage& out, QSize size)
 {
+    const int w = picture.width(), h = picture.height();
     if (picture.format() != QImage::Format_BGR888) {
-        out = picture.convertToFormat(QImage::Format_RGB32);
+        if (size == picture.size())
+            out = picture.convertToFormat(QImage::Format_RGB32);
+        else
+            toRgb32(picture.convertToFormat(QImage::Format_BGR888), out, size);
         return;
     }
-    const int w = picture.width(), h = picture.height();
-    if (out.size() != picture.size() || out.format() != QImage::Format_RGB32 || !out.isDetached())
-        out = QImage(w, h, QImage::Format_RGB32);
-    if (out.isNull()) return;
-    for (int y = 0; y < h; ++y) {
-        const uchar* s = picture.constScanLine(y);
+    if (out.size() != size || out.format() != QImage::Format_RGB32 || !out.isDetached())
+        out = QImage(size, QImage::Format_RGB32);
+    if (out.isNull() || w <= 0 || h <= 0) return;
+    const int ow = size.width(), oh = size.height();
+    // The byte offset in a row of the picture of each column of `out`, left to right: those
+    // before `tail` can read four bytes at once, the fourth of them the next pixel's blue and
+    // replaced.
+    std::vector<int> columns(static_cast<size_t>(ow));
+    int tail = 0;
+    for (int x = 0; x < ow; ++x) {
+        columns[size_t(x)] = 3 * int((2 * int64_t(x) + 1) * w / (2 * int64_t(ow)));
+        if (columns[size_t(x)] < 3 * (w - 1)) tail = x + 1;
+    }
+    for (int y = 0; y < oh; ++y) {
+        const uchar* s = picture.constScanLine(int((2 * int64_t(y) + 1) * h / (2 * int64_t(oh))));
         auto* d = reinterpret_cast<uint32_t*>(out.scanLine(y));
         int x = 0;
-        // Four bytes read at once, the fourth of them the next pixel's blue and replaced.
-        for (; x + 1 < w; ++x) {
+        for (; x < tail; ++x) {
             uint32_t bgrx;
-            std::memcpy(&bgrx, s + 3 * x, 4);
+            std::memcpy(&bgrx, s + columns[size_t(x)], 4);
             d[x] = 0xff000000u | qFromLittleEndian(bgrx);
         }
-        for (; x < w; ++x)
-            d[x] = 0xff000000u | uint32_t(s[3 * x]) | uint32_t(s[3 * x + 1]) << 8 | uint32_t(s[3 * x + 2]) << 16;
+        for (; x < ow; ++x) {
+            const uchar* p = s + columns[size_t(x)];
+            d[x] = 0xff000000u | uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        }
     }
 }
 
@@ -60,18 +76,35 @@ void toRgb32(const QImage& picture, QImage& out)
 
 void TVideoWindow::SetPicture(const QImage& picture, int64_t position)
 {
-    // Painted in the window system's own pixel format, which the painter scales without
-    // converting each time.
-    toRgb32(picture, picture_);
+    // Kept as it comes: the paint converts it, at the size painted, into the window system's
+    // own pixel format, which the painter then copies as it is.
+    source_ = picture;
+    converted_ = shownCurrent_ = false;
     position_ = position;
     update();
+}
+
+const QImage& TVideoWindow::Picture() const
+{
+    if (!converted_) {
+        toRgb32(source_, picture_, source_.size());
+        converted_ = true;
+    }
+    return picture_;
 }
 
 void TVideoWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (picture_.isNull()) return painter.fillRect(rect(), Qt::black);
-    painter.drawImage(rect(), picture_);
+    if (source_.isNull()) return painter.fillRect(rect(), Qt::black);
+    const qreal ratio = devicePixelRatioF();
+    const QSize size = (QSizeF(this->size()) * ratio).toSize();
+    if (!shownCurrent_ || shown_.size() != size) {
+        toRgb32(source_, shown_, size);
+        shown_.setDevicePixelRatio(ratio);
+        shownCurrent_ = true;
+    }
+    painter.drawImage(QPointF(0, 0), shown_);
     OnPainted(position_);
 }
 

@@ -28,7 +28,8 @@ public:
     explicit TVideoWindow(QWidget* parent);
     // The picture of that position (frames, or 100-ns units), painted at the next paint.
     void SetPicture(const QImage& picture, int64_t position);
-    const QImage& Picture() const { return picture_; }
+    // The picture in 32-bit RGB at its own size (as QImage::convertToFormat gives it).
+    const QImage& Picture() const;
     // Each paint of a picture, with its position.
     TListeners<int64_t> OnPainted;
     // A click on the picture, where it was; the mouse moved with the button held; released.
@@ -43,7 +44,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QImage picture_;
+    QImage source_;          // as given
+    mutable QImage picture_; // source_ in 32-bit RGB, made when asked
+    mutable bool converted_ = false;
+    QImage shown_; // source_ in 32-bit RGB at the size painted
+    bool shownCurrent_ = false;
     int64_t position_ = -1;
 };
 
