@@ -38,6 +38,7 @@
 
 #include "../text/qstringprint.h"
 #include "commands/shellservices.h"
+#include "ui/styleicon.h"
 #include "framework/actionlist.h"
 #include "framework/bzscript.h"
 #include "framework/checkaction.h"
@@ -642,3 +643,21 @@ TEST(DialogFichierManUi, AsksThroughTheDialogService)
 }
 
 } // namespace
+
+// A style icon made when first used draws as the style's own, at every size and in every mode.
+TEST(LazyStyleIcon, DrawsAsTheStylesOwnIcon)
+{
+    for (const QStyle::StandardPixmap which :
+         {QStyle::SP_MediaPlay, QStyle::SP_DialogCloseButton, QStyle::SP_DirOpenIcon}) {
+        const QIcon own = QApplication::style()->standardIcon(which);
+        const QIcon lazy = LazyStyleIcon(which);
+        ASSERT_FALSE(lazy.isNull()) << which;
+        EXPECT_EQ(lazy.availableSizes(), own.availableSizes()) << which;
+        for (const int side : {16, 22, 32})
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+                EXPECT_EQ(lazy.actualSize(QSize(side, side), mode), own.actualSize(QSize(side, side), mode)) << which;
+                EXPECT_TRUE(lazy.pixmap(side, mode).toImage() == own.pixmap(side, mode).toImage())
+                    << which << " at " << side << " in mode " << mode;
+            }
+    }
+}

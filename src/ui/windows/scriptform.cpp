@@ -35,6 +35,7 @@
 #include "framework/settingactions.h"
 #include "text/textdecode.h"
 #include "ui/windows/scripthighlighter.h"
+#include "ui/styleicon.h"
 
 namespace kalvio {
 
@@ -64,7 +65,7 @@ QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback = QStyle::SP_C
 {
     const QString theme = QString::fromLatin1(name);
     if (QIcon::hasThemeIcon(theme) || fallback == QStyle::SP_CustomBase) return QIcon::fromTheme(theme);
-    return QApplication::style()->standardIcon(fallback);
+    return LazyStyleIcon(fallback);
 }
 
 } // namespace
