@@ -33,6 +33,7 @@
 #include "ui/actions/actionids.h"
 #include "ui/dialogs/dialogservice.h"
 #include "ui/mainwindow.h"
+#include "ui/panes/rgb32picture.h"
 #include "windowtesting.h"
 
 using namespace kalvio;
@@ -473,6 +474,40 @@ TEST(VideoWindow, KeepsThePictureInRgb32AsQImageConvertsIt)
     window.SetPicture(formats[0].mirrored(), 9);
     EXPECT_EQ(window.Picture().constBits(), pixels);
     EXPECT_TRUE(window.Picture() == formats[0].mirrored().convertToFormat(QImage::Format_RGB32));
+}
+
+// The window's picture at any size: each pixel the picture's pixel under its centre, opaque, over
+// noise pictures whose rows end at their buffer's end (720 wide) or before some padding, at sizes
+// that keep, add, repeat and skip columns, so that every way through the conversion is taken.
+TEST(Rgb32Picture, EachPixelTakesThePixelUnderItsCentre)
+{
+    uint32_t seed = 7;
+    for (const QSize from : {QSize(720, 4), QSize(722, 3), QSize(17, 2), QSize(5, 1), QSize(1, 1)}) {
+        QImage picture(from, QImage::Format_BGR888);
+        for (int y = 0; y < from.height(); ++y)
+            for (int x = 0; x < from.width() * 3; ++x)
+                picture.scanLine(y)[x] = uchar((seed = seed * 1103515245u + 12345u) >> 24);
+        const int w = from.width(), h = from.height();
+        for (const QSize to : {from, QSize(w + 2, h), QSize(2 * w, 2 * h), QSize(std::max(1, w / 2), h),
+                               QSize(w * 3 / 2 + 1, h + 1), QSize(1, 1), QSize(w - 1 > 0 ? w - 1 : 1, h)}) {
+            QImage out;
+            ToRgb32(picture, out, to);
+            ASSERT_EQ(out.size(), to);
+            ASSERT_EQ(out.format(), QImage::Format_RGB32);
+            int wrong = 0;
+            for (int y = 0; y < to.height(); ++y)
+                for (int x = 0; x < to.width(); ++x) {
+                    const int sx = int((2 * int64_t(x) + 1) * w / (2 * int64_t(to.width())));
+                    const int sy = int((2 * int64_t(y) + 1) * h / (2 * int64_t(to.height())));
+                    if (out.pixel(x, y) != (picture.pixel(sx, sy) | 0xff000000u)) ++wrong;
+                }
+            EXPECT_EQ(wrong, 0) << w << "x" << h << " to " << to.width() << "x" << to.height();
+        }
+        // At its own size, as QImage converts it.
+        QImage own;
+        ToRgb32(picture, own, from);
+        EXPECT_TRUE(own == picture.convertToFormat(QImage::Format_RGB32)) << w << "x" << h;
+    }
 }
 
 // The window paints the picture at its own size, each pixel of the window taking the picture's

@@ -9,16 +9,13 @@
 #include <QThread>
 #include <QTimer>
 
-#include <QtEndian>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <vector>
 
 #include "files/fileentry.h"
 #include "files/settings.h"
 #include "framework/linkedit.h"
+#include "ui/panes/rgb32picture.h"
 
 namespace kalvio {
 
@@ -27,52 +24,6 @@ TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("vw"));
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
-
-namespace {
-
-// `picture` in 32-bit RGB (as QImage::convertToFormat gives it), into `out`'s own pixels when it
-// has them and the size fits. At a size other than the picture's, each pixel of `out` takes the
-// picture's pixel under its centre.
-void toRgb32(const QImage& picture, QImage& out, QSize size)
-{
-    const int w = picture.width(), h = picture.height();
-    if (picture.format() != QImage::Format_BGR888) {
-        if (size == picture.size())
-            out = picture.convertToFormat(QImage::Format_RGB32);
-        else
-            toRgb32(picture.convertToFormat(QImage::Format_BGR888), out, size);
-        return;
-    }
-    if (out.size() != size || out.format() != QImage::Format_RGB32 || !out.isDetached())
-        out = QImage(size, QImage::Format_RGB32);
-    if (out.isNull() || w <= 0 || h <= 0) return;
-    const int ow = size.width(), oh = size.height();
-    // The byte offset in a row of the picture of each column of `out`, left to right: those
-    // before `tail` can read four bytes at once, the fourth of them the next pixel's blue and
-    // replaced.
-    std::vector<int> columns(static_cast<size_t>(ow));
-    int tail = 0;
-    for (int x = 0; x < ow; ++x) {
-        columns[size_t(x)] = 3 * int((2 * int64_t(x) + 1) * w / (2 * int64_t(ow)));
-        if (columns[size_t(x)] < 3 * (w - 1)) tail = x + 1;
-    }
-    for (int y = 0; y < oh; ++y) {
-        const uchar* s = picture.constScanLine(int((2 * int64_t(y) + 1) * h / (2 * int64_t(oh))));
-        auto* d = reinterpret_cast<uint32_t*>(out.scanLine(y));
-        int x = 0;
-        for (; x < tail; ++x) {
-            uint32_t bgrx;
-            std::memcpy(&bgrx, s + columns[size_t(x)], 4);
-            d[x] = 0xff000000u | qFromLittleEndian(bgrx);
-        }
-        for (; x < ow; ++x) {
-            const uchar* p = s + columns[size_t(x)];
-            d[x] = 0xff000000u | uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-        }
-    }
-}
-
-} // namespace
 
 void TVideoWindow::SetPicture(const QImage& picture, int64_t position)
 {
@@ -87,7 +38,7 @@ void TVideoWindow::SetPicture(const QImage& picture, int64_t position)
 const QImage& TVideoWindow::Picture() const
 {
     if (!converted_) {
-        toRgb32(source_, picture_, source_.size());
+        ToRgb32(source_, picture_, source_.size());
         converted_ = true;
     }
     return picture_;
@@ -100,7 +51,7 @@ void TVideoWindow::paintEvent(QPaintEvent*)
     const qreal ratio = devicePixelRatioF();
     const QSize size = (QSizeF(this->size()) * ratio).toSize();
     if (!shownCurrent_ || shown_.size() != size) {
-        toRgb32(source_, shown_, size);
+        ToRgb32(source_, shown_, size);
         shown_.setDevicePixelRatio(ratio);
         shownCurrent_ = true;
     }
