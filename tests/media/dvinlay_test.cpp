@@ -18,6 +18,7 @@
 #include "media/filters/framemeta.h"
 #include "media/filters/plugin.h"
 #include "media/pipeline.h"
+#include "splitterpad.h"
 
 using namespace kalvio;
 using namespace kalvio::fixtures;
@@ -85,12 +86,7 @@ bool inlay(const QString& path, bool parallel, Tdv_Superposer& overlay, TFrames&
     bool linked = TPipeline::Link(src, demux) && TPipeline::Link(queue, detect);
     for (size_t i = 0; i + 1 < chain.size(); ++i) linked = linked && TPipeline::Link(chain[i], chain[i + 1]);
     if (!linked) return false;
-    p.OnPad(demux, [queue, detect](GstPad* pad) {
-        if (!TPipeline::CanLink(pad, detect)) return;
-        GstPad* sinkPad = gst_element_get_static_pad(queue, "sink");
-        if (!gst_pad_is_linked(sinkPad)) gst_pad_link(pad, sinkPad);
-        gst_object_unref(sinkPad);
-    });
+    LinkSplitterPad(p, demux, queue, detect);
     p.UseNoClock();
     if (!p.Play()) return false;
     QString text;

@@ -17,6 +17,7 @@
 #include "media/filters/framemeta.h"
 #include "analysis/overlay.h"
 #include "media/pipeline.h"
+#include "splitterpad.h"
 
 using namespace kalvio;
 using namespace kalvio::fixtures;
@@ -82,12 +83,7 @@ bool decode(const QString& path, Tdv_Superposer* overlay, Received& received)
         linked = linked && TPipeline::Link(queue2, sink);
     }
     if (!linked) return false;
-    p.OnPad(demux, [queue, detect](GstPad* pad) {
-        if (!TPipeline::CanLink(pad, detect)) return;
-        GstPad* sinkPad = gst_element_get_static_pad(queue, "sink");
-        if (!gst_pad_is_linked(sinkPad)) gst_pad_link(pad, sinkPad);
-        gst_object_unref(sinkPad);
-    });
+    LinkSplitterPad(p, demux, queue, detect);
     p.UseNoClock();
     if (!p.Play()) return false;
     QString error;

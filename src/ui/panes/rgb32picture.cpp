@@ -22,18 +22,25 @@ struct TRun {
     int length = 0;
 };
 
-// `count` BGR pixels from `s` into `d`, `rowEnd` the end of the picture's row: four bytes are read
-// at once wherever a fourth byte of the row follows, that byte replaced.
+// The opaque 32-bit pixel of the BGR pixel at `p`: from four bytes read at once, the fourth (the
+// next pixel's blue) replaced, where the row has a byte after the pixel; else from its three.
+inline uint32_t fromFourBytes(const uchar* p)
+{
+    uint32_t bgrx;
+    std::memcpy(&bgrx, p, 4);
+    return 0xff000000u | qFromLittleEndian(bgrx);
+}
+inline uint32_t fromThreeBytes(const uchar* p)
+{
+    return 0xff000000u | uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
+
+// `count` BGR pixels from `s` into `d`, `rowEnd` the end of the picture's row.
 void copyPixels(const uchar* s, const uchar* rowEnd, uint32_t* d, int count)
 {
     int i = 0;
-    for (; i < count && s + 3 * i + 4 <= rowEnd; ++i) {
-        uint32_t bgrx;
-        std::memcpy(&bgrx, s + 3 * i, 4);
-        d[i] = 0xff000000u | qFromLittleEndian(bgrx);
-    }
-    for (; i < count; ++i)
-        d[i] = 0xff000000u | uint32_t(s[3 * i]) | uint32_t(s[3 * i + 1]) << 8 | uint32_t(s[3 * i + 2]) << 16;
+    for (; i < count && s + 3 * i + 4 <= rowEnd; ++i) d[i] = fromFourBytes(s + 3 * i);
+    for (; i < count; ++i) d[i] = fromThreeBytes(s + 3 * i);
 }
 
 #ifdef KALVIO_HAS_SSSE3_PATH
@@ -97,7 +104,7 @@ void ToRgb32(const QImage& picture, QImage& out, QSize size)
     }
     // Long runs (a size near the picture's, or smaller) are copied sixteen pixels at a time;
     // otherwise (a picture enlarged, its pixels repeated) pixel by pixel, those before `tail`
-    // reading four bytes at once.
+    // having a byte of the row after them.
     const bool longRuns = runs.size() * 16 <= size_t(ow);
     int tail = 0;
     while (tail < ow && columns[size_t(tail)] < 3 * (w - 1)) ++tail;
@@ -110,15 +117,8 @@ void ToRgb32(const QImage& picture, QImage& out, QSize size)
             continue;
         }
         int x = 0;
-        for (; x < tail; ++x) {
-            uint32_t bgrx;
-            std::memcpy(&bgrx, s + columns[size_t(x)], 4);
-            d[x] = 0xff000000u | qFromLittleEndian(bgrx);
-        }
-        for (; x < ow; ++x) {
-            const uchar* p = s + columns[size_t(x)];
-            d[x] = 0xff000000u | uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-        }
+        for (; x < tail; ++x) d[x] = fromFourBytes(s + columns[size_t(x)]);
+        for (; x < ow; ++x) d[x] = fromThreeBytes(s + columns[size_t(x)]);
     }
 }
 
