@@ -1,5 +1,6 @@
 // kalvio-cli frames FILE [--from N] [--count N] [--damage]: the packs of every DV frame, one JSON line
 // each; with --damage also what its blocks and the frames around it tell of its damage.
+#include <string>
 #include <vector>
 
 #include "avi/dvframereader.h"
@@ -8,31 +9,102 @@
 
 namespace kalvio::cli {
 
+namespace {
+
+// One JSON line is built in a buffer of its own and written with one call: per frame, the
+// formatting of stdio took longer than reading the frame's packs.
+class TLine {
+public:
+    TLine() { buffer_.reserve(256); }
+    void text(const char* s)
+    {
+        while (*s) put(*s++);
+    }
+    void text(const std::string& s) { text(s.c_str()); }
+    // The digits of v, zeros in front up to width, as printf's "%0*u".
+    void number(uint32_t v, int width = 1)
+    {
+        char digits[10];
+        int n = 0;
+        do {
+            digits[n++] = char('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        for (int i = n; i < width; ++i) put('0');
+        while (n > 0) put(digits[--n]);
+    }
+    // As printf's "%04d": the sign counts in the width.
+    void signedNumber(int32_t v, int width)
+    {
+        if (v >= 0) return number(uint32_t(v), width);
+        put('-');
+        number(uint32_t(0) - uint32_t(v), width - 1);
+    }
+    void write(std::FILE* out) const { std::fwrite(buffer_.data(), 1, buffer_.size(), out); }
+
+private:
+    void put(char c) { buffer_.push_back(c); }
+    std::string buffer_;
+};
+
+} // namespace
+
 void printFrameLine(std::FILE* out, uint32_t number, const DVFrameMeta* m, const std::string& extra)
 {
-    char date[32] = "null", tc[24] = "null";
+    TLine line;
+    line.text("{\"frame\":");
+    line.number(number);
+    line.text(",\"datecode\":");
     if (m && m->hasDatecode) {
         const TDVRecDateTime& d = m->recDateTime;
-        std::snprintf(date, sizeof date, "\"%04d-%02u-%02uT%02u:%02u:%02u\"", int(d.year), d.month, d.day, d.hour,
-                      d.minute, d.second);
+        line.text("\"");
+        line.signedNumber(d.year, 4);
+        line.text("-");
+        line.number(d.month, 2);
+        line.text("-");
+        line.number(d.day, 2);
+        line.text("T");
+        line.number(d.hour, 2);
+        line.text(":");
+        line.number(d.minute, 2);
+        line.text(":");
+        line.number(d.second, 2);
+        line.text("\"");
+    } else {
+        line.text("null");
     }
+    line.text(",\"timecode\":");
     if (m && m->hasTimecode) {
         const TDVTimecode& t = m->timecode;
-        std::snprintf(tc, sizeof tc, "\"%02u:%02u:%02u:%02u\"", t.hours, t.minutes, t.seconds, t.frames);
+        line.text("\"");
+        line.number(t.hours, 2);
+        line.text(":");
+        line.number(t.minutes, 2);
+        line.text(":");
+        line.number(t.seconds, 2);
+        line.text(":");
+        line.number(t.frames, 2);
+        line.text("\"");
+    } else {
+        line.text("null");
     }
-    const char* wide = m && m->hasWide ? (m->wide ? "true" : "false") : "null";
-    const char* system = m && m->hasSystem ? (m->is525 ? "\"525/60\"" : "\"625/50\"") : "null";
-    if (m && m->hasAudio)
-        std::fprintf(out,
-                     "{\"frame\":%u,\"datecode\":%s,\"timecode\":%s,\"wide\":%s,\"system\":%s,"
-                     "\"audio_rate\":%u,\"audio_bits\":%u,\"audio_channels\":%u%s}\n",
-                     number, date, tc, wide, system, m->audio.sampleRate, m->audio.bitsPerSample, m->audio.channels,
-                     extra.c_str());
-    else
-        std::fprintf(out,
-                     "{\"frame\":%u,\"datecode\":%s,\"timecode\":%s,\"wide\":%s,\"system\":%s,"
-                     "\"audio_rate\":null,\"audio_bits\":null,\"audio_channels\":null%s}\n",
-                     number, date, tc, wide, system, extra.c_str());
+    line.text(",\"wide\":");
+    line.text(m && m->hasWide ? (m->wide ? "true" : "false") : "null");
+    line.text(",\"system\":");
+    line.text(m && m->hasSystem ? (m->is525 ? "\"525/60\"" : "\"625/50\"") : "null");
+    if (m && m->hasAudio) {
+        line.text(",\"audio_rate\":");
+        line.number(m->audio.sampleRate);
+        line.text(",\"audio_bits\":");
+        line.number(m->audio.bitsPerSample);
+        line.text(",\"audio_channels\":");
+        line.number(m->audio.channels);
+    } else {
+        line.text(",\"audio_rate\":null,\"audio_bits\":null,\"audio_channels\":null");
+    }
+    line.text(extra);
+    line.text("}\n");
+    line.write(out);
 }
 
 int runFrames(const QStringList& args)
