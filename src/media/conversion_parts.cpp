@@ -18,6 +18,29 @@ namespace kalvio {
 namespace {
 
 constexpr guint64 kQueueTime = 5 * GST_SECOND;
+// What the writer's inputs hold while the writer takes from all of them.
+constexpr guint kQueueBuffers = 5;
+
+guint QueueLevel(GstElement* queue, const char* property)
+{
+    guint value = 0;
+    g_object_get(queue, property, &value, nullptr);
+    return value;
+}
+
+// Full by its count of buffers, below the time it may hold.
+bool FullByCount(GstElement* queue)
+{
+    guint64 time = 0;
+    g_object_get(queue, "current-level-time", &time, nullptr);
+    return time < kQueueTime && QueueLevel(queue, "current-level-buffers") >= QueueLevel(queue, "max-size-buffers");
+}
+
+// One buffer more for a queue that is full.
+void GrowQueue(GstElement* queue)
+{
+    g_object_set(queue, "max-size-buffers", QueueLevel(queue, "current-level-buffers") + 1, nullptr);
+}
 
 const GstStructure* FirstStructure(GstCaps* caps)
 {
@@ -236,7 +259,7 @@ GstElement* TCdm::TBuild::WriterInput(bool video)
 {
     GstElement* queue = Make("queue");
     if (!queue) return nullptr;
-    g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", kQueueTime, nullptr);
+    g_object_set(queue, "max-size-buffers", kQueueBuffers, "max-size-bytes", 0u, "max-size-time", kQueueTime, nullptr);
     GstPad* input = gst_element_request_pad_simple(writer, video ? "video_%u" : "audio_%u");
     if (!input) return nullptr;
     GstPad* out = gst_element_get_static_pad(queue, "src");
@@ -244,8 +267,40 @@ GstElement* TCdm::TBuild::WriterInput(bool video)
     gst_object_unref(out);
     gst_object_unref(input);
     if (!ok) return nullptr;
+    {
+        std::lock_guard guard(queuesLock);
+        writerQueues.push_back(queue);
+    }
+    g_signal_connect_data(queue, "overrun", G_CALLBACK(+[](GstElement* full, gpointer data) {
+                              static_cast<TBuild*>(data)->WriterInputFull(full);
+                          }),
+                          this, nullptr, GConnectFlags(0));
+    g_signal_connect_data(queue, "underrun", G_CALLBACK(+[](GstElement* empty, gpointer data) {
+                              static_cast<TBuild*>(data)->WriterInputEmpty(empty);
+                          }),
+                          this, nullptr, GConnectFlags(0));
     gst_element_sync_state_with_parent(queue);
     return queue;
+}
+
+// The writer takes the streams in the order of their times. When the source holds one stream far
+// ahead of another, the writer waits on the empty input while the other is full: the full one
+// grows, up to kQueueTime, as long as another is empty.
+void TCdm::TBuild::WriterInputFull(GstElement* full)
+{
+    std::lock_guard guard(queuesLock);
+    for (GstElement* other : writerQueues)
+        if (other != full && QueueLevel(other, "current-level-buffers") == 0) {
+            GrowQueue(full);
+            return;
+        }
+}
+
+void TCdm::TBuild::WriterInputEmpty(GstElement* empty)
+{
+    std::lock_guard guard(queuesLock);
+    for (GstElement* other : writerQueues)
+        if (other != empty && FullByCount(other)) GrowQueue(other);
 }
 
 bool TCdm::TBuild::LinkToWriter(GstPad* pad, bool video)

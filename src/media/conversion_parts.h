@@ -29,6 +29,8 @@ struct TCdm::TBuild {
     GstElement* splitter = nullptr;
     GstElement* writer = nullptr;
     std::mutex lock; // pad handlers run on streaming threads
+    std::mutex queuesLock;
+    std::vector<GstElement*> writerQueues; // the writer's inputs
     std::atomic<bool> videoLinked{false};
     std::atomic<int> audioLinked{0};      // audio streams taken
     std::atomic<int> acmUsed{0};          // ACM wrappers used
@@ -55,6 +57,9 @@ struct TCdm::TBuild {
     bool Writer(const QString& path, int dvtype = 0);
     // A queue into a new pad of the writer ("video_%u" or "audio_%u"); the queue, or nullptr.
     GstElement* WriterInput(bool video);
+    // A writer's input is full, or empty: the full ones grow while another is empty.
+    void WriterInputFull(GstElement* full);
+    void WriterInputEmpty(GstElement* empty);
     // Pad → queue → writer.
     bool LinkToWriter(GstPad* pad, bool video);
 

@@ -360,6 +360,39 @@ TEST_F(CdmTest, CutsEachSceneToItsFramesAndSound)
     }
 }
 
+// A capture whose sound lies two seconds behind its video in the file (the writer's inputs hold
+// a few frames each) is written as the same file as a well interleaved one.
+TEST_F(CdmTest, ASourceWithItsSoundFarBehindGivesTheSameFile)
+{
+    ClipSpec clipSpec;
+    clipSpec.frames = 90;
+    clipSpec.pictureCycle = 5;
+    clipSpec.audioStreams = 2;
+    clipSpec.audioTone = true;
+    const QString even = Clip("even.avi", clipSpec);
+    clipSpec.audioLag = 50;
+    const QString lagging = Clip("lagging.avi", clipSpec);
+    ASSERT_NE(FileSha1(even), FileSha1(lagging));
+    using Build = TPipeline* (TCdm::*)(const QString&, const QString&, const TCdm::TSetup&);
+    const std::vector<std::pair<const char*, Build>> builds{{"type 1", &TCdm::BuildType1Graph},
+                                                            {"type 2", &TCdm::BuildType2Graph},
+                                                            {"fix type 2", &TCdm::BuildFixType2Graph}};
+    for (const auto& [name, build] : builds) {
+        QByteArray written[2]; // their SHA-1
+        for (int k = 0; k < 2; ++k) {
+            const QString out = Path(QStringLiteral("out%1.avi").arg(k));
+            TPipeline* graph = (cdm.*build)(k == 0 ? even : lagging, out, {});
+            ASSERT_NE(graph, nullptr) << name << ": " << cdm.LastError().toStdString();
+            QString error;
+            ASSERT_EQ(RunToEnd(graph, &error), TPipeline::Outcome::EndOfStream) << name << ": " << error.toStdString();
+            cdm.ResetGraph();
+            written[k] = FileSha1(out);
+        }
+        ASSERT_FALSE(written[0].isEmpty()) << name;
+        EXPECT_TRUE(written[0] == written[1]) << name;
+    }
+}
+
 TEST_F(CdmTest, ExtractsTheFirstSoundAsWav)
 {
     for (int type : {2, 1}) {
