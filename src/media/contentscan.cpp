@@ -48,7 +48,7 @@ void linkSplitterPad(TPipeline* pipeline, GstElement* queue, GstElement* stamper
 
     GstElement* decoder = nullptr;
     if (isDvVideo(pad)) {
-        decoder = pipeline->Add("avdec_dvvideo");
+        decoder = pipeline->Add(DVDECODE_FACTORY);
         if (!decoder || !TPipeline::Link(stamper, decoder) || !TPipeline::Link(decoder, convert)) return;
     } else {
         decoder = pipeline->Add("decodebin");

@@ -2,7 +2,7 @@
 // to BGR pictures and examined by the content scene detector, then dropped.
 //   source → avidemux → (video) queue → kalviostamper → decoder → videoconvert
 //          → capsfilter video/x-raw,format=BGR → kalviocontenu "scenedetectContenu" → fakesink
-// The decoder is avdec_dvvideo for DV video (type 2), decodebin for anything else (type 1
+// The decoder is kalviodvdecode for DV video (type 2), decodebin for anything else (type 1
 // interleaved DV included).
 #pragma once
 

@@ -96,7 +96,7 @@ bool EncodeDV(TCdm::TBuild& b, TCdm& cdm, GstPad* pad, const TEncode& how, GstEl
         std::vector<GstElement*> chain{Queue(b), detect, inlay, header, next};
         return b.Chain(chain) && TPipeline::LinkPad(pad, chain.front());
     }
-    GstElement* decoder = b.Make("avdec_dvvideo");
+    GstElement* decoder = b.Make(DVDECODE_FACTORY);
     GstElement* filter = nullptr;
     if (how.overlay) {
         filter = b.Make(OVERLAY_FACTORY, "dv_Superposer");

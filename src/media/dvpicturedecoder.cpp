@@ -1,5 +1,6 @@
 #include "media/dvpicturedecoder.h"
 
+#include "media/filters/plugin.h"
 #include "media/gstsetup.h"
 #include "media/pipeline.h"
 
@@ -42,7 +43,7 @@ bool TDVPictureDecoder::Open(bool is525, bool writable)
     fpsN_ = is525 ? 30000 : 25;
     fpsD_ = is525 ? 1001 : 1;
     bin_ = gst_pipeline_new("dvpicturedecoder");
-    GstElement* decoder = gst_element_factory_make("avdec_dvvideo", nullptr);
+    GstElement* decoder = gst_element_factory_make(DVDECODE_FACTORY, nullptr);
     if (!bin_ || !decoder) {
         if (decoder) gst_object_unref(gst_object_ref_sink(decoder));
         Close();

@@ -249,7 +249,7 @@ GstElement* Tviewdm::addAudioSink(TPipeline& pipe)
     return sink;
 }
 
-// [queue !] [kalviodvdetect ! avdec_dvvideo ! kalviobgrconvert | videoconvert] ! BGR ! kalviooverlay ! appsink
+// [queue !] [kalviodvdetect ! kalviodvdecode ! kalviobgrconvert | videoconvert] ! BGR ! kalviooverlay ! appsink
 bool Tviewdm::linkVideo(Build* b, GstPad* pad, bool dv, bool queued)
 {
     Chain c(*b->pipe);
@@ -266,8 +266,7 @@ bool Tviewdm::linkVideo(Build* b, GstPad* pad, bool dv, bool queued)
             std::lock_guard<std::mutex> g(b->lock);
             b->dvVideo = true;
         }
-        GstElement* decoder = c.Add("avdec_dvvideo");
-        SetUpViewDecoder(decoder);
+        GstElement* decoder = c.Add(DVDECODE_FACTORY);
         if (!decoder || !c.LinkAll()) {
             std::lock_guard<std::mutex> g(b->lock);
             b->decoderFailed = true;

@@ -45,10 +45,10 @@ bool TStillFrames::Open(GstCaps* dvCaps, Tdv_sceneDetect* detector, Tdv_Superpos
     if (!gst_structure_get_fraction(st, "framerate", &fpsN_, &fpsD_) || fpsN_ <= 0 || fpsD_ <= 0) return false;
     onSample_ = std::move(onSample);
 
-    // detector ! avdec_dvvideo ! kalviobgrconvert ! BGR ! overlay ! appsink, as the playback chain.
+    // detector ! kalviodvdecode ! kalviobgrconvert ! BGR ! overlay ! appsink, as the playback chain.
     pipeline_ = gst_pipeline_new("stillframes");
     GstElement* detect = gst_element_factory_make(DETECTOR_FACTORY, nullptr);
-    GstElement* decoder = gst_element_factory_make("avdec_dvvideo", nullptr);
+    GstElement* decoder = gst_element_factory_make(DVDECODE_FACTORY, nullptr);
     GstElement* convert = gst_element_factory_make(ViewConverterFactory(true), nullptr);
     GstElement* format = gst_element_factory_make("capsfilter", nullptr);
     GstElement* overlay = gst_element_factory_make(OVERLAY_FACTORY, nullptr);
@@ -65,7 +65,6 @@ bool TStillFrames::Open(GstCaps* dvCaps, Tdv_sceneDetect* detector, Tdv_Superpos
         gst_bin_add(GST_BIN(pipeline_), e);
     }
     g_object_set(detect, "detector", detector, nullptr);
-    SetUpViewDecoder(decoder);
     SetUpViewConverter(convert);
     GstCaps* bgr = NewViewPictureCaps();
     g_object_set(format, "caps", bgr, nullptr);

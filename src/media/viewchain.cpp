@@ -7,11 +7,6 @@
 
 namespace kalvio {
 
-void SetUpViewDecoder(GstElement* decoder)
-{
-    if (decoder) gst_util_set_object_arg(G_OBJECT(decoder), "thread-type", "slice");
-}
-
 const char* ViewConverterFactory(bool dvPictures) { return dvPictures ? BGRCONVERT_FACTORY : "videoconvert"; }
 
 void SetUpViewConverter(GstElement* converter)

@@ -7,9 +7,6 @@
 
 namespace kalvio {
 
-// Slices of one picture decoded in parallel: frame threading would hold each picture back until
-// the next one arrives, which a seek pays for.
-void SetUpViewDecoder(GstElement* decoder);
 // The colour converter into BGR: for the DV decoder's pictures kalviobgrconvert, which gives
 // videoconvert's bytes in less time, for any other videoconvert.
 const char* ViewConverterFactory(bool dvPictures);

@@ -5,6 +5,7 @@
 #include "media/filters/gstaviwriter.h"
 #include "media/filters/gstbgrconvert.h"
 #include "media/filters/gstcontentdetect.h"
+#include "media/filters/gstdvdecode.h"
 #include "media/filters/gstdeinterlace.h"
 #include "media/filters/gstdvdetect.h"
 #include "media/filters/gstdvheader.h"
@@ -27,7 +28,8 @@ gboolean pluginInit(GstPlugin* plugin)
            && GST_ELEMENT_REGISTER(kalviodvheader, plugin) && GST_ELEMENT_REGISTER(kalviowavdest, plugin)
            && GST_ELEMENT_REGISTER(kalviodvmux, plugin) && GST_ELEMENT_REGISTER(kalviodvpatch, plugin)
            && GST_ELEMENT_REGISTER(kalviodvinlay, plugin) && GST_ELEMENT_REGISTER(kalviodvsplit, plugin)
-           && GST_ELEMENT_REGISTER(kalviaviwriter, plugin) && GST_ELEMENT_REGISTER(kalviobgrconvert, plugin);
+           && GST_ELEMENT_REGISTER(kalviaviwriter, plugin) && GST_ELEMENT_REGISTER(kalviobgrconvert, plugin)
+           && GST_ELEMENT_REGISTER(kalviodvdecode, plugin);
 }
 
 } // namespace

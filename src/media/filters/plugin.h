@@ -14,6 +14,7 @@
 //   kalviodvsplit      gstdvsplit        an interleaved DV stream split into video and sound
 //   kalviaviwriter     gstaviwriter      DV AVI files of type 1 or 2 written
 //   kalviobgrconvert   gstbgrconvert     the DV decoder's pictures converted to BGR
+//   kalviodvdecode     gstdvdecode       DV video decoded by libavcodec's DV decoder alone
 // Their plain C++ logic (detectors, header filter, WAV writer, overlay, deinterlacer, stamper,
 // patched file) is in src/analysis, without GStreamer.
 #pragma once
@@ -34,6 +35,7 @@ constexpr const char* DVINLAY_FACTORY = "kalviodvinlay";
 constexpr const char* DVSPLIT_FACTORY = "kalviodvsplit";
 constexpr const char* AVIWRITER_FACTORY = "kalviaviwriter";
 constexpr const char* BGRCONVERT_FACTORY = "kalviobgrconvert";
+constexpr const char* DVDECODE_FACTORY = "kalviodvdecode";
 
 // Class identifiers of the own filters.
 constexpr const char* DETECTOR_CLASS_ID = "{E87CC8D6-571D-4927-AC63-AEE089DF6B39}";

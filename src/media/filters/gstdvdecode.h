@@ -1,0 +1,16 @@
+// kalviodvdecode: DV video frames decoded into pictures by libavcodec's DV decoder (media/libavdv.h),
+// with the caps, flags and times the media framework's own element for that decoder gives them:
+// the same pictures, without loading every codec of the library. Its rank puts it before that
+// element where a decoder is chosen by caps (decodebin). "max-threads": the slices decoded at
+// once (0: one per processor).
+#pragma once
+
+#include <gst/video/gstvideodecoder.h>
+
+G_BEGIN_DECLS
+
+#define KALVIO_TYPE_DVDECODE (kalvio_dvdecode_get_type())
+G_DECLARE_FINAL_TYPE(KalvioDVDecode, kalvio_dvdecode, KALVIO, DVDECODE, GstVideoDecoder)
+GST_ELEMENT_REGISTER_DECLARE(kalviodvdecode)
+
+G_END_DECLS

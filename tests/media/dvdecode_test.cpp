@@ -1,0 +1,195 @@
+// kalviodvdecode against the media framework's element for the same libavcodec decoder
+// (avdec_dvvideo): for generated clips of both systems, both aspects and an aspect change, noise,
+// damaged blocks, packs naming no known video type and a raw DV file, each picture's caps, times,
+// flags and bytes, and the messages posted; the decoder alone with bytes that are no DV frame.
+#include <gtest/gtest.h>
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+#include "dvclip.h"
+#include "media/gstsetup.h"
+#include "media/libavdv.h"
+
+using namespace kalvio;
+using namespace kalvio::fixtures;
+
+namespace {
+
+struct TDecoded {
+    std::string caps;
+    GstClockTime pts = 0, dts = 0, duration = 0;
+    guint flags = 0;
+    std::vector<uint8_t> planes; // each row's pixels, without the padding of the stride
+    bool operator==(const TDecoded&) const = default;
+};
+
+struct TRun {
+    std::vector<TDecoded> pictures;
+    int warnings = 0;
+    bool error = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const TDecoded& d)
+{
+    return out << d.caps << " pts " << d.pts << " dts " << d.dts << " duration " << d.duration << " flags " << std::hex
+               << d.flags << std::dec << ", " << d.planes.size() << " bytes";
+}
+
+// Every picture `decoder` gives for the file, read by avidemux (dvdemux for a raw DV file).
+TRun decode(const QString& path, const char* decoder, bool raw)
+{
+    TRun run;
+    const std::string description = "filesrc location=\"" + path.toStdString() + "\" ! "
+                                    + (raw ? "dvdemux" : "avidemux") + " ! " + decoder
+                                    + " ! appsink name=sink sync=false";
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+    if (!pipeline) {
+        ADD_FAILURE() << (error ? error->message : description);
+        if (error) g_error_free(error);
+        return run;
+    }
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 20 * GST_SECOND)) {
+        TDecoded d;
+        GstCaps* caps = gst_sample_get_caps(sample);
+        gchar* text = gst_caps_to_string(caps);
+        d.caps = text;
+        g_free(text);
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        d.pts = GST_BUFFER_PTS(buffer);
+        d.dts = GST_BUFFER_DTS(buffer);
+        d.duration = GST_BUFFER_DURATION(buffer);
+        d.flags = GST_BUFFER_FLAGS(buffer);
+        GstVideoInfo info;
+        GstVideoFrame frame;
+        if (gst_video_info_from_caps(&info, caps) && gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
+            for (guint p = 0; p < GST_VIDEO_FRAME_N_PLANES(&frame); ++p) {
+                const auto* data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p));
+                const size_t bytes = size_t(GST_VIDEO_FRAME_COMP_WIDTH(&frame, p)) * GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, p);
+                for (int y = 0; y < GST_VIDEO_FRAME_COMP_HEIGHT(&frame, p); ++y) {
+                    const uint8_t* row = data + ptrdiff_t(y) * GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
+                    d.planes.insert(d.planes.end(), row, row + bytes);
+                }
+            }
+            gst_video_frame_unmap(&frame);
+        } else {
+            ADD_FAILURE() << decoder << ": a picture that cannot be mapped";
+        }
+        gst_sample_unref(sample);
+        run.pictures.push_back(std::move(d));
+    }
+    GstBus* bus = gst_element_get_bus(pipeline);
+    while (GstMessage* m = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_WARNING | GST_MESSAGE_ERROR))) {
+        if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR)
+            run.error = true;
+        else
+            ++run.warnings;
+        gst_message_unref(m);
+    }
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(sink);
+    gst_object_unref(pipeline);
+    return run;
+}
+
+struct TClipCase {
+    const char* name;
+    ClipSpec spec;
+    bool raw = false;
+};
+
+ClipSpec spec(bool pal, uint32_t frames)
+{
+    ClipSpec s;
+    s.pal = pal;
+    s.frames = frames;
+    return s;
+}
+
+} // namespace
+
+TEST(DVDecode, GivesTheFrameworksDecoderPicturesCapsAndFlags)
+{
+    ASSERT_TRUE(EnsureMediaFramework());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<TClipCase> cases;
+    cases.push_back({"pal", spec(true, 6)});
+    cases.push_back({"ntsc", spec(false, 6)});
+    ClipSpec wide = spec(true, 8);
+    wide.wide = true;
+    wide.aspect = {{3, false}, {6, true}};
+    cases.push_back({"aspect changes", wide});
+    ClipSpec wideNtsc = spec(false, 4);
+    wideNtsc.wide = true;
+    cases.push_back({"wide ntsc", wideNtsc});
+    ClipSpec noise = spec(false, 3);
+    noise.noise = true;
+    cases.push_back({"noise", noise});
+    ClipSpec damaged = spec(true, 6);
+    damaged.damage = {{1, 0, 0, 40, 0x7}, {2, 5, 20, 100, 0xF}, {4, 11, 0, 135, 0xA}};
+    cases.push_back({"damaged blocks", damaged});
+    ClipSpec unknown = spec(true, 8);
+    unknown.unknownVideoType = {2, 3, 6};
+    cases.push_back({"unknown video type", unknown});
+    cases.push_back({"raw dv", spec(false, 5), true});
+    for (const TClipCase& c : cases) {
+        const QString path = dir.filePath(QString::fromUtf8(c.name) + (c.raw ? ".dv" : ".avi"));
+        QString error;
+        ASSERT_TRUE(c.raw ? WriteRawDV(path, c.spec, &error) : WriteDVClip(path, c.spec, &error))
+            << c.name << ": " << error.toStdString();
+        const TRun theirs = decode(path, "avdec_dvvideo", c.raw);
+        const TRun ours = decode(path, "kalviodvdecode", c.raw);
+        ASSERT_FALSE(theirs.pictures.empty()) << c.name;
+        ASSERT_EQ(ours.pictures.size(), theirs.pictures.size()) << c.name;
+        for (size_t i = 0; i < ours.pictures.size(); ++i)
+            EXPECT_EQ(ours.pictures[i], theirs.pictures[i]) << c.name << ", picture " << i;
+        EXPECT_EQ(ours.warnings, theirs.warnings) << c.name;
+        EXPECT_EQ(ours.error, theirs.error) << c.name;
+    }
+}
+
+// Bytes that are no DV frame give no picture and a cause; the frame after them decodes.
+TEST(DVDecoderContext, RefusesWhatIsNoFrameAndGoesOn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("one.dv");
+    QString error;
+    ASSERT_TRUE(WriteRawDV(path, spec(true, 1), &error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray frame = file.readAll();
+    ASSERT_EQ(frame.size(), 144000);
+
+    TDVDecoderContext decoder;
+    ASSERT_TRUE(decoder.Open(1)) << decoder.Error();
+    TDVPicture picture;
+    const std::vector<uint8_t> garbage(1000, 0x5A);
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> refused{
+        {"short", garbage}, {"half a frame", std::vector<uint8_t>(frame.begin(), frame.begin() + 72000)}};
+    for (const auto& [name, bytes] : refused) {
+        EXPECT_FALSE(decoder.Decode(bytes.data(), bytes.size(), picture)) << name;
+        EXPECT_FALSE(decoder.Error().empty()) << name;
+    }
+    EXPECT_FALSE(decoder.Decode(garbage.data(), 0, picture));
+    ASSERT_TRUE(decoder.Decode(reinterpret_cast<const uint8_t*>(frame.constData()), size_t(frame.size()), picture))
+        << decoder.Error();
+    EXPECT_EQ(picture.width, 720);
+    EXPECT_EQ(picture.height, 576);
+    EXPECT_TRUE(picture.interlaced);
+    EXPECT_EQ(picture.sarNum * 15, picture.sarDen * 16);
+    decoder.Close();
+    EXPECT_FALSE(decoder.Decode(reinterpret_cast<const uint8_t*>(frame.constData()), size_t(frame.size()), picture));
+}
