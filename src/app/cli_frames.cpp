@@ -40,6 +40,12 @@ public:
         put('-');
         number(uint32_t(0) - uint32_t(v), width - 1);
     }
+    // A separator, then v on two digits at least.
+    void field(char separator, uint32_t v)
+    {
+        put(separator);
+        number(v, 2);
+    }
     void write(std::FILE* out) const { std::fwrite(buffer_.data(), 1, buffer_.size(), out); }
 
 private:
@@ -59,16 +65,11 @@ void printFrameLine(std::FILE* out, uint32_t number, const DVFrameMeta* m, const
         const TDVRecDateTime& d = m->recDateTime;
         line.text("\"");
         line.signedNumber(d.year, 4);
-        line.text("-");
-        line.number(d.month, 2);
-        line.text("-");
-        line.number(d.day, 2);
-        line.text("T");
-        line.number(d.hour, 2);
-        line.text(":");
-        line.number(d.minute, 2);
-        line.text(":");
-        line.number(d.second, 2);
+        line.field('-', d.month);
+        line.field('-', d.day);
+        line.field('T', d.hour);
+        line.field(':', d.minute);
+        line.field(':', d.second);
         line.text("\"");
     } else {
         line.text("null");
@@ -76,14 +77,10 @@ void printFrameLine(std::FILE* out, uint32_t number, const DVFrameMeta* m, const
     line.text(",\"timecode\":");
     if (m && m->hasTimecode) {
         const TDVTimecode& t = m->timecode;
-        line.text("\"");
-        line.number(t.hours, 2);
-        line.text(":");
-        line.number(t.minutes, 2);
-        line.text(":");
-        line.number(t.seconds, 2);
-        line.text(":");
-        line.number(t.frames, 2);
+        line.field('"', t.hours);
+        line.field(':', t.minutes);
+        line.field(':', t.seconds);
+        line.field(':', t.frames);
         line.text("\"");
     } else {
         line.text("null");

@@ -37,6 +37,7 @@ struct TLibav {
     decltype(&av_frame_alloc) frameAlloc = nullptr;
     decltype(&av_frame_free) frameFree = nullptr;
     decltype(&av_frame_unref) frameUnref = nullptr;
+    decltype(&av_frame_move_ref) frameMoveRef = nullptr;
     decltype(&av_strerror) strError = nullptr;
     std::string error; // why the library cannot be used, empty when it can
 };
@@ -58,19 +59,17 @@ const TLibav& Libav()
             lib.error = std::string("libavcodec introuvable: ") + (why ? why : kLibrary);
             return;
         }
-        const bool all = Find(library, "avcodec_find_decoder", lib.findDecoder)
-                         && Find(library, "avcodec_alloc_context3", lib.allocContext)
-                         && Find(library, "avcodec_open2", lib.open)
-                         && Find(library, "avcodec_free_context", lib.freeContext)
-                         && Find(library, "avcodec_send_packet", lib.sendPacket)
-                         && Find(library, "avcodec_receive_frame", lib.receiveFrame)
-                         && Find(library, "avcodec_flush_buffers", lib.flushBuffers)
-                         && Find(library, "av_packet_alloc", lib.packetAlloc)
-                         && Find(library, "av_packet_free", lib.packetFree)
-                         && Find(library, "av_frame_alloc", lib.frameAlloc)
-                         && Find(library, "av_frame_free", lib.frameFree)
-                         && Find(library, "av_frame_unref", lib.frameUnref)
-                         && Find(library, "av_strerror", lib.strError);
+        const bool all =
+            Find(library, "avcodec_find_decoder", lib.findDecoder)
+            && Find(library, "avcodec_alloc_context3", lib.allocContext) && Find(library, "avcodec_open2", lib.open)
+            && Find(library, "avcodec_free_context", lib.freeContext)
+            && Find(library, "avcodec_send_packet", lib.sendPacket)
+            && Find(library, "avcodec_receive_frame", lib.receiveFrame)
+            && Find(library, "avcodec_flush_buffers", lib.flushBuffers)
+            && Find(library, "av_packet_alloc", lib.packetAlloc) && Find(library, "av_packet_free", lib.packetFree)
+            && Find(library, "av_frame_alloc", lib.frameAlloc) && Find(library, "av_frame_free", lib.frameFree)
+            && Find(library, "av_frame_unref", lib.frameUnref) && Find(library, "av_frame_move_ref", lib.frameMoveRef)
+            && Find(library, "av_strerror", lib.strError);
         // The library stays loaded: decoders made later use it.
         if (!all) lib.error = std::string(kLibrary) + ": fonction manquante";
     });
@@ -182,6 +181,21 @@ bool TDVDecoderContext::Decode(const uint8_t* data, size_t size, TDVPicture& pic
     picture.matrix = context_->colorspace;
     picture.range = context_->color_range;
     return true;
+}
+
+void* TDVDecoderContext::KeepPicture()
+{
+    if (!frame_) return nullptr;
+    const TLibav& lib = Libav();
+    AVFrame* kept = lib.frameAlloc();
+    if (kept) lib.frameMoveRef(kept, frame_);
+    return kept;
+}
+
+void TDVDecoderContext::ReleasePicture(void* kept)
+{
+    auto* frame = static_cast<AVFrame*>(kept);
+    if (frame) Libav().frameFree(&frame);
 }
 
 void TDVDecoderContext::Flush()

@@ -44,6 +44,10 @@ public:
     // Decodes one frame's bytes. False when the decoder gives no picture for them (Error() says
     // why).
     bool Decode(const uint8_t* data, size_t size, TDVPicture& picture);
+    // The memory of the picture Decode gave last, kept past the next Decode until
+    // ReleasePicture(kept): the planes are the kept picture's alone. nullptr when out of memory.
+    void* KeepPicture();
+    static void ReleasePicture(void* kept);
     // Forgets the frames the decoder holds (a seek).
     void Flush();
     const std::string& Error() const { return error_; }

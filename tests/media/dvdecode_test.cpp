@@ -1,7 +1,8 @@
 // kalviodvdecode against the media framework's element for the same libavcodec decoder
 // (avdec_dvvideo): for generated clips of both systems, both aspects and an aspect change, noise,
 // damaged blocks, packs naming no known video type and a raw DV file, each picture's caps, times,
-// flags and bytes, and the messages posted; the decoder alone with bytes that are no DV frame.
+// flags and bytes, what reaches the sink, and the messages posted, with the pictures copied and
+// with the decoder's own memory handed on; the decoder alone with bytes that are no DV frame.
 #include <gtest/gtest.h>
 
 #include <gst/app/gstappsink.h>
@@ -32,7 +33,9 @@ struct TDecoded {
 };
 
 struct TRun {
-    std::vector<TDecoded> pictures;
+    std::vector<TDecoded> pictures;              // at the decoder's output
+    std::vector<std::vector<uint8_t>> delivered; // the appsink's buffers
+    int withMeta = 0;                            // pictures whose strides a video meta gives
     int warnings = 0;
     bool error = false;
 };
@@ -43,13 +46,14 @@ std::ostream& operator<<(std::ostream& out, const TDecoded& d)
                << d.flags << std::dec << ", " << d.planes.size() << " bytes";
 }
 
-// Every picture `decoder` gives for the file, read by avidemux (dvdemux for a raw DV file).
-TRun decode(const QString& path, const char* decoder, bool raw)
+// Every picture `decoder` gives for the file, read by avidemux (dvdemux for a raw DV file), taken
+// at the decoder's output; `downstream` is what follows it before the appsink.
+TRun decode(const QString& path, const char* decoder, bool raw, const std::string& downstream)
 {
     TRun run;
     const std::string description = "filesrc location=\"" + path.toStdString() + "\" ! "
-                                    + (raw ? "dvdemux" : "avidemux") + " ! " + decoder
-                                    + " ! appsink name=sink sync=false";
+                                    + (raw ? "dvdemux" : "avidemux") + " ! " + decoder + " name=decoder ! " + downstream
+                                    + " appsink name=sink sync=false";
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
     if (!pipeline) {
@@ -57,36 +61,56 @@ TRun decode(const QString& path, const char* decoder, bool raw)
         if (error) g_error_free(error);
         return run;
     }
+    GstElement* element = gst_bin_get_by_name(GST_BIN(pipeline), "decoder");
+    GstPad* out = gst_element_get_static_pad(element, "src");
+    gst_pad_add_probe(
+        out, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+            auto* run = static_cast<TRun*>(data);
+            GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+            GstCaps* caps = gst_pad_get_current_caps(pad);
+            TDecoded d;
+            gchar* text = gst_caps_to_string(caps);
+            d.caps = text;
+            g_free(text);
+            d.pts = GST_BUFFER_PTS(buffer);
+            d.dts = GST_BUFFER_DTS(buffer);
+            d.duration = GST_BUFFER_DURATION(buffer);
+            d.flags = GST_BUFFER_FLAGS(buffer);
+            if (gst_buffer_get_video_meta(buffer)) ++run->withMeta;
+            GstVideoInfo vinfo;
+            GstVideoFrame frame;
+            if (gst_video_info_from_caps(&vinfo, caps) && gst_video_frame_map(&frame, &vinfo, buffer, GST_MAP_READ)) {
+                for (guint p = 0; p < GST_VIDEO_FRAME_N_PLANES(&frame); ++p) {
+                    const auto* bytes = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p));
+                    const size_t width =
+                        size_t(GST_VIDEO_FRAME_COMP_WIDTH(&frame, p)) * GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, p);
+                    for (int y = 0; y < GST_VIDEO_FRAME_COMP_HEIGHT(&frame, p); ++y) {
+                        const uint8_t* row = bytes + ptrdiff_t(y) * GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
+                        d.planes.insert(d.planes.end(), row, row + width);
+                    }
+                }
+                gst_video_frame_unmap(&frame);
+            } else {
+                d.planes.clear(); // compared as such: no picture
+            }
+            gst_caps_unref(caps);
+            run->pictures.push_back(std::move(d));
+            return GST_PAD_PROBE_OK;
+        },
+        &run, nullptr);
+    gst_object_unref(out);
+    gst_object_unref(element);
     GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 20 * GST_SECOND)) {
-        TDecoded d;
-        GstCaps* caps = gst_sample_get_caps(sample);
-        gchar* text = gst_caps_to_string(caps);
-        d.caps = text;
-        g_free(text);
         GstBuffer* buffer = gst_sample_get_buffer(sample);
-        d.pts = GST_BUFFER_PTS(buffer);
-        d.dts = GST_BUFFER_DTS(buffer);
-        d.duration = GST_BUFFER_DURATION(buffer);
-        d.flags = GST_BUFFER_FLAGS(buffer);
-        GstVideoInfo info;
-        GstVideoFrame frame;
-        if (gst_video_info_from_caps(&info, caps) && gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
-            for (guint p = 0; p < GST_VIDEO_FRAME_N_PLANES(&frame); ++p) {
-                const auto* data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p));
-                const size_t bytes = size_t(GST_VIDEO_FRAME_COMP_WIDTH(&frame, p)) * GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, p);
-                for (int y = 0; y < GST_VIDEO_FRAME_COMP_HEIGHT(&frame, p); ++y) {
-                    const uint8_t* row = data + ptrdiff_t(y) * GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
-                    d.planes.insert(d.planes.end(), row, row + bytes);
-                }
-            }
-            gst_video_frame_unmap(&frame);
-        } else {
-            ADD_FAILURE() << decoder << ": a picture that cannot be mapped";
+        GstMapInfo map;
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            run.delivered.emplace_back(map.data, map.data + map.size);
+            gst_buffer_unmap(buffer, &map);
         }
         gst_sample_unref(sample);
-        run.pictures.push_back(std::move(d));
     }
     GstBus* bus = gst_element_get_bus(pipeline);
     while (GstMessage* m = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_WARNING | GST_MESSAGE_ERROR))) {
@@ -149,14 +173,21 @@ TEST(DVDecode, GivesTheFrameworksDecoderPicturesCapsAndFlags)
         QString error;
         ASSERT_TRUE(c.raw ? WriteRawDV(path, c.spec, &error) : WriteDVClip(path, c.spec, &error))
             << c.name << ": " << error.toStdString();
-        const TRun theirs = decode(path, "avdec_dvvideo", c.raw);
-        const TRun ours = decode(path, "kalviodvdecode", c.raw);
-        ASSERT_FALSE(theirs.pictures.empty()) << c.name;
-        ASSERT_EQ(ours.pictures.size(), theirs.pictures.size()) << c.name;
-        for (size_t i = 0; i < ours.pictures.size(); ++i)
-            EXPECT_EQ(ours.pictures[i], theirs.pictures[i]) << c.name << ", picture " << i;
-        EXPECT_EQ(ours.warnings, theirs.warnings) << c.name;
-        EXPECT_EQ(ours.error, theirs.error) << c.name;
+        // Straight into the appsink (the pictures copied into buffers of their own), and into a
+        // converter that reads any strides (the decoder's own memory handed on).
+        for (const std::string downstream : {"", "videoconvert ! video/x-raw,format=BGR !"}) {
+            const std::string name = c.name + (downstream.empty() ? std::string() : ", converted");
+            const TRun theirs = decode(path, "avdec_dvvideo", c.raw, downstream);
+            const TRun ours = decode(path, "kalviodvdecode", c.raw, downstream);
+            ASSERT_FALSE(theirs.pictures.empty()) << name;
+            ASSERT_EQ(ours.pictures.size(), theirs.pictures.size()) << name;
+            for (size_t i = 0; i < ours.pictures.size(); ++i)
+                EXPECT_EQ(ours.pictures[i], theirs.pictures[i]) << name << ", picture " << i;
+            EXPECT_TRUE(ours.delivered == theirs.delivered) << name;
+            EXPECT_EQ(ours.withMeta, downstream.empty() ? 0 : int(ours.pictures.size())) << name;
+            EXPECT_EQ(ours.warnings, theirs.warnings) << name;
+            EXPECT_EQ(ours.error, theirs.error) << name;
+        }
     }
 }
 

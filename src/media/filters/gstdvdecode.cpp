@@ -2,6 +2,7 @@
 
 #include <gst/video/video.h>
 
+#include <atomic>
 #include <cstring>
 
 extern "C" {
@@ -34,6 +35,7 @@ struct _KalvioDVDecode {
     GstCaps* inputCaps; // the last input caps, framerate left out
     TPictureShape* shape;
     bool fieldOrderChanged; // an interlaced stream whose field order changed: "mixed"
+    bool videoMeta;         // downstream reads planes at the strides a buffer's video meta gives
 };
 
 G_DEFINE_TYPE(KalvioDVDecode, kalvio_dvdecode, GST_TYPE_VIDEO_DECODER)
@@ -64,7 +66,8 @@ GstVideoBufferFlags FieldOrderOf(const TDVPicture& picture)
 GstCaps* WithoutFramerate(GstCaps* caps)
 {
     GstCaps* copy = gst_caps_copy(caps);
-    for (guint i = 0; i < gst_caps_get_size(copy); ++i) gst_structure_remove_field(gst_caps_get_structure(copy, i), "framerate");
+    for (guint i = 0; i < gst_caps_get_size(copy); ++i)
+        gst_structure_remove_field(gst_caps_get_structure(copy, i), "framerate");
     return copy;
 }
 
@@ -93,18 +96,18 @@ void SetAspect(const GstVideoInfo& in, const TDVPicture& picture, GstVideoInfo& 
 
 bool Negotiate(KalvioDVDecode* self, const TDVPicture& picture)
 {
-    TPictureShape shape{picture.pixelFormat, picture.width, picture.height, picture.sarNum,
+    TPictureShape shape{picture.pixelFormat, picture.width,      picture.height,       picture.sarNum,
                         picture.sarDen,      picture.interlaced, FieldOrderOf(picture)};
     if (shape == *self->shape) return true;
-    if (self->shape->interlaced && self->shape->fieldOrder != shape.fieldOrder) self->fieldOrderChanged = true;
-    if (!shape.interlaced) self->fieldOrderChanged = false;
-    *self->shape = shape;
-
     const GstVideoFormat format = FormatOf(picture.pixelFormat);
     if (format == GST_VIDEO_FORMAT_UNKNOWN) {
         GST_ERROR_OBJECT(self, "the DV decoder gives pictures of format %d", picture.pixelFormat);
         return false;
     }
+    if (self->shape->interlaced && self->shape->fieldOrder != shape.fieldOrder) self->fieldOrderChanged = true;
+    if (!shape.interlaced) self->fieldOrderChanged = false;
+    *self->shape = shape;
+
     auto* decoder = GST_VIDEO_DECODER(self);
     const GstStructure* in = gst_caps_get_structure(self->input->caps, 0);
     const GstVideoInfo& inInfo = self->input->info;
@@ -143,7 +146,7 @@ bool Negotiate(KalvioDVDecode* self, const TDVPicture& picture)
     if (!hasColours || inInfo.colorimetry.matrix == GST_VIDEO_COLOR_MATRIX_UNKNOWN)
         out.colorimetry.matrix = gst_video_color_matrix_from_iso(guint(picture.matrix));
     if (!hasColours || inInfo.colorimetry.range == GST_VIDEO_COLOR_RANGE_UNKNOWN)
-        out.colorimetry.range = picture.range == AVCOL_RANGE_JPEG  ? GST_VIDEO_COLOR_RANGE_0_255
+        out.colorimetry.range = picture.range == AVCOL_RANGE_JPEG   ? GST_VIDEO_COLOR_RANGE_0_255
                                 : picture.range == AVCOL_RANGE_MPEG ? GST_VIDEO_COLOR_RANGE_16_235
                                                                     : GST_VIDEO_COLOR_RANGE_UNKNOWN;
     // The stream's rate; a stream that gives none is taken for 25 frames a second.
@@ -164,14 +167,53 @@ bool Negotiate(KalvioDVDecode* self, const TDVPicture& picture)
     return false;
 }
 
-// The picture into the frame's output buffer, plane by plane.
-GstFlowReturn Deliver(KalvioDVDecode* self, GstVideoCodecFrame* frame, const TDVPicture& picture)
+// A decoded picture's memory, shared by the buffer memories of its planes.
+struct TKeptPicture {
+    std::atomic<int> memories;
+    void* picture;
+};
+
+void releasePlane(gpointer data)
+{
+    auto* kept = static_cast<TKeptPicture*>(data);
+    if (--kept->memories > 0) return;
+    TDVDecoderContext::ReleasePicture(kept->picture);
+    delete kept;
+}
+
+// The decoder's own memory as a buffer, one memory a plane, its strides in a video meta: no copy.
+GstBuffer* WrapPicture(KalvioDVDecode* self, const GstVideoInfo& info, const TDVPicture& picture)
+{
+    const guint planes = GST_VIDEO_INFO_N_PLANES(&info);
+    if (planes > 3) return nullptr;
+    void* memory = self->decoder->KeepPicture();
+    if (!memory) return nullptr;
+    auto* kept = new TKeptPicture{int(planes), memory};
+    GstBuffer* buffer = gst_buffer_new();
+    gsize offsets[GST_VIDEO_MAX_PLANES] = {};
+    gint strides[GST_VIDEO_MAX_PLANES] = {};
+    gsize offset = 0;
+    for (guint p = 0; p < planes; ++p) {
+        const gsize size = gsize(picture.strides[p]) * gsize(GST_VIDEO_INFO_COMP_HEIGHT(&info, p));
+        gst_buffer_append_memory(buffer,
+                                 gst_memory_new_wrapped(GstMemoryFlags(0), const_cast<uint8_t*>(picture.planes[p]),
+                                                        size, 0, size, kept, releasePlane));
+        offsets[p] = offset;
+        strides[p] = picture.strides[p];
+        offset += size;
+    }
+    // The flag appending memories sets is for buffer pools: this buffer belongs to none.
+    GST_BUFFER_FLAG_UNSET(buffer, GST_BUFFER_FLAG_TAG_MEMORY);
+    gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_INFO_FORMAT(&info),
+                                   guint(GST_VIDEO_INFO_WIDTH(&info)), guint(GST_VIDEO_INFO_HEIGHT(&info)), planes,
+                                   offsets, strides);
+    return buffer;
+}
+
+// The picture into a buffer of the output pool, plane by plane.
+GstFlowReturn CopyPicture(KalvioDVDecode* self, GstVideoCodecFrame* frame, const TDVPicture& picture)
 {
     auto* decoder = GST_VIDEO_DECODER(self);
-    if (!Negotiate(self, picture)) {
-        gst_video_decoder_drop_frame(decoder, frame);
-        return GST_PAD_IS_FLUSHING(GST_VIDEO_DECODER_SRC_PAD(decoder)) ? GST_FLOW_FLUSHING : GST_FLOW_NOT_NEGOTIATED;
-    }
     GstFlowReturn ret = gst_video_decoder_allocate_output_frame(decoder, frame);
     if (ret != GST_FLOW_OK) {
         GST_ELEMENT_ERROR(self, RESOURCE, FAILED, ("Unable to allocate memory"), ("no buffer for a picture"));
@@ -190,13 +232,35 @@ GstFlowReturn Deliver(KalvioDVDecode* self, GstVideoCodecFrame* frame, const TDV
     }
     for (guint plane = 0; plane < GST_VIDEO_FRAME_N_PLANES(&out) && plane < 3; ++plane) {
         const int rows = GST_VIDEO_FRAME_COMP_HEIGHT(&out, plane);
-        const size_t bytes = size_t(GST_VIDEO_FRAME_COMP_WIDTH(&out, plane)) * GST_VIDEO_FRAME_COMP_PSTRIDE(&out, plane);
+        const size_t bytes =
+            size_t(GST_VIDEO_FRAME_COMP_WIDTH(&out, plane)) * GST_VIDEO_FRAME_COMP_PSTRIDE(&out, plane);
         const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&out, plane);
         auto* to = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&out, plane));
         for (int y = 0; y < rows; ++y)
-            std::memcpy(to + ptrdiff_t(y) * stride, picture.planes[plane] + ptrdiff_t(y) * picture.strides[plane], bytes);
+            std::memcpy(to + ptrdiff_t(y) * stride, picture.planes[plane] + ptrdiff_t(y) * picture.strides[plane],
+                        bytes);
     }
     gst_video_frame_unmap(&out);
+    return GST_FLOW_OK;
+}
+
+// The picture as the frame's output buffer, with its flags.
+GstFlowReturn Deliver(KalvioDVDecode* self, GstVideoCodecFrame* frame, const TDVPicture& picture)
+{
+    auto* decoder = GST_VIDEO_DECODER(self);
+    if (!Negotiate(self, picture)) {
+        gst_video_decoder_drop_frame(decoder, frame);
+        return GST_PAD_IS_FLUSHING(GST_VIDEO_DECODER_SRC_PAD(decoder)) ? GST_FLOW_FLUSHING : GST_FLOW_NOT_NEGOTIATED;
+    }
+    if (self->videoMeta) {
+        GstVideoCodecState* state = gst_video_decoder_get_output_state(decoder);
+        frame->output_buffer = state ? WrapPicture(self, state->info, picture) : nullptr;
+        if (state) gst_video_codec_state_unref(state);
+    }
+    if (!frame->output_buffer) {
+        const GstFlowReturn copied = CopyPicture(self, frame, picture);
+        if (copied != GST_FLOW_OK) return copied;
+    }
     GstBuffer* buffer = frame->output_buffer;
     if (picture.corrupt) GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_CORRUPTED);
     if (self->shape->interlaced) {
@@ -239,8 +303,8 @@ gboolean decodeSetFormat(GstVideoDecoder* decoder, GstVideoCodecState* state)
     // Other caps: the decoder starts again, and the pictures' caps are made again.
     Forget(self);
     if (!self->decoder->Open(ReadLocked(self, self->maxThreads))) {
-        GST_ELEMENT_ERROR(self, LIBRARY, INIT, ("Le décodeur DV ne peut pas être ouvert"), ("%s",
-                          self->decoder->Error().c_str()));
+        GST_ELEMENT_ERROR(self, LIBRARY, INIT, ("Le décodeur DV ne peut pas être ouvert"),
+                          ("%s", self->decoder->Error().c_str()));
         return FALSE;
     }
     return TRUE;
@@ -266,10 +330,8 @@ GstFlowReturn decodeHandleFrame(GstVideoDecoder* decoder, GstVideoCodecFrame* fr
         return GST_FLOW_OK;
     }
     TDVPicture picture;
-    // The stream lock is not needed while the decoder works on the frame's own bytes.
-    GST_VIDEO_DECODER_STREAM_UNLOCK(decoder);
+    // Under the stream lock: a flush or new caps do not reach the decoder while it decodes.
     const bool decoded = self->decoder->Decode(map.data, map.size, picture);
-    GST_VIDEO_DECODER_STREAM_LOCK(decoder);
     gst_buffer_unmap(frame->input_buffer, &map);
     if (!decoded) {
         GstFlowReturn ret = GST_FLOW_OK;
@@ -279,6 +341,14 @@ GstFlowReturn decodeHandleFrame(GstVideoDecoder* decoder, GstVideoCodecFrame* fr
         return ret;
     }
     return Deliver(self, frame, picture);
+}
+
+gboolean decodeDecideAllocation(GstVideoDecoder* decoder, GstQuery* query)
+{
+    auto* self = KALVIO_DVDECODE(decoder);
+    if (!GST_VIDEO_DECODER_CLASS(kalvio_dvdecode_parent_class)->decide_allocation(decoder, query)) return FALSE;
+    self->videoMeta = gst_query_find_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
+    return TRUE;
 }
 
 gboolean decodeFlush(GstVideoDecoder* decoder)
@@ -331,6 +401,7 @@ static void kalvio_dvdecode_class_init(KalvioDVDecodeClass* klass)
     video->set_format = decodeSetFormat;
     video->handle_frame = decodeHandleFrame;
     video->flush = decodeFlush;
+    video->decide_allocation = decodeDecideAllocation;
     video->finish = decodeFinish;
 }
 
@@ -342,6 +413,7 @@ static void kalvio_dvdecode_init(KalvioDVDecode* self)
     self->inputCaps = nullptr;
     self->shape = new TPictureShape;
     self->fieldOrderChanged = false;
+    self->videoMeta = false;
     auto* decoder = GST_VIDEO_DECODER(self);
     GST_PAD_SET_ACCEPT_TEMPLATE(GST_VIDEO_DECODER_SINK_PAD(decoder));
     gst_video_decoder_set_use_default_pad_acceptcaps(decoder, TRUE);
