@@ -35,6 +35,14 @@ gboolean TDVPictureDecoder::eventArrived(GstPad* pad, GstObject*, GstEvent* even
     return TRUE;
 }
 
+// The pictures are mapped through their video meta: the decoder hands on its own memory.
+gboolean TDVPictureDecoder::queryArrived(GstPad* pad, GstObject* parent, GstQuery* query)
+{
+    if (GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION) return gst_pad_query_default(pad, parent, query);
+    gst_query_add_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
+    return TRUE;
+}
+
 bool TDVPictureDecoder::Open(bool is525, bool writable)
 {
     Close();
@@ -62,6 +70,7 @@ bool TDVPictureDecoder::Open(bool is525, bool writable)
     gst_pad_set_element_private(sink_, this);
     gst_pad_set_chain_function(sink_, &TDVPictureDecoder::pictureArrived);
     gst_pad_set_event_function(sink_, &TDVPictureDecoder::eventArrived);
+    gst_pad_set_query_function(sink_, &TDVPictureDecoder::queryArrived);
     GstPad* in = gst_element_get_static_pad(decoder, "sink");
     GstPad* out = gst_element_get_static_pad(decoder, "src");
     const bool linked = gst_pad_link(source_, in) == GST_PAD_LINK_OK && gst_pad_link(out, sink_) == GST_PAD_LINK_OK;

@@ -45,6 +45,7 @@ public:
 private:
     static GstFlowReturn pictureArrived(GstPad* pad, GstObject* parent, GstBuffer* buffer);
     static gboolean eventArrived(GstPad* pad, GstObject* parent, GstEvent* event);
+    static gboolean queryArrived(GstPad* pad, GstObject* parent, GstQuery* query);
 
     GstElement* bin_ = nullptr;
     GstPad* source_ = nullptr; // pushes into the decoder

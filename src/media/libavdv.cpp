@@ -133,7 +133,7 @@ void TDVDecoderContext::Close()
     if (context_) lib.freeContext(&context_);
 }
 
-bool TDVDecoderContext::Decode(const uint8_t* data, size_t size, TDVPicture& picture)
+bool TDVDecoderContext::Decode(const uint8_t* data, size_t size, TDecodedPicture& picture)
 {
     if (!context_) {
         error_ = "décodeur DV fermé";

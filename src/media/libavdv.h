@@ -17,7 +17,7 @@ namespace kalvio {
 
 // A decoded picture as the decoder describes it; its planes stay valid until the next Decode,
 // Flush or Close.
-struct TDVPicture {
+struct TDecodedPicture {
     int pixelFormat = -1; // an AVPixelFormat
     int width = 0, height = 0;
     const uint8_t* planes[3] = {};
@@ -43,7 +43,7 @@ public:
     bool IsOpen() const { return context_ != nullptr; }
     // Decodes one frame's bytes. False when the decoder gives no picture for them (Error() says
     // why).
-    bool Decode(const uint8_t* data, size_t size, TDVPicture& picture);
+    bool Decode(const uint8_t* data, size_t size, TDecodedPicture& picture);
     // The memory of the picture Decode gave last, kept past the next Decode until
     // ReleasePicture(kept): the planes are the kept picture's alone. nullptr when out of memory.
     void* KeepPicture();

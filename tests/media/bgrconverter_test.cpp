@@ -240,14 +240,20 @@ TEST_F(BgrConverterTest, GivesVideoconvertsBytesForDecodedFrames)
             const auto result = decoder.Decode(
                 index.Size(n), [&](uint8_t* bytes) { return index.Read(n, bytes); }, n,
                 [&](const GstVideoFrame& frame) {
+                    // The planes copied row by row into one buffer of the caps' own layout (the
+                    // decoder's strides may be wider).
                     picture.info = frame.info;
-                    // The planes copied into one buffer of the same layout.
-                    picture.bytes.assign(GST_VIDEO_INFO_SIZE(&frame.info), 0);
+                    GstVideoAlignment none;
+                    gst_video_alignment_reset(&none);
+                    ASSERT_TRUE(gst_video_info_align(&picture.info, &none));
+                    picture.bytes.assign(GST_VIDEO_INFO_SIZE(&picture.info), 0);
                     for (int p = 0; p < 3; ++p) {
                         const auto* src = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p));
-                        std::memcpy(picture.bytes.data() + GST_VIDEO_INFO_PLANE_OFFSET(&frame.info, p), src,
-                                    size_t(GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p))
-                                        * size_t(GST_VIDEO_FRAME_COMP_HEIGHT(&frame, p)));
+                        const size_t width = size_t(GST_VIDEO_FRAME_COMP_WIDTH(&frame, p));
+                        for (int y = 0; y < GST_VIDEO_FRAME_COMP_HEIGHT(&frame, p); ++y)
+                            std::memcpy(picture.bytes.data() + GST_VIDEO_INFO_PLANE_OFFSET(&picture.info, p)
+                                            + size_t(y) * size_t(GST_VIDEO_INFO_PLANE_STRIDE(&picture.info, p)),
+                                        src + size_t(y) * size_t(GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p)), width);
                     }
                 });
             ASSERT_EQ(result, TDVPictureDecoder::TResult::Picture);

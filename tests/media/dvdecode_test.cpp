@@ -206,7 +206,7 @@ TEST(DVDecoderContext, RefusesWhatIsNoFrameAndGoesOn)
 
     TDVDecoderContext decoder;
     ASSERT_TRUE(decoder.Open(1)) << decoder.Error();
-    TDVPicture picture;
+    TDecodedPicture picture;
     const std::vector<uint8_t> garbage(1000, 0x5A);
     const std::vector<std::pair<const char*, std::vector<uint8_t>>> refused{
         {"short", garbage}, {"half a frame", std::vector<uint8_t>(frame.begin(), frame.begin() + 72000)}};

@@ -53,7 +53,7 @@ GstVideoFormat FormatOf(int pixelFormat)
     }
 }
 
-GstVideoBufferFlags FieldOrderOf(const TDVPicture& picture)
+GstVideoBufferFlags FieldOrderOf(const TDecodedPicture& picture)
 {
     int flags = 0;
     if (picture.interlaced) {
@@ -79,7 +79,7 @@ void Forget(KalvioDVDecode* self)
 
 // The pixel aspect ratio: the container's and the decoder's; where both give one and only one
 // of them is square, the other, else the container's.
-void SetAspect(const GstVideoInfo& in, const TDVPicture& picture, GstVideoInfo& out)
+void SetAspect(const GstVideoInfo& in, const TDecodedPicture& picture, GstVideoInfo& out)
 {
     const bool container = in.par_n != 0 && in.par_d != 0;
     const bool decoder = picture.sarNum != 0 && picture.sarDen != 0;
@@ -94,7 +94,7 @@ void SetAspect(const GstVideoInfo& in, const TDVPicture& picture, GstVideoInfo& 
     }
 }
 
-bool Negotiate(KalvioDVDecode* self, const TDVPicture& picture)
+bool Negotiate(KalvioDVDecode* self, const TDecodedPicture& picture)
 {
     TPictureShape shape{picture.pixelFormat, picture.width,      picture.height,       picture.sarNum,
                         picture.sarDen,      picture.interlaced, FieldOrderOf(picture)};
@@ -182,7 +182,7 @@ void releasePlane(gpointer data)
 }
 
 // The decoder's own memory as a buffer, one memory a plane, its strides in a video meta: no copy.
-GstBuffer* WrapPicture(KalvioDVDecode* self, const GstVideoInfo& info, const TDVPicture& picture)
+GstBuffer* WrapPicture(KalvioDVDecode* self, const GstVideoInfo& info, const TDecodedPicture& picture)
 {
     const guint planes = GST_VIDEO_INFO_N_PLANES(&info);
     if (planes > 3) return nullptr;
@@ -211,7 +211,7 @@ GstBuffer* WrapPicture(KalvioDVDecode* self, const GstVideoInfo& info, const TDV
 }
 
 // The picture into a buffer of the output pool, plane by plane.
-GstFlowReturn CopyPicture(KalvioDVDecode* self, GstVideoCodecFrame* frame, const TDVPicture& picture)
+GstFlowReturn CopyPicture(KalvioDVDecode* self, GstVideoCodecFrame* frame, const TDecodedPicture& picture)
 {
     auto* decoder = GST_VIDEO_DECODER(self);
     GstFlowReturn ret = gst_video_decoder_allocate_output_frame(decoder, frame);
@@ -245,7 +245,7 @@ GstFlowReturn CopyPicture(KalvioDVDecode* self, GstVideoCodecFrame* frame, const
 }
 
 // The picture as the frame's output buffer, with its flags.
-GstFlowReturn Deliver(KalvioDVDecode* self, GstVideoCodecFrame* frame, const TDVPicture& picture)
+GstFlowReturn Deliver(KalvioDVDecode* self, GstVideoCodecFrame* frame, const TDecodedPicture& picture)
 {
     auto* decoder = GST_VIDEO_DECODER(self);
     if (!Negotiate(self, picture)) {
@@ -329,7 +329,7 @@ GstFlowReturn decodeHandleFrame(GstVideoDecoder* decoder, GstVideoCodecFrame* fr
         gst_video_decoder_release_frame(decoder, frame);
         return GST_FLOW_OK;
     }
-    TDVPicture picture;
+    TDecodedPicture picture;
     // Under the stream lock: a flush or new caps do not reach the decoder while it decodes.
     const bool decoded = self->decoder->Decode(map.data, map.size, picture);
     gst_buffer_unmap(frame->input_buffer, &map);
