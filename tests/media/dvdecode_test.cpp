@@ -129,11 +129,11 @@ TRun decode(const QString& path, const char* decoder, bool raw, const std::strin
 
 struct TClipCase {
     const char* name;
-    ClipSpec spec;
+    ClipSpec clipSpec;
     bool raw = false;
 };
 
-ClipSpec spec(bool pal, uint32_t frames)
+ClipSpec clipOf(bool pal, uint32_t frames)
 {
     ClipSpec s;
     s.pal = pal;
@@ -149,29 +149,29 @@ TEST(DVDecode, GivesTheFrameworksDecoderPicturesCapsAndFlags)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     std::vector<TClipCase> cases;
-    cases.push_back({"pal", spec(true, 6)});
-    cases.push_back({"ntsc", spec(false, 6)});
-    ClipSpec wide = spec(true, 8);
+    cases.push_back({"pal", clipOf(true, 6)});
+    cases.push_back({"ntsc", clipOf(false, 6)});
+    ClipSpec wide = clipOf(true, 8);
     wide.wide = true;
     wide.aspect = {{3, false}, {6, true}};
     cases.push_back({"aspect changes", wide});
-    ClipSpec wideNtsc = spec(false, 4);
+    ClipSpec wideNtsc = clipOf(false, 4);
     wideNtsc.wide = true;
     cases.push_back({"wide ntsc", wideNtsc});
-    ClipSpec noise = spec(false, 3);
+    ClipSpec noise = clipOf(false, 3);
     noise.noise = true;
     cases.push_back({"noise", noise});
-    ClipSpec damaged = spec(true, 6);
+    ClipSpec damaged = clipOf(true, 6);
     damaged.damage = {{1, 0, 0, 40, 0x7}, {2, 5, 20, 100, 0xF}, {4, 11, 0, 135, 0xA}};
     cases.push_back({"damaged blocks", damaged});
-    ClipSpec unknown = spec(true, 8);
+    ClipSpec unknown = clipOf(true, 8);
     unknown.unknownVideoType = {2, 3, 6};
     cases.push_back({"unknown video type", unknown});
-    cases.push_back({"raw dv", spec(false, 5), true});
+    cases.push_back({"raw dv", clipOf(false, 5), true});
     for (const TClipCase& c : cases) {
         const QString path = dir.filePath(QString::fromUtf8(c.name) + (c.raw ? ".dv" : ".avi"));
         QString error;
-        ASSERT_TRUE(c.raw ? WriteRawDV(path, c.spec, &error) : WriteDVClip(path, c.spec, &error))
+        ASSERT_TRUE(c.raw ? WriteRawDV(path, c.clipSpec, &error) : WriteDVClip(path, c.clipSpec, &error))
             << c.name << ": " << error.toStdString();
         // Straight into the appsink (the pictures copied into buffers of their own), and into a
         // converter that reads any strides (the decoder's own memory handed on).
@@ -198,7 +198,7 @@ TEST(DVDecoderContext, RefusesWhatIsNoFrameAndGoesOn)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("one.dv");
     QString error;
-    ASSERT_TRUE(WriteRawDV(path, spec(true, 1), &error)) << error.toStdString();
+    ASSERT_TRUE(WriteRawDV(path, clipOf(true, 1), &error)) << error.toStdString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray frame = file.readAll();
