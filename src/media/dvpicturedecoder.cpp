@@ -1,5 +1,6 @@
 #include "media/dvpicturedecoder.h"
 
+#include "media/filters/gstdvdecode.h"
 #include "media/filters/plugin.h"
 #include "media/gstsetup.h"
 #include "media/pipeline.h"
@@ -114,7 +115,7 @@ TDVPictureDecoder::TResult TDVPictureDecoder::Decode(size_t size, const TFrameRe
                                                      const TPictureHandler& onPicture)
 {
     if (!source_ || size == 0 || number < 0) return TResult::Failed;
-    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
+    GstBuffer* buffer = NewDVDecoderInput(size);
     GstMapInfo map;
     if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
         if (buffer) gst_buffer_unref(buffer);

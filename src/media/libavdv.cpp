@@ -133,7 +133,9 @@ void TDVDecoderContext::Close()
     if (context_) lib.freeContext(&context_);
 }
 
-bool TDVDecoderContext::Decode(const uint8_t* data, size_t size, TDecodedPicture& picture)
+static_assert(TDVDecoderContext::InputPadding == AV_INPUT_BUFFER_PADDING_SIZE);
+
+bool TDVDecoderContext::Decode(const uint8_t* data, size_t size, TDecodedPicture& picture, bool zeroedTail)
 {
     if (!context_) {
         error_ = "décodeur DV fermé";
@@ -145,10 +147,13 @@ bool TDVDecoderContext::Decode(const uint8_t* data, size_t size, TDecodedPicture
     }
     const TLibav& lib = Libav();
     lib.frameUnref(frame_);
-    padded_.resize(size + AV_INPUT_BUFFER_PADDING_SIZE);
-    std::memcpy(padded_.data(), data, size);
-    std::memset(padded_.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-    packet_->data = padded_.data();
+    if (!zeroedTail) {
+        padded_.resize(size + AV_INPUT_BUFFER_PADDING_SIZE);
+        std::memcpy(padded_.data(), data, size);
+        std::memset(padded_.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        data = padded_.data();
+    }
+    packet_->data = const_cast<uint8_t*>(data);
     packet_->size = int(size);
     int status = lib.sendPacket(context_, packet_);
     packet_->data = nullptr;

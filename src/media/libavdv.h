@@ -41,9 +41,12 @@ public:
     bool Open(int threads);
     void Close();
     bool IsOpen() const { return context_ != nullptr; }
+    // The zero bytes the decoder may read past a frame's end.
+    static constexpr size_t InputPadding = 64;
     // Decodes one frame's bytes. False when the decoder gives no picture for them (Error() says
-    // why).
-    bool Decode(const uint8_t* data, size_t size, TDecodedPicture& picture);
+    // why). With `zeroedTail` the caller's bytes are followed by InputPadding zeros and are read
+    // in place; otherwise they are copied first.
+    bool Decode(const uint8_t* data, size_t size, TDecodedPicture& picture, bool zeroedTail = false);
     // The memory of the picture Decode gave last, kept past the next Decode until
     // ReleasePicture(kept): the planes are the kept picture's alone. nullptr when out of memory.
     void* KeepPicture();

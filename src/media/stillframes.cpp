@@ -5,6 +5,7 @@
 #include "analysis/datecodedetector.h"
 #include "analysis/overlay.h"
 #include "avi/dvframeindex.h"
+#include "media/filters/gstdvdecode.h"
 #include "media/filters/plugin.h"
 #include "media/pipeline.h"
 #include "media/viewchain.h"
@@ -138,7 +139,7 @@ bool TStillFrames::Show(int64_t number)
 {
     if (!Ready() || !source_ || number < 0 || number >= index_->Count()) return false;
     const uint32_t size = index_->Size(number);
-    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
+    GstBuffer* buffer = NewDVDecoderInput(size);
     GstMapInfo map;
     if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
         if (buffer) gst_buffer_unref(buffer);

@@ -191,7 +191,8 @@ TEST(DVDecode, GivesTheFrameworksDecoderPicturesCapsAndFlags)
     }
 }
 
-// Bytes that are no DV frame give no picture and a cause; the frame after them decodes.
+// Bytes that are no DV frame give no picture and a cause; the frame after them decodes, copied
+// or read in place.
 TEST(DVDecoderContext, RefusesWhatIsNoFrameAndGoesOn)
 {
     QTemporaryDir dir;
@@ -221,6 +222,22 @@ TEST(DVDecoderContext, RefusesWhatIsNoFrameAndGoesOn)
     EXPECT_EQ(picture.height, 576);
     EXPECT_TRUE(picture.interlaced);
     EXPECT_EQ(picture.sarNum * 15, picture.sarDen * 16);
+    // The same frame read in place, followed by its zeros, gives the same picture.
+    const auto planes = [](const TDecodedPicture& p) {
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < 3; ++i) {
+            const int rows = i == 0 ? p.height : p.height / 2, width = i == 0 ? p.width : p.width / 2;
+            for (int y = 0; y < rows; ++y)
+                bytes.insert(bytes.end(), p.planes[i] + ptrdiff_t(y) * p.strides[i],
+                             p.planes[i] + ptrdiff_t(y) * p.strides[i] + width);
+        }
+        return bytes;
+    };
+    const std::vector<uint8_t> copied = planes(picture);
+    std::vector<uint8_t> tailed(frame.begin(), frame.end());
+    tailed.resize(tailed.size() + TDVDecoderContext::InputPadding, 0);
+    ASSERT_TRUE(decoder.Decode(tailed.data(), size_t(frame.size()), picture, true)) << decoder.Error();
+    EXPECT_TRUE(planes(picture) == copied);
     decoder.Close();
     EXPECT_FALSE(decoder.Decode(reinterpret_cast<const uint8_t*>(frame.constData()), size_t(frame.size()), picture));
 }

@@ -41,6 +41,15 @@ struct _KalvioDVDecode {
 G_DEFINE_TYPE(KalvioDVDecode, kalvio_dvdecode, GST_TYPE_VIDEO_DECODER)
 GST_ELEMENT_REGISTER_DEFINE(kalviodvdecode, DVDECODE_FACTORY, GST_RANK_PRIMARY + 1, KALVIO_TYPE_DVDECODE)
 
+GstBuffer* kalvio::NewDVDecoderInput(size_t size)
+{
+    GstAllocationParams params;
+    gst_allocation_params_init(&params);
+    params.flags = GST_MEMORY_FLAG_ZERO_PADDED;
+    params.padding = TDVDecoderContext::InputPadding;
+    return gst_buffer_new_allocate(nullptr, size, &params);
+}
+
 namespace {
 
 GstVideoFormat FormatOf(int pixelFormat)
@@ -331,7 +340,10 @@ GstFlowReturn decodeHandleFrame(GstVideoDecoder* decoder, GstVideoCodecFrame* fr
     }
     TDecodedPicture picture;
     // Under the stream lock: a flush or new caps do not reach the decoder while it decodes.
-    const bool decoded = self->decoder->Decode(map.data, map.size, picture);
+    // Frames from NewDVDecoderInput (or any memory with a zeroed tail) are read in place.
+    const bool zeroedTail =
+        GST_MEMORY_IS_ZERO_PADDED(map.memory) && map.maxsize - map.size >= TDVDecoderContext::InputPadding;
+    const bool decoded = self->decoder->Decode(map.data, map.size, picture, zeroedTail);
     gst_buffer_unmap(frame->input_buffer, &map);
     if (!decoded) {
         GstFlowReturn ret = GST_FLOW_OK;

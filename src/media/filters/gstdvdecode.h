@@ -5,6 +5,8 @@
 // once (0: one per processor).
 #pragma once
 
+#include <cstddef>
+
 #include <gst/video/gstvideodecoder.h>
 
 G_BEGIN_DECLS
@@ -14,3 +16,11 @@ G_DECLARE_FINAL_TYPE(KalvioDVDecode, kalvio_dvdecode, KALVIO, DVDECODE, GstVideo
 GST_ELEMENT_REGISTER_DECLARE(kalviodvdecode)
 
 G_END_DECLS
+
+namespace kalvio {
+
+// A buffer of `size` bytes for one DV frame, followed by the zeros the decoder may read past it:
+// the decoder reads it without a copy.
+GstBuffer* NewDVDecoderInput(size_t size);
+
+} // namespace kalvio
