@@ -103,6 +103,32 @@ void SetAspect(const GstVideoInfo& in, const TDecodedPicture& picture, GstVideoI
     }
 }
 
+// Where the chroma samples lie and the colours, from the decoder where the input caps do not say.
+void SetSitingAndColours(const GstStructure* in, const GstVideoInfo& inInfo, const TDecodedPicture& picture,
+                         GstVideoInfo& out)
+{
+    if (!gst_structure_has_field(in, "chroma-site")) {
+        switch (picture.chromaLocation) {
+        case AVCHROMA_LOC_LEFT: out.chroma_site = GST_VIDEO_CHROMA_SITE_MPEG2; break;
+        case AVCHROMA_LOC_CENTER: out.chroma_site = GST_VIDEO_CHROMA_SITE_JPEG; break;
+        case AVCHROMA_LOC_TOPLEFT: out.chroma_site = GST_VIDEO_CHROMA_SITE_DV; break;
+        case AVCHROMA_LOC_TOP: out.chroma_site = GST_VIDEO_CHROMA_SITE_V_COSITED; break;
+        default: break;
+        }
+    }
+    const bool hasColours = gst_structure_has_field(in, "colorimetry");
+    if (!hasColours || inInfo.colorimetry.primaries == GST_VIDEO_COLOR_PRIMARIES_UNKNOWN)
+        out.colorimetry.primaries = gst_video_color_primaries_from_iso(guint(picture.primaries));
+    if (!hasColours || inInfo.colorimetry.transfer == GST_VIDEO_TRANSFER_UNKNOWN)
+        out.colorimetry.transfer = gst_video_transfer_function_from_iso(guint(picture.transfer));
+    if (!hasColours || inInfo.colorimetry.matrix == GST_VIDEO_COLOR_MATRIX_UNKNOWN)
+        out.colorimetry.matrix = gst_video_color_matrix_from_iso(guint(picture.matrix));
+    if (!hasColours || inInfo.colorimetry.range == GST_VIDEO_COLOR_RANGE_UNKNOWN)
+        out.colorimetry.range = picture.range == AVCOL_RANGE_JPEG   ? GST_VIDEO_COLOR_RANGE_0_255
+                                : picture.range == AVCOL_RANGE_MPEG ? GST_VIDEO_COLOR_RANGE_16_235
+                                                                    : GST_VIDEO_COLOR_RANGE_UNKNOWN;
+}
+
 bool Negotiate(KalvioDVDecode* self, const TDecodedPicture& picture)
 {
     TPictureShape shape{picture.pixelFormat, picture.width,      picture.height,       picture.sarNum,
@@ -138,26 +164,7 @@ bool Negotiate(KalvioDVDecode* self, const TDecodedPicture& picture)
         GST_VIDEO_INFO_FIELD_ORDER(&out) = (shape.fieldOrder & GST_VIDEO_BUFFER_FLAG_TFF)
                                                ? GST_VIDEO_FIELD_ORDER_TOP_FIELD_FIRST
                                                : GST_VIDEO_FIELD_ORDER_BOTTOM_FIELD_FIRST;
-    if (!gst_structure_has_field(in, "chroma-site")) {
-        switch (picture.chromaLocation) {
-        case AVCHROMA_LOC_LEFT: out.chroma_site = GST_VIDEO_CHROMA_SITE_MPEG2; break;
-        case AVCHROMA_LOC_CENTER: out.chroma_site = GST_VIDEO_CHROMA_SITE_JPEG; break;
-        case AVCHROMA_LOC_TOPLEFT: out.chroma_site = GST_VIDEO_CHROMA_SITE_DV; break;
-        case AVCHROMA_LOC_TOP: out.chroma_site = GST_VIDEO_CHROMA_SITE_V_COSITED; break;
-        default: break;
-        }
-    }
-    const bool hasColours = gst_structure_has_field(in, "colorimetry");
-    if (!hasColours || inInfo.colorimetry.primaries == GST_VIDEO_COLOR_PRIMARIES_UNKNOWN)
-        out.colorimetry.primaries = gst_video_color_primaries_from_iso(guint(picture.primaries));
-    if (!hasColours || inInfo.colorimetry.transfer == GST_VIDEO_TRANSFER_UNKNOWN)
-        out.colorimetry.transfer = gst_video_transfer_function_from_iso(guint(picture.transfer));
-    if (!hasColours || inInfo.colorimetry.matrix == GST_VIDEO_COLOR_MATRIX_UNKNOWN)
-        out.colorimetry.matrix = gst_video_color_matrix_from_iso(guint(picture.matrix));
-    if (!hasColours || inInfo.colorimetry.range == GST_VIDEO_COLOR_RANGE_UNKNOWN)
-        out.colorimetry.range = picture.range == AVCOL_RANGE_JPEG   ? GST_VIDEO_COLOR_RANGE_0_255
-                                : picture.range == AVCOL_RANGE_MPEG ? GST_VIDEO_COLOR_RANGE_16_235
-                                                                    : GST_VIDEO_COLOR_RANGE_UNKNOWN;
+    SetSitingAndColours(in, inInfo, picture, out);
     // The stream's rate; a stream that gives none is taken for 25 frames a second.
     if (inInfo.fps_n != 0 && inInfo.fps_d != 0) {
         out.fps_n = inInfo.fps_n;
@@ -169,6 +176,8 @@ bool Negotiate(KalvioDVDecode* self, const TDecodedPicture& picture)
     SetAspect(inInfo, picture, out);
     GST_VIDEO_INFO_MULTIVIEW_MODE(&out) = GST_VIDEO_INFO_MULTIVIEW_MODE(&inInfo);
     GST_VIDEO_INFO_MULTIVIEW_FLAGS(&out) = GST_VIDEO_INFO_MULTIVIEW_FLAGS(&inInfo);
+    // Made here: the base class's own caps would name the multiview mode, which the other
+    // decoder's do not.
     if (!state->caps) state->caps = gst_video_info_to_caps(&out);
     gst_video_codec_state_unref(state);
     if (gst_video_decoder_negotiate(decoder)) return true;
