@@ -519,20 +519,14 @@ bool DVSegmentMeetsArea(TDVVideoSystem system, int sequence, int segment, int le
     return false;
 }
 
-void EmptyDVSegmentsOutside(TDVVideoSystem system, uint8_t* frame, int left, int top, int width, int height)
+TDVSegmentSet DVSegmentsMeetingArea(TDVVideoSystem system, int left, int top, int width, int height)
 {
-    // The DCT blocks of a video DIF block: four luma blocks of 14 bytes, two chroma of 10.
-    static constexpr int blockStarts[BLOCKS_PER_MB] = {4, 18, 32, 46, 60, 70};
+    TDVSegmentSet set;
     for (int s = 0; s < DVSequences(system); ++s)
-        for (int seg = 0; seg < DV_SEGMENTS_PER_SEQUENCE; ++seg) {
-            if (DVSegmentMeetsArea(system, s, seg, left, top, width, height)) continue;
-            uint8_t* dif = frame + DVSegmentOffset(s, seg);
-            for (int b = 0; b < DV_MACROBLOCKS_PER_SEGMENT; ++b, dif += DV_BLOCK_SIZE) {
-                std::memset(dif + 3, 0, DV_BLOCK_SIZE - 3); // status, quantiser and every bit 0
-                // DC 0 (9 bits), the 8×8 DCT, class 0, then the end of block (0110).
-                for (const int start : blockStarts) dif[start + 1] = 0x06;
-            }
-        }
+        for (int seg = 0; seg < DV_SEGMENTS_PER_SEQUENCE; ++seg)
+            if (DVSegmentMeetsArea(system, s, seg, left, top, width, height))
+                set.set(size_t(s) * DV_SEGMENTS_PER_SEQUENCE + size_t(seg));
+    return set;
 }
 
 int ReencodeDVArea(TDVVideoSystem system, uint8_t* frame, const TDVPicture& picture, int left, int top, int width,

@@ -5,6 +5,7 @@
 // every other byte of the frame stays the camcorder's.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 
@@ -54,12 +55,14 @@ void EncodeDVSegment(TDVVideoSystem system, const TDVPicture& picture, int seque
 // True when one of the segment's macroblocks meets the luma rectangle (left, top, width, height).
 bool DVSegmentMeetsArea(TDVVideoSystem system, int sequence, int segment, int left, int top, int width, int height);
 
-// Empties, in a frame of `system`, every video segment that meets no part of the luma rectangle:
-// each DCT block of their DIF blocks a flat one (DC 0, then the end of block). The header,
-// subcode, VAUX and audio blocks and the segments that meet the rectangle are kept. The segments
-// are decoded on their own, so a decoder gives the kept segments' macroblocks the pixels it gives
-// them in the whole frame, for a fraction of the work.
-void EmptyDVSegmentsOutside(TDVVideoSystem system, uint8_t* frame, int left, int top, int width, int height);
+// Video segments of a frame, in the order they follow each other in it: bit
+// sequence × DV_SEGMENTS_PER_SEQUENCE + segment.
+using TDVSegmentSet = std::bitset<12 * DV_SEGMENTS_PER_SEQUENCE>;
+
+// The segments of `system` with a macroblock that meets the luma rectangle. The segments are
+// decoded on their own, so decoding only these gives their macroblocks the pixels the whole
+// frame's decoding gives them, for a fraction of the work.
+TDVSegmentSet DVSegmentsMeetingArea(TDVVideoSystem system, int left, int top, int width, int height);
 
 // Codes again every segment of the frame with a macroblock that meets the luma rectangle
 // (left, top, width, height), from `picture`. The frame must be of `system` (DVPatchableFrame).

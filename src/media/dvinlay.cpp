@@ -168,9 +168,9 @@ void TDVInlay::work(int64_t number, TSlot& slot, TDVPictureDecoder& decoder)
             slot.outcome = TOutcome::Frame;
         } else {
             const Tdv_Superposer::TArea area = text.area;
+            const TDVSegmentSet under = DVSegmentsMeetingArea(system, area.left, area.top, area.width, area.height);
             auto read = [&](uint8_t* bytes) {
                 std::memcpy(bytes, in.data, in.size);
-                EmptyDVSegmentsOutside(system, bytes, area.left, area.top, area.width, area.height);
                 return true;
             };
             auto draw = [&](const GstVideoFrame& picture) {
@@ -178,7 +178,7 @@ void TDVInlay::work(int64_t number, TSlot& slot, TDVPictureDecoder& decoder)
                                    ? codeFrame(slot, in, picture, area)
                                    : TOutcome::DrawFailed;
             };
-            result = decoder.Decode(in.size, read, number, draw);
+            result = decoder.Decode(in.size, read, number, draw, &under);
         }
     } else {
         // Whether the decoder gives a picture at all is known once it has decoded the frame.

@@ -59,6 +59,7 @@ bool TDVPictureDecoder::Open(bool is525, bool writable)
         return false;
     }
     gst_bin_add(GST_BIN(bin_), decoder);
+    decoder_ = decoder;
     // The caller decodes on as many threads as it wants: each decoder works on its own.
     g_object_set(decoder, "max-threads", 1, nullptr);
     gst_pipeline_use_clock(GST_PIPELINE(bin_), nullptr);
@@ -101,6 +102,7 @@ void TDVPictureDecoder::Close()
         gst_element_set_state(bin_, GST_STATE_NULL);
         gst_object_unref(bin_);
         bin_ = nullptr;
+        decoder_ = nullptr;
     }
     for (GstPad** pad : {&source_, &sink_}) {
         if (!*pad) continue;
@@ -112,7 +114,7 @@ void TDVPictureDecoder::Close()
 }
 
 TDVPictureDecoder::TResult TDVPictureDecoder::Decode(size_t size, const TFrameReader& read, int64_t number,
-                                                     const TPictureHandler& onPicture)
+                                                     const TPictureHandler& onPicture, const TDVSegmentSet* only)
 {
     if (!source_ || size == 0 || number < 0) return TResult::Failed;
     GstBuffer* buffer = NewDVDecoderInput(size);
@@ -131,7 +133,9 @@ TDVPictureDecoder::TResult TDVPictureDecoder::Decode(size_t size, const TFrameRe
     GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(GST_SECOND, guint64(fpsD_), guint64(fpsN_));
     onPicture_ = &onPicture;
     delivered_ = false;
+    DVDecodeOnlySegments(decoder_, only);
     const GstFlowReturn flow = gst_pad_push(source_, buffer);
+    DVDecodeOnlySegments(decoder_, nullptr);
     onPicture_ = nullptr;
     if (flow != GST_FLOW_OK) return TResult::Failed;
     return delivered_ ? TResult::Picture : TResult::NoPicture;

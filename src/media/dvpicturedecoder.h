@@ -11,6 +11,8 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include "dv/dvsegment.h"
+
 namespace kalvio {
 
 class TDVPictureDecoder {
@@ -39,8 +41,10 @@ public:
     // the decoder stopped with an error (its stream cannot go on).
     enum class TResult { Picture, NoPicture, ReadFailed, Failed };
     // Decodes the frame `read` gives as frame `number` of the stream; its picture goes to
-    // `onPicture`.
-    TResult Decode(size_t size, const TFrameReader& read, int64_t number, const TPictureHandler& onPicture);
+    // `onPicture`. With `only`, of a 25 Mbit/s frame only those video segments are decoded: the
+    // picture's other macroblocks hold what its memory held.
+    TResult Decode(size_t size, const TFrameReader& read, int64_t number, const TPictureHandler& onPicture,
+                   const TDVSegmentSet* only = nullptr);
 
 private:
     static GstFlowReturn pictureArrived(GstPad* pad, GstObject* parent, GstBuffer* buffer);
@@ -48,8 +52,9 @@ private:
     static gboolean queryArrived(GstPad* pad, GstObject* parent, GstQuery* query);
 
     GstElement* bin_ = nullptr;
-    GstPad* source_ = nullptr; // pushes into the decoder
-    GstPad* sink_ = nullptr;   // takes its pictures
+    GstElement* decoder_ = nullptr; // in bin_
+    GstPad* source_ = nullptr;      // pushes into the decoder
+    GstPad* sink_ = nullptr;        // takes its pictures
     GstVideoInfo info_{};
     bool hasInfo_ = false;
     bool writable_ = false;

@@ -120,6 +120,10 @@ bool TDVDecoderContext::Open(int threads)
         return false;
     }
     context_->flags |= AV_CODEC_FLAG_OUTPUT_CORRUPT;
+    // The decoder hands each video segment to execute as one job, in the frame's order.
+    context_->opaque = this;
+    execute_ = context_->execute;
+    context_->execute = &TDVDecoderContext::executeOnly;
     error_.clear();
     return true;
 }
@@ -135,7 +139,23 @@ void TDVDecoderContext::Close()
 
 static_assert(TDVDecoderContext::InputPadding == AV_INPUT_BUFFER_PADDING_SIZE);
 
-bool TDVDecoderContext::Decode(const uint8_t* data, size_t size, TDecodedPicture& picture, bool zeroedTail)
+int TDVDecoderContext::executeOnly(AVCodecContext* context, TJob job, void* jobs, int* results, int count, int size)
+{
+    auto* self = static_cast<TDVDecoderContext*>(context->opaque);
+    const TDVSegmentSet* only = self->only_;
+    const bool segments = count == 10 * DV_SEGMENTS_PER_SEQUENCE || count == 12 * DV_SEGMENTS_PER_SEQUENCE;
+    if (!only || results || !segments || size <= 0) return self->execute_(context, job, jobs, results, count, size);
+    self->onlyJobs_.resize(size_t(count) * size_t(size));
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (only->test(size_t(i)))
+            std::memcpy(self->onlyJobs_.data() + size_t(kept++) * size_t(size),
+                        static_cast<const uint8_t*>(jobs) + size_t(i) * size_t(size), size_t(size));
+    return kept == 0 ? 0 : self->execute_(context, job, self->onlyJobs_.data(), nullptr, kept, size);
+}
+
+bool TDVDecoderContext::Decode(const uint8_t* data, size_t size, TDecodedPicture& picture, bool zeroedTail,
+                               const TDVSegmentSet* only)
 {
     if (!context_) {
         error_ = "décodeur DV fermé";
@@ -155,6 +175,12 @@ bool TDVDecoderContext::Decode(const uint8_t* data, size_t size, TDecodedPicture
     }
     packet_->data = const_cast<uint8_t*>(data);
     packet_->size = int(size);
+    // The decoder has no delay: the frame is decoded by the time its picture is received.
+    only_ = only;
+    struct TForget {
+        const TDVSegmentSet*& only;
+        ~TForget() { only = nullptr; }
+    } forget{only_};
     int status = lib.sendPacket(context_, packet_);
     packet_->data = nullptr;
     packet_->size = 0;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "dv/dvsegment.h"
+
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -45,8 +47,11 @@ public:
     static constexpr size_t InputPadding = 64;
     // Decodes one frame's bytes. False when the decoder gives no picture for them (Error() says
     // why). With `zeroedTail` the caller's bytes are followed by InputPadding zeros and are read
-    // in place; otherwise they are copied first.
-    bool Decode(const uint8_t* data, size_t size, TDecodedPicture& picture, bool zeroedTail = false);
+    // in place; otherwise they are copied first. With `only`, of a frame of 270 or 324 video
+    // segments (a 25 Mbit/s frame) only the segments of the set are decoded: the macroblocks of
+    // the others keep whatever the picture's memory held (a former picture's pixels).
+    bool Decode(const uint8_t* data, size_t size, TDecodedPicture& picture, bool zeroedTail = false,
+                const TDVSegmentSet* only = nullptr);
     // The memory of the picture Decode gave last, kept past the next Decode until
     // ReleasePicture(kept): the planes are the kept picture's alone. nullptr when out of memory.
     void* KeepPicture();
@@ -56,7 +61,15 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
+    using TJob = int (*)(AVCodecContext*, void*);
+    using TExecute = int (*)(AVCodecContext*, TJob, void*, int*, int, int);
+    // The decoder's way of running its segments' jobs, passing on only those of only_.
+    static int executeOnly(AVCodecContext* context, TJob job, void* jobs, int* results, int count, int size);
+
     AVCodecContext* context_ = nullptr;
+    TExecute execute_ = nullptr; // the decoder's own
+    const TDVSegmentSet* only_ = nullptr;
+    std::vector<uint8_t> onlyJobs_; // the jobs of only_'s segments, one after the other
     AVFrame* frame_ = nullptr;
     AVPacket* packet_ = nullptr;
     std::vector<uint8_t> padded_; // the input with the zeroed tail the decoder may read

@@ -1,7 +1,7 @@
-// A DV frame whose video segments outside an area are emptied decodes, through the decoder the
-// conversions use, to the very pixels of the whole frame in every macroblock of the segments
-// kept: PAL 4:2:0 and NTSC 4:1:1 (with its 16 × 16 macroblocks at the right edge), frames with
-// damaged blocks, and a camcorder's own recording.
+// A DV frame of which only the video segments under an area are decoded, through the decoder the
+// conversions use, has the very pixels of the whole frame in every macroblock of those segments,
+// and the others are left as they were: PAL 4:2:0 and NTSC 4:1:1 (with its 16 × 16 macroblocks
+// at the right edge), frames with damaged blocks, and a camcorder's own recording.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,7 +26,8 @@ struct TPlanes {
     int strides[3] = {0, 0, 0};
 };
 
-bool Decode(TDVPictureDecoder& decoder, const std::vector<uint8_t>& frame, TPlanes& out)
+bool Decode(TDVPictureDecoder& decoder, const std::vector<uint8_t>& frame, TPlanes& out,
+            const TDVSegmentSet* only = nullptr)
 {
     auto read = [&frame](uint8_t* bytes) {
         std::memcpy(bytes, frame.data(), frame.size());
@@ -45,34 +46,37 @@ bool Decode(TDVPictureDecoder& decoder, const std::vector<uint8_t>& frame, TPlan
             out.planes[p].assign(data, data + size_t(out.strides[p]) * rows);
         }
     };
-    return decoder.Decode(frame.size(), read, 0, copy) == TDVPictureDecoder::TResult::Picture;
+    return decoder.Decode(frame.size(), read, 0, copy, only) == TDVPictureDecoder::TResult::Picture;
 }
 
-// The pixels of every macroblock of the segments that meet the area, the same in both pictures;
-// the number of macroblocks compared.
-int CompareKeptMacroblocks(TDVVideoSystem system, const TPlanes& whole, const TPlanes& sparse, int left, int top,
-                           int width, int height)
+// Compares the two pictures macroblock by macroblock: every macroblock of the segments in `kept`
+// must have the same pixels in both; the number of the other macroblocks that differ.
+int CompareMacroblocks(TDVVideoSystem system, const TPlanes& whole, const TPlanes& sparse, const TDVSegmentSet& kept)
 {
-    int compared = 0;
+    int differing = 0;
     for (int s = 0; s < DVSequences(system); ++s)
         for (int seg = 0; seg < DV_SEGMENTS_PER_SEQUENCE; ++seg) {
-            if (!DVSegmentMeetsArea(system, s, seg, left, top, width, height)) continue;
+            const bool inSet = kept.test(size_t(s) * DV_SEGMENTS_PER_SEQUENCE + size_t(seg));
             for (int m = 0; m < DV_MACROBLOCKS_PER_SEGMENT; ++m) {
                 const TDVMacroblock mb = DVMacroblock(system, s, seg, m);
+                bool same = true;
                 for (int p = 0; p < 3; ++p) {
                     const int sx = p == 0 ? 0 : whole.shiftX, sy = p == 0 ? 0 : whole.shiftY;
                     for (int y = mb.y >> sy; y < (mb.y + mb.height) >> sy; ++y) {
                         const size_t at = size_t(y) * whole.strides[p] + (mb.x >> sx);
                         const size_t n = size_t(mb.width >> sx);
-                        EXPECT_EQ(0, std::memcmp(whole.planes[p].data() + at, sparse.planes[p].data() + at, n))
-                            << "sequence " << s << " segment " << seg << " macroblock " << m << " plane " << p
-                            << " row " << y;
+                        const bool row = std::memcmp(whole.planes[p].data() + at, sparse.planes[p].data() + at, n) == 0;
+                        if (inSet) {
+                            EXPECT_TRUE(row) << "sequence " << s << " segment " << seg << " macroblock " << m
+                                             << " plane " << p << " row " << y;
+                        }
+                        same = same && row;
                     }
                 }
-                ++compared;
+                if (!inSet && !same) ++differing;
             }
         }
-    return compared;
+    return differing;
 }
 
 // Pseudo-random bytes over video blocks, as a worn tape leaves them.
@@ -89,6 +93,19 @@ void Damage(std::vector<uint8_t>& frame, int sequences, uint32_t seed)
         }
 }
 
+// A frame of noise over every plane.
+std::vector<uint8_t> OtherPicture(bool pal)
+{
+    ClipSpec clip;
+    clip.pal = pal;
+    clip.frames = 1;
+    clip.noise = true;
+    QString error;
+    std::vector<std::vector<uint8_t>> frames = EncodeClipFrames(clip, 0, 1, &error);
+    EXPECT_EQ(frames.size(), 1u) << error.toStdString();
+    return frames.empty() ? std::vector<uint8_t>() : frames[0];
+}
+
 struct TArea {
     const char* name;
     int left, top, width, height;
@@ -101,10 +118,13 @@ const TArea areas[] = {
     {"one pixel", 361, 241, 1, 1},
 };
 
-void CheckFrames(const std::vector<std::vector<uint8_t>>& frames, bool is525)
+// `other`: a frame of the same system with another picture, decoded before each frame decoded in
+// part so that the macroblocks left alone hold its pixels.
+void CheckFrames(const std::vector<std::vector<uint8_t>>& frames, const std::vector<uint8_t>& other, bool is525)
 {
-    TDVPictureDecoder decoder;
+    TDVPictureDecoder decoder, sparseDecoder;
     ASSERT_TRUE(decoder.Open(is525));
+    ASSERT_TRUE(sparseDecoder.Open(is525));
     for (size_t f = 0; f < frames.size(); ++f) {
         SCOPED_TRACE(testing::Message() << "frame " << f);
         TDVVideoSystem system;
@@ -113,15 +133,17 @@ void CheckFrames(const std::vector<std::vector<uint8_t>>& frames, bool is525)
         ASSERT_TRUE(Decode(decoder, frames[f], whole));
         for (const TArea& a : areas) {
             SCOPED_TRACE(a.name);
-            std::vector<uint8_t> sparse = frames[f];
-            EmptyDVSegmentsOutside(system, sparse.data(), a.left, a.top, a.width, a.height);
-            EXPECT_NE(sparse, frames[f]); // something was emptied
-            TPlanes picture;
-            ASSERT_TRUE(Decode(decoder, sparse, picture));
+            const TDVSegmentSet kept = DVSegmentsMeetingArea(system, a.left, a.top, a.width, a.height);
+            ASSERT_GT(kept.count(), 0u);
+            ASSERT_LT(kept.count(), size_t(DVSequences(system) * DV_SEGMENTS_PER_SEQUENCE));
+            TPlanes before, picture;
+            ASSERT_TRUE(Decode(sparseDecoder, other, before));
+            ASSERT_TRUE(Decode(sparseDecoder, frames[f], picture, &kept));
             ASSERT_EQ(picture.format, whole.format);
             ASSERT_EQ(picture.width, whole.width);
             ASSERT_EQ(picture.height, whole.height);
-            EXPECT_GT(CompareKeptMacroblocks(system, whole, picture, a.left, a.top, a.width, a.height), 0);
+            // Segments outside the set were not decoded: their macroblocks are not the frame's.
+            EXPECT_GT(CompareMacroblocks(system, whole, picture, kept), 0);
         }
     }
 }
@@ -140,7 +162,7 @@ TEST(DVSparseDecode, KeptSegmentsDecodeAsInTheWholeFrame)
         std::vector<std::vector<uint8_t>> frames = EncodeClipFrames(clip, 0, clip.frames, &error);
         ASSERT_EQ(frames.size(), size_t(clip.frames)) << error.toStdString();
         for (uint32_t f = 1; f < clip.frames; f += 2) Damage(frames[f], pal ? 12 : 10, 977u * f);
-        CheckFrames(frames, !pal);
+        CheckFrames(frames, OtherPicture(pal), !pal);
     }
 }
 
@@ -157,5 +179,5 @@ TEST(DVSparseDecode, CamcorderRecordingDecodesAsTheWholeFrame)
     for (size_t at = 0; at + size <= size_t(bytes.size()) && frames.size() < 4; at += size * 2)
         frames.emplace_back(bytes.constData() + at, bytes.constData() + at + size);
     ASSERT_FALSE(frames.empty());
-    CheckFrames(frames, is525);
+    CheckFrames(frames, OtherPicture(!is525), is525);
 }

@@ -34,8 +34,9 @@ struct _KalvioDVDecode {
     GstVideoCodecState* input;
     GstCaps* inputCaps; // the last input caps, framerate left out
     TPictureShape* shape;
-    bool fieldOrderChanged; // an interlaced stream whose field order changed: "mixed"
-    bool videoMeta;         // downstream reads planes at the strides a buffer's video meta gives
+    bool fieldOrderChanged;            // an interlaced stream whose field order changed: "mixed"
+    bool videoMeta;                    // downstream reads planes at the strides a buffer's video meta gives
+    const kalvio::TDVSegmentSet* only; // the segments to decode, nullptr: all (DVDecodeOnlySegments)
 };
 
 G_DEFINE_TYPE(KalvioDVDecode, kalvio_dvdecode, GST_TYPE_VIDEO_DECODER)
@@ -48,6 +49,11 @@ GstBuffer* kalvio::NewDVDecoderInput(size_t size)
     params.flags = GST_MEMORY_FLAG_ZERO_PADDED;
     params.padding = TDVDecoderContext::InputPadding;
     return gst_buffer_new_allocate(nullptr, size, &params);
+}
+
+void kalvio::DVDecodeOnlySegments(GstElement* decoder, const TDVSegmentSet* only)
+{
+    KALVIO_DVDECODE(decoder)->only = only;
 }
 
 namespace {
@@ -352,7 +358,7 @@ GstFlowReturn decodeHandleFrame(GstVideoDecoder* decoder, GstVideoCodecFrame* fr
     // Frames from NewDVDecoderInput (or any memory with a zeroed tail) are read in place.
     const bool zeroedTail =
         GST_MEMORY_IS_ZERO_PADDED(map.memory) && map.maxsize - map.size >= TDVDecoderContext::InputPadding;
-    const bool decoded = self->decoder->Decode(map.data, map.size, picture, zeroedTail);
+    const bool decoded = self->decoder->Decode(map.data, map.size, picture, zeroedTail, self->only);
     gst_buffer_unmap(frame->input_buffer, &map);
     if (!decoded) {
         GstFlowReturn ret = GST_FLOW_OK;
@@ -435,6 +441,7 @@ static void kalvio_dvdecode_init(KalvioDVDecode* self)
     self->shape = new TPictureShape;
     self->fieldOrderChanged = false;
     self->videoMeta = false;
+    self->only = nullptr;
     auto* decoder = GST_VIDEO_DECODER(self);
     GST_PAD_SET_ACCEPT_TEMPLATE(GST_VIDEO_DECODER_SINK_PAD(decoder));
     gst_video_decoder_set_use_default_pad_acceptcaps(decoder, TRUE);

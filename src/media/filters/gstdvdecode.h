@@ -9,6 +9,8 @@
 
 #include <gst/video/gstvideodecoder.h>
 
+#include "dv/dvsegment.h"
+
 G_BEGIN_DECLS
 
 #define KALVIO_TYPE_DVDECODE (kalvio_dvdecode_get_type())
@@ -22,5 +24,10 @@ namespace kalvio {
 // A buffer of `size` bytes for one DV frame, followed by the zeros the decoder may read past it:
 // the decoder reads it without a copy.
 GstBuffer* NewDVDecoderInput(size_t size);
+
+// For a caller that pushes frames into the decoder on its own thread: the frames it pushes until
+// it calls this again decode only the video segments of `only` (nullptr: all), as
+// TDVDecoderContext::Decode does with them. The set stays the caller's.
+void DVDecodeOnlySegments(GstElement* decoder, const TDVSegmentSet* only);
 
 } // namespace kalvio
