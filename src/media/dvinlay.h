@@ -31,7 +31,9 @@ class TOrderedWorkers;
 
 class TDVInlay {
 public:
-    static constexpr unsigned MaxThreads = 8;
+    // Only the segments under the text are decoded and coded again: four threads keep up with
+    // the writing of the file, and each thread more holds its decoder's pictures.
+    static constexpr unsigned MaxThreads = 4;
     static constexpr size_t SlotsPerThread = 2;
 
     // Frame: the new frame is ready. Dropped: the decoder gave no picture (the frame goes no
