@@ -75,7 +75,8 @@ public:
     TVueFrame& Video() { return *video_; }
     TSceneEditor& SceneEditor() { return *scenes_; }
     TValueDialogs& ValueDialogs() { return *valueDialogs_; }
-    TEditIncrustForm& IncrustForm() { return *incrust_; }
+    // The overlay's dialog, made the first time it is asked for.
+    TEditIncrustForm& IncrustForm();
     TRiffForm& RiffForm() { return *riff_; }
     TBzAppliMan& Pages() { return *pages_; }
     // Made when first asked for.
@@ -114,6 +115,7 @@ private:
     void BindDialogs();
     void CreatePages();
     void SetOverlayEditing(bool on);
+    void OverlaySettingsChanged();
     void RedrawOverlay();
     void CreateMenus();
     // Shows the bar's scene, list and video groups as remembered.

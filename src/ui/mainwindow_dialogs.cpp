@@ -55,20 +55,13 @@ void TUIForm::BindDialogs()
         RedrawOverlay();
     };
 
-    // The overlay's editing.
-    incrust_ = new TEditIncrustForm(this, *dialogs_);
-    incrust_->Bind(registry_);
+    // The overlay's editing. Its dialog is made when first shown (its font list reads every font
+    // of the system); until then the window hears the overlay's settings itself, and the dialog
+    // takes them over once made (IncrustForm).
     auto& editing = registry_.Get<TCheckAction>(caEditerIncrust);
     editing.InternalTrueApply = [this] { SetOverlayEditing(true); };
     editing.InternalFalseApply = [this] { SetOverlayEditing(false); };
-    connections_.push_back(incrust_->OnClosed.Connect([&editing] {
-        if (editing.Checked()) editing.SetChecked(false);
-    }));
-    connections_.push_back(incrust_->OnChanged.Connect([this] {
-        session_->Catalogue().IncrustAlignment = incrust_->Alignment();
-        video_->ShowOverlayPosition(Settings().IncrustX(), Settings().IncrustY());
-        RedrawOverlay();
-    }));
+    TEditIncrustForm::HearSettings(registry_, [this] { OverlaySettingsChanged(); });
     connections_.push_back(video_->OnCornerClicked.Connect([&editing] { editing.SetChecked(!editing.Checked()); }));
     connections_.push_back(video_->OnOverlayMoved.Connect([this](int x, int y) {
         if (x != Settings().IncrustX()) registry_.Get<TIntegerAction>(ids::iaIncrustX).SetValue(x);
@@ -91,6 +84,28 @@ void TUIForm::BindDialogs()
     };
 }
 
+TEditIncrustForm& TUIForm::IncrustForm()
+{
+    if (incrust_) return *incrust_;
+    incrust_ = new TEditIncrustForm(this, *dialogs_);
+    incrust_->Bind(registry_);
+    incrust_->SetEntry(displayed_);
+    auto& editing = registry_.Get<TCheckAction>(ids::caEditerIncrust);
+    connections_.push_back(incrust_->OnClosed.Connect([&editing] {
+        if (editing.Checked()) editing.SetChecked(false);
+    }));
+    connections_.push_back(incrust_->OnChanged.Connect([this] { OverlaySettingsChanged(); }));
+    return *incrust_;
+}
+
+// A setting of the overlay applied, or its alignment chosen in the dialog: the picture drawn again.
+void TUIForm::OverlaySettingsChanged()
+{
+    if (incrust_) session_->Catalogue().IncrustAlignment = incrust_->Alignment();
+    video_->ShowOverlayPosition(Settings().IncrustX(), Settings().IncrustY());
+    RedrawOverlay();
+}
+
 // On: the overlay shows all the time, the view's sliders and the dialog appear, the end of the
 // video starts it again. Off: the overlay takes back its timing, the time stamp comes back.
 void TUIForm::SetOverlayEditing(bool on)
@@ -101,11 +116,12 @@ void TUIForm::SetOverlayEditing(bool on)
     if (on) registry_.Get<TCheckAction>(ids::caAfficherIncrustation).SetChecked(true);
     RedrawOverlay();
     if (on) {
-        incrust_->SetEntry(displayed_);
-        incrust_->ShowSettings();
-        incrust_->show();
-        incrust_->raise();
-    } else {
+        TEditIncrustForm& dialog = IncrustForm();
+        dialog.SetEntry(displayed_);
+        dialog.ShowSettings();
+        dialog.show();
+        dialog.raise();
+    } else if (incrust_) {
         incrust_->hide();
     }
 }

@@ -1,6 +1,6 @@
 // The overlay's dialog on a generated clip: each control sets its setting and changes the picture
 // shown; the rules of the sizes, the outline, the position and the custom templates; opening and
-// closing the overlay's editing.
+// closing the overlay's editing; the settings applied before the dialog is first made.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -61,7 +61,6 @@ protected:
         ASSERT_TRUE(window);
         ASSERT_TRUE(
             WaitFor([&] { return window->Session().List().Count() == 1 && !window->Video().Picture().isNull(); }));
-        form = &window->IncrustForm();
     }
     void TearDown() override
     {
@@ -69,10 +68,13 @@ protected:
     }
     template <class T> T* Control(const char* name)
     {
-        T* control = form->findChild<T*>(name);
+        T* control = Form().findChild<T*>(name);
         EXPECT_TRUE(control) << name;
         return control;
     }
+    // The dialog, made by the window when first asked for.
+    TEditIncrustForm& Form() { return window->IncrustForm(); }
+    bool FormMade() const { return window->findChild<QWidget*>("EditIncrustForm") != nullptr; }
     void Edit(bool on)
     {
         auto& editing = window->Registry().Get<TCheckAction>(ids::caEditerIncrust);
@@ -83,7 +85,6 @@ protected:
     QString clip;
     ScriptedDialogs answers;
     std::unique_ptr<TUIForm> window;
-    TEditIncrustForm* form = nullptr;
 };
 
 } // namespace
@@ -96,13 +97,13 @@ TEST_F(IncrustDialog, EditingShowsTheDialogAndTheSlidersAndClosingEndsIt)
     auto* vertical = view.findChild<QSlider*>("incrustVert");
     EXPECT_FALSE(horizontal->isVisible());
     Edit(true);
-    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(Form().isVisible());
     EXPECT_FALSE(stamp->isVisible());
     EXPECT_TRUE(horizontal->isVisible() && vertical->isVisible());
     EXPECT_TRUE(Settings().DisplayInlay()) << "the overlay is shown while it is edited";
     EXPECT_EQ(window->Action(ids::caEditerIncrust)->text(), "Arrêter l'édition d'incrustation");
     // Closing the window ends the editing.
-    form->close();
+    Form().close();
     EXPECT_FALSE(window->Registry().Get<TCheckAction>(ids::caEditerIncrust).Checked());
     EXPECT_FALSE(horizontal->isVisible());
     EXPECT_TRUE(stamp->isVisible());
@@ -110,9 +111,9 @@ TEST_F(IncrustDialog, EditingShowsTheDialogAndTheSlidersAndClosingEndsIt)
     auto* corner = view.findChild<QLabel*>("Shape1");
     ASSERT_TRUE(corner && corner->isVisible());
     QTest::mouseClick(corner, Qt::LeftButton);
-    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(Form().isVisible());
     QTest::mouseClick(corner, Qt::LeftButton);
-    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(Form().isVisible());
 }
 
 // Each control: its setting, and a picture that is not the one shown before.
@@ -145,14 +146,14 @@ TEST_F(IncrustDialog, EachControlSetsItsSettingAndRedrawsThePicture)
         {"date picture", [&] { Control<QComboBox>("format1")->setCurrentText("d mmm yyyy"); },
          [] { return Settings().FormatDatecode1() == "d mmm yyyy"; }},
         {"timecode", [&] { Control<QToolButton>("content1")->click(); }, [] { return Settings().WhatIncrust() == 1; }},
-        {"custom", [&] { form->findChildren<QRadioButton*>().at(2)->click(); },
+        {"custom", [&] { Form().findChildren<QRadioButton*>().at(2)->click(); },
          [] { return Settings().WhatIncrust() == 2; }},
         {"template", [&] { QTest::keyClicks(Control<QLineEdit>("perso1"), " %F"); },
          [] { return Settings().IncrustPerso1() == "Votre modèle ici %F"; }},
         {"subtitle", [&] { Control<QToolButton>("align3")->click(); },
          [&] { return window->Session().Catalogue().IncrustAlignment == 3 && Settings().IncrustX() == 500; }},
         // The timing does not change a picture while the overlay is edited (it shows all the time).
-        {"once", [&] { form->findChildren<QRadioButton*>().at(4)->click(); },
+        {"once", [&] { Form().findChildren<QRadioButton*>().at(4)->click(); },
          [] { return Settings().WhenIncrust() == 1; }, false},
         {"duration", [&] { Control<QSpinBox>("duration")->setValue(9); },
          [] { return Settings().DureeIncrustation() == 9; }, false},
@@ -171,6 +172,32 @@ TEST_F(IncrustDialog, EachControlSetsItsSettingAndRedrawsThePicture)
     EXPECT_NEAR(Settings().IncrustX(), 250, 5);
     EXPECT_NEAR(Settings().IncrustY(), 500, 5);
     EXPECT_FALSE(window->Session().PlaybackModule().Playing()) << "a paused video pauses again after the drag";
+}
+
+// The window starts without the dialog (its font list reads every font of the system); what is
+// applied meanwhile moves and draws the overlay all the same, and shows in the dialog once made.
+TEST_F(IncrustDialog, SettingsAppliedBeforeTheDialogIsMadeAreDrawnAndShowInIt)
+{
+    TVueFrame& view = window->Video();
+    const QImage plain = view.Picture();
+    window->Registry().Get<TCheckAction>(ids::caAfficherIncrustation).SetChecked(true);
+    ASSERT_TRUE(WaitFor([&] { return view.Picture() != plain; }, 10000)) << "the overlay drawn";
+    const QImage before = view.Picture();
+    window->Action(ids::iaIncrustX)->ApplyText("300");
+    EXPECT_EQ(view.findChild<QSlider*>("incrustHorz")->value(), 300);
+    EXPECT_TRUE(WaitFor([&] { return view.Picture() != before; }, 10000)) << "the overlay moved";
+    window->Action(ids::waPerso1)->ApplyText("Noël %F");
+    window->Action(ids::iaWhenIncrust)->ApplyText("2");
+    EXPECT_FALSE(FormMade());
+
+    Edit(true);
+    ASSERT_TRUE(FormMade());
+    EXPECT_TRUE(Form().isVisible());
+    EXPECT_EQ(Control<QLineEdit>("perso1")->text(), "Noël %F");
+    EXPECT_TRUE(Form().findChildren<QRadioButton*>().at(5)->isChecked()) << "at each new scene";
+    // Made, the dialog hears the settings as the window did.
+    window->Action(ids::waPerso1)->ApplyText("Été");
+    EXPECT_EQ(Control<QLineEdit>("perso1")->text(), "Été");
 }
 
 TEST_F(IncrustDialog, TheRulesOfSizesOutlinePositionAndTemplates)

@@ -283,19 +283,23 @@ QWidget* TEditIncrustForm::MakeTimingBox()
     return box;
 }
 
-void TEditIncrustForm::Bind(const TActionRegistry& registry)
+void TEditIncrustForm::HearSettings(const TActionRegistry& registry, const std::function<void()>& changed)
 {
     using namespace ids;
-    registry_ = &registry;
-    const auto changed = [this] {
-        ShowSettings();
-        OnChanged();
-    };
     for (const char* id : {iaWhatIncrust, iaWhenIncrust, iaDureeIncrustation, iaBorderSize, iaIncrustX, iaIncrustY})
         registry.Get<TIntegerAction>(id).OnAfterApply = [changed](const int&) { changed(); };
     for (const char* id : {waPerso1, waperso2, waFormatdatecode1, waFormatDatecode2})
         registry.Get<TWidestringAction>(id).OnAfterApply = [changed](const QString&) { changed(); };
     registry.Get<TFontAction>(faIncrustFont).OnAfterApply = [changed](const TIncrustFont&) { changed(); };
+}
+
+void TEditIncrustForm::Bind(const TActionRegistry& registry)
+{
+    registry_ = &registry;
+    HearSettings(registry, [this] {
+        ShowSettings();
+        OnChanged();
+    });
     ShowSettings();
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <utility>
 
 #include "files/entrypool.h"
@@ -41,8 +42,12 @@ class TEditIncrustForm : public QWidget {
 public:
     TEditIncrustForm(QWidget* parent, TDialogService& dialogs);
 
-    // The controls apply the overlay's setting actions; each applied one shows here.
+    // The controls apply the overlay's setting actions; each applied one shows here and is heard
+    // by OnChanged (the actions' OnAfterApply, which this takes over).
     void Bind(const TActionRegistry& registry);
+    // Calls `changed` after any of the overlay's setting actions is applied: it takes their
+    // OnAfterApply, as Bind does.
+    static void HearSettings(const TActionRegistry& registry, const std::function<void()>& changed);
     // The file the previews show (null: the present moment, "0:00:00:00").
     void SetEntry(const TFichierPtr& entry);
     // 0 left, 1 centred one above the other, 2 right, 3 as a subtitle.

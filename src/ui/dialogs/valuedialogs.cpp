@@ -15,18 +15,43 @@
 
 namespace kalvio {
 
-TValueDialogs::TValueDialogs(QWidget* parent, TDialogService& dialogs, TValueDialogHosts hosts)
-    : dialogs_(dialogs),
-      hosts_(std::move(hosts)),
-      decalage_(new TDecalageForm(parent)),
-      introduire_(new TIntroduireForm(parent)),
-      intervalle_(new TIntervalleForm(parent)),
-      codec_(new TCodecForm(parent)),
-      frequence_(new TFrequenceForm(parent))
+namespace {
+
+// The dialog, made with `parent` the first time.
+template <typename T> T& Made(T*& form, QWidget* parent)
 {
+    if (!form) form = new T(parent);
+    return *form;
+}
+
+} // namespace
+
+TValueDialogs::TValueDialogs(QWidget* parent, TDialogService& dialogs, TValueDialogHosts hosts)
+    : parent_(parent), dialogs_(dialogs), hosts_(std::move(hosts))
+{
+}
+
+TDecalageForm& TValueDialogs::Decalage()
+{
+    if (decalage_) return *decalage_;
+    Made(decalage_, parent_);
     connections_.push_back(decalage_->OnShiftChanged.Connect([this](TDateTime shift) {
         if (hosts_.showShift) hosts_.showShift(shift);
     }));
+    ListenToAdvanced();
+    return *decalage_;
+}
+
+TIntroduireForm& TValueDialogs::Introduire() { return Made(introduire_, parent_); }
+TIntervalleForm& TValueDialogs::Intervalle() { return Made(intervalle_, parent_); }
+TCodecForm& TValueDialogs::Codec() { return Made(codec_, parent_); }
+TFrequenceForm& TValueDialogs::Frequence() { return Made(frequence_, parent_); }
+
+void TValueDialogs::ListenToAdvanced()
+{
+    if (!decalage_ || !advanced_) return;
+    TCheckAction* advanced = advanced_;
+    connections_.push_back(decalage_->OnAdvancedChanged.Connect([advanced](bool on) { advanced->SetChecked(on); }));
 }
 
 TValueDialogs::~TValueDialogs() = default;
@@ -37,11 +62,12 @@ bool TValueDialogs::AskShift(double& value)
 {
     const TaviFichier* entry = hosts_.displayed ? hosts_.displayed() : nullptr;
     const TDateTime recorded = entry && entry->Datecode() > 0 ? entry->Datecode() : hosts_.now();
-    decalage_->Prepare(recorded, entry ? entry->DisplayShift() : 0);
-    decalage_->SetAdvanced(Settings().AdvancedDecalage());
-    const bool accepted = dialogs_.RunDialog(*decalage_);
+    TDecalageForm& dialog = Decalage();
+    dialog.Prepare(recorded, entry ? entry->DisplayShift() : 0);
+    dialog.SetAdvanced(Settings().AdvancedDecalage());
+    const bool accepted = dialogs_.RunDialog(dialog);
     if (hosts_.restoreShift) hosts_.restoreShift();
-    if (accepted) value = decalage_->Shift();
+    if (accepted) value = dialog.Shift();
     return accepted;
 }
 
@@ -51,35 +77,44 @@ void TValueDialogs::Bind(const TActionRegistry& registry)
     for (const char* id : {ccDecalerHoraire, ccDecalageHoraire, daDecalageDisplay})
         registry.Get<TDoubleAction>(id).InternalPrepare = [this](double& value) { return AskShift(value); };
 
-    auto& advanced = registry.Get<TCheckAction>(caAdvancedDecalage);
-    advanced.OnAfterTrueApply = [this] { decalage_->SetAdvanced(true); };
-    advanced.OnAfterFalseApply = [this] { decalage_->SetAdvanced(false); };
-    connections_.push_back(decalage_->OnAdvancedChanged.Connect([&advanced](bool on) { advanced.SetChecked(on); }));
+    // A dialog not made yet takes the mode from the setting when it opens.
+    advanced_ = &registry.Get<TCheckAction>(caAdvancedDecalage);
+    advanced_->OnAfterTrueApply = [this] {
+        if (decalage_) decalage_->SetAdvanced(true);
+    };
+    advanced_->OnAfterFalseApply = [this] {
+        if (decalage_) decalage_->SetAdvanced(false);
+    };
+    ListenToAdvanced();
 
     registry.Get<TDoubleAction>(ccIntroduireDatecode).InternalPrepare = [this](double& value) {
-        introduire_->SetValue(hosts_.now());
-        if (!dialogs_.RunDialog(*introduire_)) return false;
-        value = introduire_->Value();
+        TIntroduireForm& dialog = Introduire();
+        dialog.SetValue(hosts_.now());
+        if (!dialogs_.RunDialog(dialog)) return false;
+        value = dialog.Value();
         return true;
     };
     registry.Get<TIntegerAction>(ccCreerScnByIntervalle).InternalPrepare = [this](int& value) {
-        intervalle_->Prepare(Settings().Intervalle());
-        if (!dialogs_.RunDialog(*intervalle_)) return false;
-        value = intervalle_->Value();
+        TIntervalleForm& dialog = Intervalle();
+        dialog.Prepare(Settings().Intervalle());
+        if (!dialogs_.RunDialog(dialog)) return false;
+        value = dialog.Value();
         return true;
     };
     registry.Get<TWidestringAction>(ccModifierCodec).InternalPrepare = [this](QString& value) {
         const TaviFichier* entry = hosts_.displayed ? hosts_.displayed() : nullptr;
-        codec_->Prepare(entry ? entry->Codec() : QString());
-        if (!dialogs_.RunDialog(*codec_)) return false;
-        value = codec_->Value();
+        TCodecForm& dialog = Codec();
+        dialog.Prepare(entry ? entry->Codec() : QString());
+        if (!dialogs_.RunDialog(dialog)) return false;
+        value = dialog.Value();
         return true;
     };
     registry.Get<TDoubleAction>(ccFrequenceVideo).InternalPrepare = [this](double& value) {
         const TaviFichier* entry = hosts_.displayed ? hosts_.displayed() : nullptr;
-        frequence_->Prepare(entry ? entry->FramesPerSecond() : 0);
-        if (!dialogs_.RunDialog(*frequence_)) return false;
-        const std::optional<double> rate = frequence_->Value();
+        TFrequenceForm& dialog = Frequence();
+        dialog.Prepare(entry ? entry->FramesPerSecond() : 0);
+        if (!dialogs_.RunDialog(dialog)) return false;
+        const std::optional<double> rate = dialog.Value();
         if (rate) value = *rate;
         return rate.has_value();
     };

@@ -1,7 +1,8 @@
 // TValueDialogs: the dialogs that give the valued actions their value when the user runs them:
 // the time shift (the conversion, the display shift of the file, the shift added to a file), the
 // datecode to introduce, the interval of the scenes, the codec and the frame rate. Each is made
-// once and shown modal by the dialog service; cancelling it cancels the action.
+// the first time it is needed (not with the main window) and shown modal by the dialog service;
+// cancelling it cancels the action.
 #pragma once
 
 #include <functional>
@@ -16,6 +17,7 @@ namespace kalvio {
 
 class TActionRegistry;
 class TaviFichier;
+class TCheckAction;
 class TCodecForm;
 class TDecalageForm;
 class TDialogService;
@@ -42,22 +44,28 @@ public:
     // The prepare steps of the valued actions, and the advanced mode kept with its setting.
     void Bind(const TActionRegistry& registry);
 
-    TDecalageForm& Decalage() { return *decalage_; }
-    TIntroduireForm& Introduire() { return *introduire_; }
-    TIntervalleForm& Intervalle() { return *intervalle_; }
-    TCodecForm& Codec() { return *codec_; }
-    TFrequenceForm& Frequence() { return *frequence_; }
+    // The dialogs, made when first asked for.
+    TDecalageForm& Decalage();
+    TIntroduireForm& Introduire();
+    TIntervalleForm& Intervalle();
+    TCodecForm& Codec();
+    TFrequenceForm& Frequence();
 
 private:
     bool AskShift(double& value);
+    // The time shift dialog's advanced mode sets the action's check (both made).
+    void ListenToAdvanced();
 
+    QWidget* const parent_;
     TDialogService& dialogs_;
     TValueDialogHosts hosts_;
-    TDecalageForm* decalage_;
-    TIntroduireForm* introduire_;
-    TIntervalleForm* intervalle_;
-    TCodecForm* codec_;
-    TFrequenceForm* frequence_;
+    TCheckAction* advanced_ = nullptr; // bound
+    // Owned by parent_ once made.
+    TDecalageForm* decalage_ = nullptr;
+    TIntroduireForm* introduire_ = nullptr;
+    TIntervalleForm* intervalle_ = nullptr;
+    TCodecForm* codec_ = nullptr;
+    TFrequenceForm* frequence_ = nullptr;
     TConnections connections_;
 };
 
