@@ -7,8 +7,8 @@
 //
 // A frame whose own header and VAUX source pack tell the decoder its system (DecodesAlone) takes
 // the overlay's turn before it is decoded: only the segments under the text are then decoded
-// (DVSegmentsMeetingArea), and a frame without text is not decoded at all. Any other frame is decoded whole and takes its turn once its picture is there (the
-// decoder may drop it).
+// (DVSegmentsMeetingArea), and a frame without text is not decoded at all. Any other frame is
+// decoded whole and takes its turn once its picture is there (the decoder may drop it).
 //
 // Frames carry their record (framemeta.h); pictures: I420 from 625/50 frames, Y41B from 525/60
 // 4:1:1 frames, which the segment coder codes.
