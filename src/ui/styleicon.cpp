@@ -32,7 +32,9 @@ public:
     {
         return icon().availableSizes(mode, state);
     }
-    bool isNull() override { return icon().isNull(); }
+    // The style has a picture for each of its standard uses (QCommonStyle draws one for all of
+    // them): asking whether there is one does not make it.
+    bool isNull() override { return made_ && icon_.isNull(); }
     QString key() const override { return QStringLiteral("KalvioStyleIcon"); }
     QIconEngine* clone() const override { return new TStyleIconEngine(which_); }
 

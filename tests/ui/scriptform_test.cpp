@@ -645,11 +645,15 @@ TEST(DialogFichierManUi, AsksThroughTheDialogService)
 } // namespace
 
 // A style icon made when first used draws as the style's own, at every size and in every mode.
+// It says it is not null before it is made: the style has an icon for each use the script window
+// falls back on.
 TEST(LazyStyleIcon, DrawsAsTheStylesOwnIcon)
 {
     for (const QStyle::StandardPixmap which :
-         {QStyle::SP_MediaPlay, QStyle::SP_DialogCloseButton, QStyle::SP_DirOpenIcon}) {
+         {QStyle::SP_MediaPlay, QStyle::SP_MediaStop, QStyle::SP_DialogHelpButton, QStyle::SP_DialogCloseButton,
+          QStyle::SP_FileIcon, QStyle::SP_DialogOpenButton, QStyle::SP_DialogSaveButton, QStyle::SP_DirOpenIcon}) {
         const QIcon own = QApplication::style()->standardIcon(which);
+        ASSERT_FALSE(own.isNull()) << which;
         const QIcon lazy = LazyStyleIcon(which);
         ASSERT_FALSE(lazy.isNull()) << which;
         EXPECT_EQ(lazy.availableSizes(), own.availableSizes()) << which;
