@@ -49,6 +49,8 @@ void TLinkEdit::SetRichText(const QString& markup)
     toPlain_.clear();
     clear();
     QTextCursor cursor(document());
+    // One edit: the document is laid out once, at its end, not after each insertion.
+    cursor.beginEditBlock();
     const QFont base = font();
     size_t paragraph = 0;
     auto alignBlock = [&](QTextCursor& c) {
@@ -72,31 +74,43 @@ void TLinkEdit::SetRichText(const QString& markup)
         // The control's own colour stays unset, so the text follows the palette.
         if (run.format.color.kind != TMarkupColor::Default) f.setForeground(ToColor(run.format.color, palette()));
         qsizetype plain = run.start;
-        for (qsizetype i = 0; i < run.text.size(); ++i, ++plain) {
+        for (qsizetype i = 0; i < run.text.size();) {
             const QChar ch = run.text[i];
             toDocument_[size_t(plain)] = cursor.position();
             if (ch == u'\r' && i + 1 < run.text.size() && run.text[i + 1] == u'\n') {
                 // A line break of the markup: two characters there, one block separator here.
                 toPlain_.push_back(plain);
-                ++i;
-                ++plain;
-                toDocument_[size_t(plain)] = cursor.position();
+                toDocument_[size_t(plain + 1)] = cursor.position();
                 cursor.insertBlock();
                 ++paragraph;
                 alignBlock(cursor);
+                i += 2;
+                plain += 2;
             } else if (ch == u'\r' || ch == u'\n') {
                 toPlain_.push_back(plain);
                 cursor.insertBlock();
                 ++paragraph;
                 alignBlock(cursor);
+                ++i;
+                ++plain;
             } else {
-                toPlain_.push_back(plain);
-                cursor.insertText(QString(ch), f);
+                // The characters up to the next line break, one for one.
+                qsizetype end = i;
+                while (end < run.text.size() && run.text[end] != u'\r' && run.text[end] != u'\n') ++end;
+                const int at = cursor.position();
+                for (qsizetype k = 0; k < end - i; ++k) {
+                    toDocument_[size_t(plain + k)] = at + int(k);
+                    toPlain_.push_back(plain + k);
+                }
+                cursor.insertText(run.text.mid(i, end - i), f);
+                plain += end - i;
+                i = end;
             }
         }
     }
     toDocument_.back() = cursor.position();
     toPlain_.push_back(document_.plain.size());
+    cursor.endEditBlock();
     setEnabled(enabled);
 }
 

@@ -103,3 +103,29 @@ TEST(LinkEdit, LinksKeepTheirTargetsAndAreFoundByPosition)
                                    "mail Contact@Example.org", "link closeAbout"}));
     EXPECT_EQ(edit.toolTip(), "aller à HTTPS://Example.ORG/Page");
 }
+
+// Each character of the markup's text is found at its place in the document and back, whatever
+// the line breaks (CR LF, CR or LF alone, BR), the runs and the characters outside the BMP.
+TEST(LinkEdit, EveryCharacterMapsToItsPlaceAndBack)
+{
+    const QString markups[] = {
+        "ligne un\r\nligne deux\r\n\r\nquatre",
+        "a\rb\nc\r\n\nfin\r",
+        "<b>gras\r\nsur deux</b> lignes<br>puis <i>une</i><br center>centrée",
+        QString::fromUtf8("d\xF0\x9F\x8E\xA5 caméra <u>\xF0\x9F\x93\xBC</u>\r\ncassette"),
+    };
+    for (const QString& markup : markups) {
+        SCOPED_TRACE(markup.toStdString());
+        TLinkEdit edit;
+        edit.SetRichText(markup);
+        const QString plain = MarkupPlainText(markup);
+        const QTextDocument& document = *edit.document();
+        for (qsizetype p = 0; p < plain.size(); ++p) {
+            if (plain[p] == u'\r' || plain[p] == u'\n') continue;
+            const int at = edit.DocumentPosition(p);
+            EXPECT_EQ(document.characterAt(at), plain[p]) << "at " << p;
+            EXPECT_EQ(edit.PlainPosition(at), p);
+        }
+        EXPECT_EQ(edit.DocumentPosition(plain.size()), document.characterCount() - 1) << "the end";
+    }
+}
