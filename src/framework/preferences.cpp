@@ -74,6 +74,7 @@ void TBrezacPreferences::SetMode(TSavePreferences mode)
 
 void TBrezacPreferences::SwitchBackEnd()
 {
+    if (backEnd_ && OnLeaveStore) OnLeaveStore(*this);
     backEnd_.reset(); // an INI back end writes its file now
     switch (mode_) {
     case spRegistre: backEnd_ = std::make_unique<TRegPreferencesMan>(RegistryFile()); break;

@@ -49,6 +49,9 @@ public:
     std::function<void(TSavePreferences)> OnChangeMode;
     std::function<void(TBrezacPreferences&)> OnLoadPrefs;
     std::function<void(TBrezacPreferences&)> OnSavePrefs;
+    // The store is about to be switched for another (SwitchBackEnd, the old one deleted after):
+    // what the owner has not read from it yet is to be read now.
+    std::function<void(TBrezacPreferences&)> OnLeaveStore;
 
     // The save stamp's clock and executable path (the running program's by default).
     void SetClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }

@@ -114,6 +114,10 @@ TUIForm::TUIForm(TUIFormOptions options)
 
     gp_.OnLoadPrefs = [this](TBrezacPreferences& p) { LoadPrefs(p); };
     gp_.OnSavePrefs = [this](TBrezacPreferences& p) { SavePrefs(p); };
+    // A script window not made yet reads its settings before they move to another store.
+    gp_.OnLeaveStore = [this](TBrezacPreferences&) {
+        if (prefsLoaded_) ScriptWindow();
+    };
     resize(962, 751);
     ApplyView(TViewMode::Welcome);
     RefreshActions();
@@ -462,7 +466,10 @@ void TUIForm::LoadPrefs(TBrezacPreferences& prefs)
     ficman_->LoadAllFromPrefs(prefs);
     am_->LoadAllFromPrefs(prefs);
     prefs.CloseKey();
-    script_->LoadPrefs(prefs); // its recent scripts, under the same section
+    // The script window's recent scripts, under the same section: read now if it is made, else
+    // when it is.
+    if (script_) script_->LoadPrefs(prefs);
+    prefsLoaded_ = true;
     LayOut();
 }
 
@@ -474,7 +481,8 @@ void TUIForm::SavePrefs(TBrezacPreferences& prefs)
     al_->SaveAllToPrefs(prefs);
     settings_->SaveAllToPrefs(prefs);
     prefs.CloseKey();
-    script_->SavePrefs(prefs);
+    // A script window never made leaves its settings in the store as they were.
+    if (script_) script_->SavePrefs(prefs);
 }
 
 } // namespace kalvio

@@ -81,7 +81,8 @@ public:
     TBzAppliMan& Pages() { return *pages_; }
     // Made when first asked for.
     THelpForm& HelpWindow();
-    TScriptForm& ScriptWindow() { return *script_; }
+    // The script window, made the first time it is asked for.
+    TScriptForm& ScriptWindow();
 
     TViewMode ViewMode() const { return view_; }
     bool Busy() const { return busy_; }
@@ -185,6 +186,7 @@ private:
     THelpForm* help_ = nullptr;
     std::unique_ptr<TDialogFichierManUi> scriptUi_; // what the script window asks through
     TScriptForm* script_ = nullptr;                 // deleted before scriptUi_ (see the destructor)
+    bool prefsLoaded_ = false;                      // the settings have been read (LoadPrefs)
 
     TFichierPtr displayed_;
     TFichierPtr inPlayback_; // the entry last loaded into the playback module

@@ -40,16 +40,22 @@ void TUIForm::CreatePages()
     TAboutAddresses addresses{catalogue.HomePageUrl, catalogue.HomePageUrl + QStringLiteral("documentation/"),
                               catalogue.HomePageUrl + QStringLiteral("forum/"), catalogue.MailAddress};
     pages_ = new TBzAppliMan(*this, *central_, registry_, addresses);
-    // The pages and the help window are made when first shown.
+    // The pages and the help and script windows are made when first shown.
     pages_->SetOptionsFrame([this] { return new TOptionsFrame(registry_, *settings_, gp_, *dialogs_); });
     pages_->SetAboutFrame([] { return new TAboutFrame; });
     pages_->SetHelpWindow([this] { return &HelpWindow(); });
 
-    // The script window (F12). Its engine reaches every action of the window; closing it
-    // unchecks F12's action; Shift+Esc stops a script there as here.
+    pages_->SetScriptWindow([this] { return &ScriptWindow(); }, [this] { return script_ != nullptr; });
+}
+
+// The script window (F12), made when first needed. Its engine reaches every action of the
+// window; closing it unchecks F12's action; Shift+Esc stops a script there as here. Its recent
+// scripts (and the last one, reopened) come from the settings when they have been read.
+TScriptForm& TUIForm::ScriptWindow()
+{
+    if (script_) return *script_;
     scriptUi_ = std::make_unique<TDialogFichierManUi>(*dialogs_, this);
     script_ = new TScriptForm(*scriptUi_, this);
-    pages_->SetScriptWindow(script_);
     TBzScript& engine = script_->Engine();
     for (TBzActionList* list : {al_, ficman_, am_}) list->SetScriptEngine(&engine);
     engine.OnCompile = [previous = engine.OnCompile, this](TBzScript& e) {
@@ -62,6 +68,8 @@ void TUIForm::CreatePages()
     };
     script_->OnHelp = [this] { registry_.Get<TCheckAction>(ids::caHelp).SetChecked(true); };
     script_->addAction(Action(QString::fromLatin1(ids::naInterrompre)));
+    if (prefsLoaded_) script_->LoadPrefs(gp_);
+    return *script_;
 }
 
 } // namespace kalvio

@@ -24,6 +24,7 @@
 #include "framework/linkedit.h"
 #include "framework/valueactions.h"
 #include "ui/actions/actionids.h"
+#include "framework/fichierman.h"
 #include "framework/helpform.h"
 #include "ui/windows/scriptform.h"
 #include "framework/objetlistbox.h"
@@ -298,6 +299,45 @@ TEST_F(PagesWindow, TheScriptWindowDrivesTheWindow)
     EXPECT_FALSE(Checked(*window, ids::caListeGauche)) << "a window setting";
     script.close();
     EXPECT_FALSE(Checked(*window, ids::caScript));
+    window->close();
+}
+
+// The script window is made when it is first asked for. Its recent scripts outlive a start that
+// never opens it, and a change of the settings' store made before it is opened.
+TEST_F(PagesWindow, TheScriptWindowsRecentScriptsOutliveStartsThatNeverOpenIt)
+{
+    const QString path = dir.filePath("tournage.txt");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("begin\nend.\n");
+    }
+    auto window = Open();
+    EXPECT_EQ(window->findChild<QWidget*>("ScriptForm"), nullptr) << "not made at start";
+    answers.openFile = path;
+    window->ScriptWindow().Files().FindByInternalId("waOpenFile")->trigger();
+    ASSERT_EQ(window->ScriptWindow().Files().RecentFiles().value(0), path);
+    answers.saveMode = spPortable;
+    ASSERT_TRUE(window->close());
+    window.reset();
+
+    // Started and closed without the script window: the settings keep its scripts.
+    window = Open();
+    ASSERT_TRUE(window->close());
+    window.reset();
+    window = Open();
+    EXPECT_EQ(window->findChild<QWidget*>("ScriptForm"), nullptr);
+    // The store changes before the script window is opened: its scripts go to the new one.
+    window->Preferences().SetMode(spRegistre);
+    ASSERT_TRUE(window->close());
+    window.reset();
+    EXPECT_TRUE(PortableIniText(dir).isEmpty()) << "the program folder's store is gone";
+
+    window = Open();
+    TScriptForm& script = window->ScriptWindow();
+    EXPECT_EQ(script.Files().RecentFiles().value(0), path);
+    EXPECT_EQ(script.findChild<QPlainTextEdit*>("scriptEditor")->toPlainText(), "begin\nend.\n")
+        << "the last script opened again";
     window->close();
 }
 

@@ -106,24 +106,22 @@ void TBzAppliMan::Bind()
     };
     custom.InternalFalseApply = [this] { HidePage(pgCustom); };
 
-    // `window` gives the window, made when it is first shown; `made` whether it exists yet.
-    const auto bindWindow = [](TCheckAction& a, std::function<QWidget*()> window, std::function<bool()> made) {
-        a.InternalTrueApply = [window] {
-            QWidget* w = window();
+    // The window is made when it is first shown; hiding one never made makes nothing.
+    const auto bindWindow = [](TCheckAction& a, TWindowMaker& window) {
+        a.InternalTrueApply = [&window] {
+            QWidget* w = window.Get();
             if (!w) return;
             w->show();
             w->raise();
             w->activateWindow();
         };
-        a.InternalFalseApply = [window, made] {
-            if (made()) window()->hide();
+        a.InternalFalseApply = [&window] {
+            if (!window.Made()) return;
+            if (QWidget* w = window.Get()) w->hide();
         };
     };
-    bindWindow(
-        registry_.Get<TCheckAction>(caHelp), [this] { return help_ ? help_() : nullptr; },
-        [this] { return helpMade_; });
-    bindWindow(
-        registry_.Get<TCheckAction>(caScript), [this] { return script_; }, [this] { return script_ != nullptr; });
+    bindWindow(registry_.Get<TCheckAction>(caHelp), help_);
+    bindWindow(registry_.Get<TCheckAction>(caScript), script_);
 
     registry_.Get<TNopeAction>(naQuit).InternalApply = [this] { window_.close(); };
     registry_.Get<TNopeAction>(naEMail).InternalApply = [this] {
@@ -214,14 +212,12 @@ void TBzAppliMan::InstallAboutFrame(TAboutFrame* frame)
 }
 
 void TBzAppliMan::SetCustomFrame(QWidget* frame) { SetFrame(pgCustom, frame); }
-void TBzAppliMan::SetHelpWindow(std::function<QWidget*()> window)
+void TBzAppliMan::SetHelpWindow(std::function<QWidget*()> window) { help_.make = std::move(window); }
+void TBzAppliMan::SetScriptWindow(std::function<QWidget*()> window, std::function<bool()> made)
 {
-    help_ = [this, window = std::move(window)]() -> QWidget* {
-        helpMade_ = true;
-        return window ? window() : nullptr;
-    };
+    script_.make = std::move(window);
+    script_.exists = std::move(made);
 }
-void TBzAppliMan::SetScriptWindow(QWidget* window) { script_ = window; }
 
 void TBzAppliMan::ShowPage(TPage page)
 {

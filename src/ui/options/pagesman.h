@@ -34,10 +34,10 @@ public:
     void SetOptionsFrame(TFrameMaker make);
     void SetAboutFrame(std::function<TAboutFrame*()> make);
     void SetCustomFrame(QWidget* frame);
-    // The help and script windows their actions show and hide; the help window is asked for
-    // when it is first shown.
+    // The help and script windows their actions show and hide, each asked for when it is first
+    // shown. `made`: whether the script window exists (its owner may make it first).
     void SetHelpWindow(std::function<QWidget*()> window);
-    void SetScriptWindow(QWidget* window);
+    void SetScriptWindow(std::function<QWidget*()> window, std::function<bool()> made);
 
     void ShowPage(TPage page);
     void HidePage(TPage page);
@@ -71,9 +71,19 @@ private:
     QWidget* frames_[3] = {};
     TFrameMaker makers_[3];
     TLinkEdit* optionsClose_ = nullptr;
-    std::function<QWidget*()> help_;
-    bool helpMade_ = false;
-    QWidget* script_ = nullptr;
+    // A window made the first time its action shows it.
+    struct TWindowMaker {
+        std::function<QWidget*()> make;
+        std::function<bool()> exists; // none: made once Get was called
+        bool asked = false;
+        QWidget* Get()
+        {
+            asked = true;
+            return make ? make() : nullptr;
+        }
+        bool Made() const { return exists ? exists() : asked; }
+    };
+    TWindowMaker help_, script_;
 };
 
 // Where a saved place puts the window: the rectangle itself when it meets one of the screens,
