@@ -5,86 +5,20 @@
 
 #include "avi/dvframereader.h"
 #include "cli.h"
+#include "cli_jsonline.h"
 #include "dv/dvframemeta.h"
 
 namespace kalvio::cli {
 
-namespace {
-
-// One JSON line is built in a buffer of its own and written with one call: per frame, the
-// formatting of stdio took longer than reading the frame's packs.
-class TLine {
-public:
-    TLine() { buffer_.reserve(256); }
-    void text(const char* s)
-    {
-        while (*s) put(*s++);
-    }
-    void text(const std::string& s) { text(s.c_str()); }
-    // The digits of v, zeros in front up to width, as printf's "%0*u".
-    void number(uint32_t v, int width = 1)
-    {
-        char digits[10];
-        int n = 0;
-        do {
-            digits[n++] = char('0' + v % 10);
-            v /= 10;
-        } while (v != 0);
-        for (int i = n; i < width; ++i) put('0');
-        while (n > 0) put(digits[--n]);
-    }
-    // As printf's "%04d": the sign counts in the width.
-    void signedNumber(int32_t v, int width)
-    {
-        if (v >= 0) return number(uint32_t(v), width);
-        put('-');
-        number(uint32_t(0) - uint32_t(v), width - 1);
-    }
-    // A separator, then v on two digits at least.
-    void field(char separator, uint32_t v)
-    {
-        put(separator);
-        number(v, 2);
-    }
-    void write(std::FILE* out) const { std::fwrite(buffer_.data(), 1, buffer_.size(), out); }
-
-private:
-    void put(char c) { buffer_.push_back(c); }
-    std::string buffer_;
-};
-
-} // namespace
-
 void printFrameLine(std::FILE* out, uint32_t number, const DVFrameMeta* m, const std::string& extra)
 {
-    TLine line;
+    TJsonLine line;
     line.text("{\"frame\":");
     line.number(number);
     line.text(",\"datecode\":");
-    if (m && m->hasDatecode) {
-        const TDVRecDateTime& d = m->recDateTime;
-        line.text("\"");
-        line.signedNumber(d.year, 4);
-        line.field('-', d.month);
-        line.field('-', d.day);
-        line.field('T', d.hour);
-        line.field(':', d.minute);
-        line.field(':', d.second);
-        line.text("\"");
-    } else {
-        line.text("null");
-    }
+    line.datecode(m && m->hasDatecode, m ? m->recDateTime : TDVRecDateTime{});
     line.text(",\"timecode\":");
-    if (m && m->hasTimecode) {
-        const TDVTimecode& t = m->timecode;
-        line.field('"', t.hours);
-        line.field(':', t.minutes);
-        line.field(':', t.seconds);
-        line.field(':', t.frames);
-        line.text("\"");
-    } else {
-        line.text("null");
-    }
+    line.timecode(m && m->hasTimecode, m ? m->timecode : TDVTimecode{});
     line.text(",\"wide\":");
     line.text(m && m->hasWide ? (m->wide ? "true" : "false") : "null");
     line.text(",\"system\":");

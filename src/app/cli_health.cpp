@@ -5,6 +5,7 @@
 
 #include "avi/dvhealthscan.h"
 #include "cli.h"
+#include "cli_jsonline.h"
 
 namespace kalvio::cli {
 
@@ -12,19 +13,16 @@ namespace {
 
 std::string timecodeJson(bool has, const TDVTimecode& t)
 {
-    if (!has) return "null";
-    char text[24];
-    std::snprintf(text, sizeof text, "\"%02u:%02u:%02u:%02u\"", t.hours, t.minutes, t.seconds, t.frames);
-    return text;
+    TJsonLine text;
+    text.timecode(has, t);
+    return text.str();
 }
 
 std::string datecodeJson(bool has, const TDVRecDateTime& d)
 {
-    if (!has) return "null";
-    char text[32];
-    std::snprintf(text, sizeof text, "\"%04d-%02u-%02uT%02u:%02u:%02u\"", int(d.year), d.month, d.day, d.hour, d.minute,
-                  d.second);
-    return text;
+    TJsonLine text;
+    text.datecode(has, d);
+    return text.str();
 }
 
 const char* boolJson(bool value) { return value ? "true" : "false"; }

@@ -532,10 +532,15 @@ TDVSegmentSet DVSegmentsMeetingArea(TDVVideoSystem system, int left, int top, in
 int ReencodeDVArea(TDVVideoSystem system, uint8_t* frame, const TDVPicture& picture, int left, int top, int width,
                    int height)
 {
+    return ReencodeDVSegments(system, frame, picture, DVSegmentsMeetingArea(system, left, top, width, height));
+}
+
+int ReencodeDVSegments(TDVVideoSystem system, uint8_t* frame, const TDVPicture& picture, const TDVSegmentSet& segments)
+{
     int count = 0;
     for (int s = 0; s < DVSequences(system); ++s)
         for (int seg = 0; seg < DV_SEGMENTS_PER_SEQUENCE; ++seg) {
-            if (!DVSegmentMeetsArea(system, s, seg, left, top, width, height)) continue;
+            if (!segments.test(size_t(s) * DV_SEGMENTS_PER_SEQUENCE + size_t(seg))) continue;
             EncodeDVSegment(system, picture, s, seg, frame + DVSegmentOffset(s, seg));
             ++count;
         }

@@ -69,5 +69,7 @@ TDVSegmentSet DVSegmentsMeetingArea(TDVVideoSystem system, int left, int top, in
 // Returns the number of segments coded.
 int ReencodeDVArea(TDVVideoSystem system, uint8_t* frame, const TDVPicture& picture, int left, int top, int width,
                    int height);
+// The same for the segments of a set (DVSegmentsMeetingArea's).
+int ReencodeDVSegments(TDVVideoSystem system, uint8_t* frame, const TDVPicture& picture, const TDVSegmentSet& segments);
 
 } // namespace kalvio

@@ -106,9 +106,9 @@ void TDVInlay::startOverlay(int width, int height)
 }
 
 // The new frame: the source's bytes with the segments under `area` coded again from the drawn
-// picture, the source's timestamps, flags and record.
+// picture (those of `under` when the caller has them), the source's timestamps, flags and record.
 TDVInlay::TOutcome TDVInlay::codeFrame(TSlot& slot, const GstMapInfo& in, const GstVideoFrame& picture,
-                                       const Tdv_Superposer::TArea& area)
+                                       const Tdv_Superposer::TArea& area, const TDVSegmentSet* under)
 {
     TDVVideoSystem system;
     if (!CodedSystem(picture, in.size, system)) return TOutcome::CodeFailed;
@@ -119,7 +119,10 @@ TDVInlay::TOutcome TDVInlay::codeFrame(TSlot& slot, const GstMapInfo& in, const 
         return TOutcome::CodeFailed;
     }
     std::memcpy(outMap.data, in.data, in.size);
-    ReencodeDVArea(system, outMap.data, DVPictureOf(picture), area.left, area.top, area.width, area.height);
+    if (under)
+        ReencodeDVSegments(system, outMap.data, DVPictureOf(picture), *under);
+    else
+        ReencodeDVArea(system, outMap.data, DVPictureOf(picture), area.left, area.top, area.width, area.height);
     gst_buffer_unmap(out, &outMap);
     gst_buffer_copy_into(out, slot.in, GstBufferCopyFlags(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS), 0, -1);
     if (const KalvioFrameMeta* record = GetFrameMeta(slot.in))
@@ -175,7 +178,7 @@ void TDVInlay::work(int64_t number, TSlot& slot, TDVPictureDecoder& decoder)
             };
             auto draw = [&](const GstVideoFrame& picture) {
                 slot.outcome = Tdv_Superposer::BlendPlanar(text, OverlayPlanesOf(picture))
-                                   ? codeFrame(slot, in, picture, area)
+                                   ? codeFrame(slot, in, picture, area, &under)
                                    : TOutcome::DrawFailed;
             };
             result = decoder.Decode(in.size, read, number, draw, &under);

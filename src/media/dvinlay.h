@@ -78,7 +78,7 @@ private:
     void work(int64_t number, TSlot& slot, TDVPictureDecoder& decoder);
     void startOverlay(int width, int height); // in turn only
     TOutcome codeFrame(TSlot& slot, const GstMapInfo& in, const GstVideoFrame& picture,
-                       const Tdv_Superposer::TArea& area);
+                       const Tdv_Superposer::TArea& area, const TDVSegmentSet* under = nullptr);
 
     Tdv_Superposer& superposer_;
     const int64_t frameDuration_;

@@ -1,6 +1,6 @@
 // The elements of the video view's picture chain as the playback pipeline and the still frames
-// both set them up, so that both show a frame with the same pixels: the DV decoder, the colour
-// converter and the picture format the view paints.
+// both set them up, so that both show a frame with the same pixels: the colour converter after
+// the DV decoder and the picture format the view paints.
 #pragma once
 
 #include <gst/gst.h>
