@@ -43,7 +43,7 @@ void TUIForm::CreatePages()
     // The pages and the help and script windows are made when first shown.
     pages_->SetOptionsFrame([this] { return new TOptionsFrame(registry_, *settings_, gp_, *dialogs_); });
     pages_->SetAboutFrame([] { return new TAboutFrame; });
-    pages_->SetHelpWindow([this] { return &HelpWindow(); });
+    pages_->SetHelpWindow([this] { return &HelpWindow(); }, [this] { return help_ != nullptr; });
 
     pages_->SetScriptWindow([this] { return &ScriptWindow(); }, [this] { return script_ != nullptr; });
 }

@@ -109,15 +109,15 @@ void TBzAppliMan::Bind()
     // The window is made when it is first shown; hiding one never made makes nothing.
     const auto bindWindow = [](TCheckAction& a, TWindowMaker& window) {
         a.InternalTrueApply = [&window] {
-            QWidget* w = window.Get();
+            QWidget* w = window.make ? window.make() : nullptr;
             if (!w) return;
             w->show();
             w->raise();
             w->activateWindow();
         };
         a.InternalFalseApply = [&window] {
-            if (!window.Made()) return;
-            if (QWidget* w = window.Get()) w->hide();
+            if (!window.made || !window.made()) return;
+            if (QWidget* w = window.make()) w->hide();
         };
     };
     bindWindow(registry_.Get<TCheckAction>(caHelp), help_);
@@ -212,11 +212,13 @@ void TBzAppliMan::InstallAboutFrame(TAboutFrame* frame)
 }
 
 void TBzAppliMan::SetCustomFrame(QWidget* frame) { SetFrame(pgCustom, frame); }
-void TBzAppliMan::SetHelpWindow(std::function<QWidget*()> window) { help_.make = std::move(window); }
+void TBzAppliMan::SetHelpWindow(std::function<QWidget*()> window, std::function<bool()> made)
+{
+    help_ = {std::move(window), std::move(made)};
+}
 void TBzAppliMan::SetScriptWindow(std::function<QWidget*()> window, std::function<bool()> made)
 {
-    script_.make = std::move(window);
-    script_.exists = std::move(made);
+    script_ = {std::move(window), std::move(made)};
 }
 
 void TBzAppliMan::ShowPage(TPage page)

@@ -35,8 +35,8 @@ public:
     void SetAboutFrame(std::function<TAboutFrame*()> make);
     void SetCustomFrame(QWidget* frame);
     // The help and script windows their actions show and hide, each asked for when it is first
-    // shown. `made`: whether the script window exists (its owner may make it first).
-    void SetHelpWindow(std::function<QWidget*()> window);
+    // shown; `made` says whether it exists yet (its owner may make it first).
+    void SetHelpWindow(std::function<QWidget*()> window, std::function<bool()> made);
     void SetScriptWindow(std::function<QWidget*()> window, std::function<bool()> made);
 
     void ShowPage(TPage page);
@@ -74,14 +74,7 @@ private:
     // A window made the first time its action shows it.
     struct TWindowMaker {
         std::function<QWidget*()> make;
-        std::function<bool()> exists; // none: made once Get was called
-        bool asked = false;
-        QWidget* Get()
-        {
-            asked = true;
-            return make ? make() : nullptr;
-        }
-        bool Made() const { return exists ? exists() : asked; }
+        std::function<bool()> made;
     };
     TWindowMaker help_, script_;
 };
